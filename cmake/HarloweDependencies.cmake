@@ -1,0 +1,8 @@
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+if(HARLOWE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(HARLOWE_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,18 @@
+include(GoogleTest)
+
+# One GoogleTest program per source area: every .cpp below tests/<area>/ (or the given folder).
+# Tests find the working copy's data/ through HARLOWE_SOURCE_ROOT.
+function(harlowe_add_test_program name)
+  cmake_parse_arguments(ARG "" "FOLDER" "LIBS" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads harlowe_warnings)
+  target_include_directories(${name} PRIVATE ${HARLOWE_SOURCE_ROOT}/tests)
+  target_compile_definitions(${name} PRIVATE HARLOWE_SOURCE_ROOT="${HARLOWE_SOURCE_ROOT}"
+                                             HARLOWE_BINARY_ROOT="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "HARLOWE_TEST=1")
+endfunction()
