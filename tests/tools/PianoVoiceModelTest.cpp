@@ -1,0 +1,140 @@
+#include "tools/samplegen/PianoVoiceModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+using Quorvel::tools::PianoVoiceModel;
+using Quorvel::tools::RenderedSample;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<float> Channel(const RenderedSample& s, int channel, double from, double to)
+{
+    std::vector<float> out;
+    const size_t frames = s.frames.size() / s.channels;
+    for (size_t i = size_t(from * kRate); i < std::min(frames, size_t(to * kRate)); ++i)
+        out.push_back(s.frames[i * s.channels + channel]);
+    return out;
+}
+
+double Rms(const std::vector<float>& x)
+{
+    double sum = 0;
+    for (float v : x)
+        sum += double(v) * v;
+    return std::sqrt(sum / std::max<size_t>(1, x.size()));
+}
+
+double Magnitude(const std::vector<float>& x, double frequency)
+{
+    std::complex<double> acc;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * kPi * i / x.size()); // Hann window
+        acc += w * double(x[i]) * std::polar(1.0, -2 * kPi * frequency * i / kRate);
+    }
+    return std::abs(acc);
+}
+
+// Strongest frequency within a semitone of the expected one, to 0.5 cent.
+double PeakNear(const std::vector<float>& x, double expected)
+{
+    double best = expected, bestMag = -1;
+    for (double cents = -100; cents <= 100; cents += 0.5) {
+        const double f = expected * std::pow(2.0, cents / 1200.0);
+        const double m = Magnitude(x, f);
+        if (m > bestMag) {
+            bestMag = m;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// Spectral centroid in multiples of f0 (partials are inharmonic, so scan a fine grid rather
+// than exact harmonics): rises when the sound gets brighter.
+double Brightness(const std::vector<float>& x, double f0)
+{
+    double weighted = 0, total = 0;
+    for (double f = 20; f < 12000; f += 10) {
+        const double m = Magnitude(x, f);
+        weighted += m * f;
+        total += m;
+    }
+    return weighted / total / f0;
+}
+
+double NoteFrequency(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+class NotePitch : public ::testing::TestWithParam<int> {};
+
+TEST_P(NotePitch, FundamentalMatchesTheKeyInBothPickups)
+{
+    const int note = GetParam();
+    const PianoVoiceModel model(kRate);
+    const double f0 = NoteFrequency(note);
+    const auto direct = Channel(model.RenderDirect(note, 0.6f), 0, 0.05, 1.05);
+    const auto acoustic = Channel(model.RenderAcoustic(note, 0.6f), 0, 0.05, 1.05);
+    EXPECT_NEAR(1200 * std::log2(PeakNear(direct, f0) / f0), 0.0, 5.0);
+    EXPECT_NEAR(1200 * std::log2(PeakNear(acoustic, f0) / f0), 0.0, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NotePitch, ::testing::Values(33, 45, 60, 72, 84));
+
+TEST(PianoVoiceModel, LouderAndBrighterWithVelocity)
+{
+    const PianoVoiceModel model(kRate);
+    const double f0 = NoteFrequency(60);
+    for (bool direct : {true, false}) {
+        auto render = [&](float v) { return Channel(direct ? model.RenderDirect(60, v) : model.RenderAcoustic(60, v), 0, 0.0, 0.25); };
+        const auto soft = render(0.3f), hard = render(0.95f);
+        EXPECT_GT(Rms(hard), 2.0 * Rms(soft)) << (direct ? "direct" : "acoustic");
+        EXPECT_GT(Brightness(hard, f0), 1.2 * Brightness(soft, f0)) << (direct ? "direct" : "acoustic");
+    }
+}
+
+TEST(PianoVoiceModel, DecaysAndBassRingsLongerThanTreble)
+{
+    const PianoVoiceModel model(kRate);
+    auto decayDb = [&](int note) {
+        const auto s = model.RenderDirect(note, 0.7f);
+        return 20 * std::log10(Rms(Channel(s, 0, 0.1, 0.3)) / Rms(Channel(s, 0, 1.6, 1.8)));
+    };
+    const double bass = decayDb(36), treble = decayDb(96);
+    EXPECT_GT(bass, 2.0);
+    EXPECT_GT(treble, bass + 10.0);
+    EXPECT_GT(PianoVoiceModel::NoteDuration(21), PianoVoiceModel::NoteDuration(108));
+}
+
+TEST(PianoVoiceModel, AcousticIsStereoWithBassLeftAndTrebleRight)
+{
+    const PianoVoiceModel model(kRate);
+    const auto bass = model.RenderAcoustic(28, 0.7f);
+    const auto treble = model.RenderAcoustic(100, 0.7f);
+    ASSERT_EQ(bass.channels, 2);
+    EXPECT_GT(Rms(Channel(bass, 0, 0, 1)), Rms(Channel(bass, 1, 0, 1)));
+    EXPECT_LT(Rms(Channel(treble, 0, 0, 1)), Rms(Channel(treble, 1, 0, 1)));
+    // The two microphones hear different partial balances, not one signal scaled.
+    const auto l = Channel(bass, 0, 0, 1), r = Channel(bass, 1, 0, 1);
+    double dot = 0;
+    for (size_t i = 0; i < l.size(); ++i)
+        dot += double(l[i]) * r[i];
+    EXPECT_LT(std::abs(dot / (Rms(l) * Rms(r) * l.size())), 0.95);
+}
+
+TEST(PianoVoiceModel, RendersAreIdenticalRunToRunAndStayInRange)
+{
+    const PianoVoiceModel a(kRate), b(kRate);
+    const auto first = a.RenderAcoustic(55, 0.8f);
+    EXPECT_EQ(first.frames, b.RenderAcoustic(55, 0.8f).frames);
+    EXPECT_EQ(a.RenderRelease(50).frames, b.RenderRelease(50).frames);
+    for (const auto& s : {first, a.RenderDirect(21, 1.0f), a.RenderDirect(108, 1.0f), a.RenderPedal(true), a.RenderPedal(false)})
+        for (float v : s.frames)
+            ASSERT_LT(std::abs(v), 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Quorvel::tools {
+
+// The sampled notes and velocity layers of the generated instrument, and the sfz texts that map
+// them. The engine's controller numbers that the files bind are those the sample player sends.
+struct SampleSet
+{
+    static constexpr int kLowestKey = 21;
+    static constexpr int kHighestKey = 108;
+    static constexpr int kNoteSpacing = 3;       // one sample every 3 semitones
+    static constexpr int kReleaseSpacing = 6;    // one release sample every 6 semitones
+    // Velocity each layer was rendered at, and the top of its velocity range.
+    static constexpr int kLayerVelocity[] = {40, 82, 120};
+    static constexpr int kLayerTop[] = {52, 100, 127};
+    static constexpr int kLightLayer = 1;        // the light files keep only the middle layer
+    static constexpr int kLightSpacing = 6;      // and every other sampled note
+
+    static std::vector<int> SampledNotes();
+    static std::vector<int> ReleaseNotes();
+    static std::string DirectFile(int note, int layer);   // relative to the sfz folder
+    static std::string AcousticFile(int note, int layer);
+    static std::string ReleaseFile(int note);
+    static std::string PedalFile(bool down);
+};
+
+enum class SfzSound { Direct, Acoustic };
+
+// Writes "HRLW_Direct_sound.sfz" or "HRLW_Acoustic_sounds.sfz" (light = the " Light.sfz" variant).
+std::string MakeSfzText(SfzSound sound, bool light);
+std::string SfzFileName(SfzSound sound, bool light);
+
+} // namespace Quorvel::tools
