@@ -1,7 +1,7 @@
 #include "ziptool/src/ZipFile.h"
 
 #include "basictools/CException.h"
-#include "basictools/internal/LogLine.h"
+#include "basictools/CLog.h"
 
 #include <array>
 #include <ctime>
@@ -28,7 +28,7 @@ constexpr std::uint16_t kVersionNeededStored = 10;
 
 [[noreturn]] void Fail(const std::string& message, int line)
 {
-    internal::LogLine(kCategory, 4, message);
+    CLog::Instance()->Log(kCategory, 4, message);
     throw CException(message, kSource, line);
 }
 
@@ -159,15 +159,15 @@ bool ZipFile::IsSafeEntryName(std::string_view name)
 bool ZipFile::AddFile(const std::string& name, std::istream& content)
 {
     if (mContents.count(name) != 0) {
-        internal::LogLine(kCategory, 3, "This file ", name, " is already in the ZipFile");
+        CLog::Instance()->Log(kCategory, 3, "This file ", name, " is already in the ZipFile");
         return false;
     }
     if (mEntries.size() >= kMaxEntries) {
-        internal::LogLine(kCategory, 3, "This file ", name, " can't be added: a zip file holds at most 65535 files");
+        CLog::Instance()->Log(kCategory, 3, "This file ", name, " can't be added: a zip file holds at most 65535 files");
         return false;
     }
     if (name.size() > 0xFFFF) {
-        internal::LogLine(kCategory, 3, "This file name is too long for a zip file: ", name.substr(0, 64), "...");
+        CLog::Instance()->Log(kCategory, 3, "This file name is too long for a zip file: ", name.substr(0, 64), "...");
         return false;
     }
 
@@ -176,7 +176,7 @@ bool ZipFile::AddFile(const std::string& name, std::istream& content)
     const std::streamoff length = content.fail() ? -1 : static_cast<std::streamoff>(content.tellg());
     if (length < 0) {
         content.clear();
-        internal::LogLine(kCategory, 3, "This file ", name, " can't be added: its stream can't be measured");
+        CLog::Instance()->Log(kCategory, 3, "This file ", name, " can't be added: its stream can't be measured");
         return false;
     }
 
@@ -185,7 +185,7 @@ bool ZipFile::AddFile(const std::string& name, std::istream& content)
     const std::uint64_t archiveSize = mLocalBytes + mDirectoryBytes + kEndRecordSize + kLocalHeaderSize
                                       + kCentralHeaderSize + 2 * name.size() + static_cast<std::uint64_t>(length);
     if (archiveSize > kMaxArchiveSize) {
-        internal::LogLine(kCategory, 3, "This file ", name, " can't be added: a zip file holds at most 4 GiB");
+        CLog::Instance()->Log(kCategory, 3, "This file ", name, " can't be added: a zip file holds at most 4 GiB");
         return false;
     }
 
@@ -194,7 +194,7 @@ bool ZipFile::AddFile(const std::string& name, std::istream& content)
     content.read(bytes.data(), length);
     if (content.gcount() != length) {
         content.clear();
-        internal::LogLine(kCategory, 3, "This file ", name, " can't be added: its stream could not be read");
+        CLog::Instance()->Log(kCategory, 3, "This file ", name, " can't be added: its stream could not be read");
         return false;
     }
 
@@ -217,7 +217,7 @@ bool ZipFile::AddFile(const std::string& name, std::istream& content)
     if (mContents.size() != mEntries.size() + 1) {
         for (const auto& existing : mEntries) {
             if (mContents.count(existing.name) == 0) {
-                internal::LogLine(kCategory, 3, "This file ", existing.name, " is in the directories entry but not in the data map");
+                CLog::Instance()->Log(kCategory, 3, "This file ", existing.name, " is in the directories entry but not in the data map");
                 break;
             }
         }
@@ -307,7 +307,7 @@ ZipFile& ZipFile::Read(std::istream& in)
     const ArchiveReader archive(bytes);
 
     if (archive.Size() < 4 || archive.U32(0) != kLocalHeaderSignature) {
-        internal::LogLine(kCategory, 3, "there is no data in this zip, or it is corrupted");
+        CLog::Instance()->Log(kCategory, 3, "there is no data in this zip, or it is corrupted");
         return *this;
     }
 
@@ -347,7 +347,7 @@ ZipFile& ZipFile::Read(std::istream& in)
     if (recordsOnDisk != totalRecords)
         Fail("We dont support more than one disk, this disk id is ", __LINE__);
     if (archive.U32(position + 16) != directoryStart)
-        internal::LogLine(kCategory, 4, "the position of the central directory computed by parsing the file and the one using the end central dir are different");
+        CLog::Instance()->Log(kCategory, 4, "the position of the central directory computed by parsing the file and the one using the end central dir are different");
 
     position = directoryStart;
     for (std::uint16_t i = 0; i < totalRecords; ++i) {
