@@ -99,6 +99,8 @@ public:
     explicit AnyPotardMapping(const Kind& mapping) noexcept;
     // Refers to an external mapping; its first and last values become the range.
     explicit AnyPotardMapping(const IPotardMappingCustom& external) noexcept;
+    // A temporary would be gone before the holder's first use.
+    explicit AnyPotardMapping(const IPotardMappingCustom&& external) = delete;
 
     AnyPotardMapping(const AnyPotardMapping& other) noexcept;
     AnyPotardMapping(AnyPotardMapping&& other) noexcept;
