@@ -38,10 +38,8 @@ CLog::CLog()
 
 CLog::~CLog() = default;
 
-bool CLog::IsEnabled(std::string_view category, int level)
+bool CLog::IsEnabledForCategory(std::string_view category, int level)
 {
-    if (!mConsoleOutput.load(std::memory_order_relaxed) && !mFileOpen.load(std::memory_order_relaxed))
-        return false;
     {
         std::shared_lock<std::shared_mutex> lock(mCategoriesMutex);
         const auto found = mSettings.categories.find(category);

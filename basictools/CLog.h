@@ -85,7 +85,12 @@ public:
 
     // Whether a line of this category and level passes. Adds a missing category at the
     // default threshold once output is on; a silent log touches nothing.
-    bool IsEnabled(std::string_view category, int level);
+    bool IsEnabled(std::string_view category, int level)
+    {
+        if (!mConsoleOutput.load(std::memory_order_relaxed) && !mFileOpen.load(std::memory_order_relaxed))
+            return false;
+        return IsEnabledForCategory(category, level);
+    }
 
     // Formats the stream's content as one line and sends it to the outputs. Writes
     // unconditionally: callers test IsEnabled first.
@@ -105,9 +110,7 @@ public:
     {
         if (!IsEnabled(category, level))
             return false;
-        std::ostringstream stream;
-        (stream << ... << parts);
-        Write(category, level, stream);
+        WriteParts(category, level, parts...);
         return true;
     }
 
@@ -118,10 +121,7 @@ public:
     {
         if (!IsEnabled(category, level))
             return false;
-        std::ostringstream stream;
-        stream << file << ':' << line << " [" << function << "] ";
-        (stream << ... << parts);
-        Write(category, level, stream);
+        WriteParts(category, level, file, ':', line, " [", function, "] ", parts...);
         return true;
     }
 
@@ -184,6 +184,16 @@ public:
     std::time_t StartTime() const noexcept { return mStartWallTime.load(std::memory_order_relaxed); }
 
 private:
+    // Kept out of line so that a call site that does not pass stays a flag test.
+    template <class... Parts>
+    [[gnu::noinline]] void WriteParts(std::string_view category, int level, const Parts&... parts)
+    {
+        std::ostringstream stream;
+        (stream << ... << parts);
+        Write(category, level, stream);
+    }
+
+    bool IsEnabledForCategory(std::string_view category, int level);
     std::int64_t MillisecondsSinceStart() const;
     void WriteRaw(const std::string& text);
     void ResetToSilent();
