@@ -36,15 +36,20 @@ LoadRegistry& Registry()
 int MultiThreadLoader::Load(const std::string& path, const std::string& argument)
 {
     LoadRegistry& registry = Registry();
-    std::unique_lock<std::mutex> registryLock(registry.mutex);
-    auto& slot = registry.entries[path];
-    if (!slot)
-        slot = std::make_unique<LoadEntry>();
-    LoadEntry& entry = *slot;
-    // Entry first, then the registry goes: loads of other paths run in parallel, a second
+    LoadEntry* found = nullptr;
+    {
+        std::lock_guard<std::mutex> registryLock(registry.mutex);
+        auto& slot = registry.entries[path];
+        if (!slot)
+            slot = std::make_unique<LoadEntry>();
+        found = slot.get();
+    }
+    // The registry is released before waiting on the entry: a load routine may load another
+    // path (taking the registry while it holds its own entry), so holding the registry while
+    // waiting here could deadlock with it. Loads of other paths run in parallel; a second
     // caller for this path waits here until the first is done.
+    LoadEntry& entry = *found;
     std::lock_guard<std::mutex> entryLock(entry.mutex);
-    registryLock.unlock();
 
     if (entry.status != kNotLoaded)
         return entry.status;
@@ -73,8 +78,7 @@ int MultiThreadLoader::GetStatus(const std::string& path)
             return kNotLoaded;
         entry = found->second.get();
     }
-    // The registry is released before waiting on the entry: a load routine that loads another
-    // path (which needs the registry) must not be blocked by a caller waiting for its own path.
+    // As in Load: never wait on an entry with the registry held.
     std::lock_guard<std::mutex> entryLock(entry->mutex);
     return entry->status;
 }

@@ -160,8 +160,9 @@ TEST_F(MultiThreadLoaderErrors, ThrowingRoutineFailsTheLoadOnceAndForAll)
     }
 }
 
-// A status query that waits for one path must not block a load routine that loads another.
-TEST(MultiThreadLoader, StatusQueryWaitsForTheLoadWithoutBlockingNestedLoads)
+// Callers waiting for a path that is being loaded must not block the load routine when it
+// loads another path (a description that includes another one).
+TEST(MultiThreadLoader, WaitingCallersDoNotBlockNestedLoads)
 {
     const std::string outer = UniquePath("outer.xml");
     const std::string inner = UniquePath("inner.xml");
@@ -169,14 +170,21 @@ TEST(MultiThreadLoader, StatusQueryWaitsForTheLoadWithoutBlockingNestedLoads)
     ScriptedLoader innerLoader([](const std::string&, const std::string&) { return 1; });
     ScriptedLoader outerLoader([&](const std::string&, const std::string&) {
         started.store(true);
-        std::this_thread::sleep_for(50ms); // the status query below is waiting by now
+        std::this_thread::sleep_for(50ms); // the callers below are waiting by now
         return innerLoader.Load(inner, "") == 1 ? 1 : 2;
     });
     std::thread loading([&] { outerLoader.Load(outer, ""); });
     while (!started.load())
         std::this_thread::yield();
+    int secondStatus = 0;
+    std::thread secondCaller([&] {
+        ScriptedLoader other([](const std::string&, const std::string&) { return 2; });
+        secondStatus = other.Load(outer, "");
+    });
     EXPECT_EQ(MultiThreadLoader::GetStatus(outer), 1);
+    secondCaller.join();
     loading.join();
+    EXPECT_EQ(secondStatus, 1);
     EXPECT_EQ(MultiThreadLoader::GetStatus(inner), 1);
 }
 
