@@ -1,0 +1,1 @@
+harlowe_add_benchmark(oversampler LIBS engine_dsp)
