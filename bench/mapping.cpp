@@ -19,6 +19,7 @@ using Quorvel::MappingTools::TablePotardMapping;
 
 constexpr unsigned kBlock = 44;
 constexpr int kTableMapping = 100; // stands for a table instead of a type id
+constexpr int kSquareMapping = 102; // stands for type id 2 with the whole power 2
 
 struct Parameters
 {
@@ -34,7 +35,7 @@ Parameters ParametersOf(int typeId)
     case 14: return {0.3f, 0.0f};
     case 15: return {0.5f, 8.0f};
     case 16: return {27.5f, 88.0f};
-    default: return {3.0f, 0.5f};
+    default: return {2.7f, 0.5f};
     }
 }
 
@@ -48,6 +49,8 @@ AnyPotardMapping HolderFor(int typeId)
 {
     if (typeId == kTableMapping)
         return AnyPotardMapping(Table());
+    if (typeId == kSquareMapping)
+        return CreatePotardMapping(2, -1, 0.0f, 1.0f, 2.0f, 0.5f);
     const Parameters p = ParametersOf(typeId);
     return CreatePotardMapping(unsigned(typeId), -1, 0.0f, 1.0f, p.order, p.center);
 }
@@ -94,14 +97,51 @@ void BM_MappingScalar(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 
-// The type ids whose block form computes (1 is the identity, for reference), and a table.
+// The path of a parameter's per-sample values: clamp, map, stretch onto the range.
+void BM_HolderBlock(benchmark::State& state)
+{
+    SetFlushToZero();
+    AnyPotardMapping holder = HolderFor(int(state.range(0)));
+    if (!holder.IsAbsolute())
+        holder.SetRange(20.0f, 20000.0f);
+    alignas(16) std::array<float, kBlock> block;
+    for (auto _ : state) {
+        FillRamp(block);
+        holder.ToPlainValueBlock(block.data(), block.data(), kBlock);
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+
+void BM_HolderScalar(benchmark::State& state)
+{
+    SetFlushToZero();
+    AnyPotardMapping holder = HolderFor(int(state.range(0)));
+    if (!holder.IsAbsolute())
+        holder.SetRange(20.0f, 20000.0f);
+    alignas(16) std::array<float, kBlock> block;
+    for (auto _ : state) {
+        FillRamp(block);
+        for (unsigned i = 0; i < kBlock; ++i)
+            block[i] = holder.ToPlainValue(block[i]);
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+
+// The type ids whose block form computes (1 is the identity, for reference), a table, and the
+// polynomial curve with a whole power.
 void MappingKinds(benchmark::internal::Benchmark* b)
 {
-    for (int typeId : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, kTableMapping})
+    for (int typeId : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, kTableMapping, kSquareMapping})
         b->Arg(typeId);
 }
 
 BENCHMARK(BM_MappingBlock)->Apply(MappingKinds);
 BENCHMARK(BM_MappingScalar)->Apply(MappingKinds);
+BENCHMARK(BM_HolderBlock)->Arg(2)->Arg(4)->Arg(16)->Arg(kTableMapping);
+BENCHMARK(BM_HolderScalar)->Arg(2)->Arg(4)->Arg(16)->Arg(kTableMapping);
 
 } // namespace

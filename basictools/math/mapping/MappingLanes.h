@@ -123,9 +123,16 @@ inline Float4 Log(Float4 x)
     return (Float4)((Int4)x | invalid);
 }
 
-// x^p for x > 0 (0 and negative x need the caller's care).
+// x^p for x > 0 (0 and negative x need the caller's care). The small whole powers that curves
+// use most are plain products: exact to the last place and several times faster.
 inline Float4 Pow(Float4 x, float p)
 {
+    if (p == 2.0f)
+        return x * x;
+    if (p == 3.0f)
+        return x * x * x;
+    if (p == 1.0f)
+        return x;
     return Exp(Log(x) * p);
 }
 

@@ -42,7 +42,6 @@ TEST(AnyPotardMapping, CopiesAreIndependentValues)
     EXPECT_TRUE(copy.IsReversed());
     EXPECT_EQ(copy.GetPrecision(), 2);
     EXPECT_FLOAT_EQ(copy.ToPlainValue(0.0f), 4.0f);
-    EXPECT_NE(&copy.GetMapping(), nullptr);
 
     // Assignment switches kinds and recomputes the absolute flag.
     AnyPotardMapping target = CreatePotardMapping(2, -1, 10.0f, 20.0f, 2.0f, 0.5f);

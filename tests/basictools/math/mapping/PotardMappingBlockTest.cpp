@@ -28,9 +28,11 @@ void PrintTo(const BlockCase& c, std::ostream* os)
     *os << "type " << c.typeId << " (" << c.order << ", " << c.center << ")";
 }
 
-// Every type id, with parameters that exercise both halves of the two-piece kinds.
+// Every type id, with parameters that exercise both halves of the two-piece kinds and both
+// power paths (whole powers are products, the others go through exp and log).
 constexpr BlockCase kEveryTypeId[] = {
-    {0, 0.0f, 0.0f},   {1, 1.0f, 0.5f},    {2, 2.7f, 0.5f},  {3, 0.4f, 0.5f},     {4, 5.0f, 0.0f},
+    {0, 0.0f, 0.0f},   {1, 1.0f, 0.5f},    {2, 2.7f, 0.5f},  {2, 2.0f, 0.5f},     {3, 0.4f, 0.5f},
+    {3, 3.0f, 0.5f},   {4, 5.0f, 0.0f},
     {4, -3.0f, 0.0f},  {5, 4.0f, 0.0f},    {6, 3.0f, 0.0f},  {7, 2.5f, 0.3f},     {7, 0.5f, 0.7f},
     {8, 0.0f, 0.0f},   {9, 0.0f, 0.0f},    {10, 0.0f, 0.0f}, {11, 0.0f, 0.0f},    {12, 8.0f, 0.0f},
     {13, 0.0f, 0.0f},  {14, 0.2f, 0.0f},   {15, 0.5f, 8.0f}, {15, -8.0f, -0.5f},  {16, 27.5f, 88.0f},
