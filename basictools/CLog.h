@@ -23,8 +23,8 @@ namespace Quorvel {
 //
 // Every operation may be called from any thread. Categories are looked up under a
 // reader/writer lock, lines are written whole under an output lock, and configuration runs
-// under its own mutex. Lock order: configuration, categories, outputs; the sink lock is never
-// held together with another.
+// under its own mutex. Lock order: configuration, categories, outputs; the sink lock is only
+// taken while no other lock of the log is held.
 class CLog : public CSingleton<CLog>
 {
 public:

@@ -1,6 +1,7 @@
 #include "basictools/CLog.h"
 
 #include "LogTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,26 @@ TEST_F(CLogTest, SilentLogPassesNothingAndTouchesNoTable)
     EXPECT_TRUE(mLog.GetSettings().categories.empty());
     EXPECT_TRUE(sink.Lines().empty());
     mLog.SetOutput(nullptr);
+}
+
+// Call sites run on every thread, the audio thread included: a line that does not pass costs
+// no allocation, silent or not.
+TEST_F(CLogTest, LinesThatDoNotPassAllocateNothing)
+{
+    CLog* const processLog = CLog::Instance();
+    Configure(mLog, mFolder, "LogInRelease 1\ngui error\n");
+    const std::string longText(100, 'x');
+    {
+        Quorvel::test::AllocationCounter counter;
+        for (int i = 0; i < 100; ++i) {
+            processLog->Log("a category never seen", 4, longText, i, 2.5);
+            processLog->ThrowIfExceptLevel("gui", longText);
+            QUORVEL_CHECK("gui", i < 0, longText);
+            mLog.Log("gui", 3, longText, i);
+            mLog.LogWithLocation("gui", 0, "File.cpp", 1, "Function", longText);
+        }
+        EXPECT_EQ(counter.Count(), 0u);
+    }
 }
 
 TEST_F(CLogTest, ThresholdsDecideWhichLinesPass)
@@ -340,6 +361,17 @@ TEST_F(CLogCheckMacros, AssertionThrowsAtExceptThresholdsOnly)
               std::string::npos)
         << lines[0];
     EXPECT_TRUE(lines[0].ends_with("\narithmetic\n")) << lines[0];
+}
+
+TEST_F(CLogCheckMacros, WarningAndErrorTextHelpers)
+{
+    Attach("OutputFile " + (mFolder / "out.txt") + "\n");
+    Quorvel::LogWarningText("preset", "careful");
+    Quorvel::LogErrorText("preset", "broken");
+    const auto lines = mSink.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with("| preset      | warning | careful\n")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("| preset      | error   | broken\n")) << lines[1];
 }
 
 TEST(CLogCheckMacrosSilent, WriteNothingAndNeverThrow)
