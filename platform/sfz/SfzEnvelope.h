@@ -1,0 +1,168 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorvel::sfz {
+
+// Delay-attack-hold-decay-sustain-release envelope, one value per frame. The attack is linear;
+// decay and release fall exponentially, reaching -80 dB of their span at the stage's time.
+class SfzEnvelope
+{
+public:
+    struct Times
+    {
+        float delay = 0, start = 0, attack = 0, hold = 0, decay = 0, sustain = 1, release = 0;
+    };
+
+    // Level below which the release counts as finished.
+    static constexpr float kSilence = 1.0e-4f;
+    // Shortest release, so that cutting a note never clicks.
+    static constexpr float kMinRelease = 0.002f;
+
+    void Start(const Times& t, float sampleRate)
+    {
+        mSampleRate = sampleRate;
+        mSustain = std::clamp(t.sustain, 0.0f, 1.0f);
+        mRelease = std::max(t.release, kMinRelease);
+        mDelayFrames = Frames(t.delay);
+        mAttackFrames = Frames(t.attack);
+        mHoldFrames = Frames(t.hold);
+        mDecayCoeff = Coefficient(t.decay);
+        mLevel = std::clamp(t.start, 0.0f, 1.0f);
+        mAttackStep = mAttackFrames > 0 ? (1.0f - mLevel) / float(mAttackFrames) : 0.0f;
+        mStage = mDelayFrames > 0 ? Stage::Delay : Stage::Attack;
+        mCounter = mStage == Stage::Delay ? mDelayFrames : mAttackFrames;
+        if (mStage == Stage::Delay)
+            mLevel = 0.0f, mStartLevel = std::clamp(t.start, 0.0f, 1.0f);
+        else
+            mStartLevel = mLevel;
+    }
+
+    // Starts the release from the current level; `seconds` < 0 keeps the region's time.
+    void Release(float seconds = -1.0f)
+    {
+        if (mStage == Stage::Done || mStage == Stage::Release)
+        {
+            if (seconds >= 0.0f && mStage == Stage::Release)
+                mReleaseCoeff = std::min(mReleaseCoeff, Coefficient(std::max(seconds, kMinRelease)));
+            return;
+        }
+        mStage = Stage::Release;
+        mReleaseCoeff = Coefficient(seconds >= 0.0f ? std::max(seconds, kMinRelease) : mRelease);
+    }
+
+    bool IsReleased() const { return mStage == Stage::Release || mStage == Stage::Done; }
+    bool IsDone() const { return mStage == Stage::Done; }
+    float Level() const { return mLevel; }
+
+    // Fills `out` with `frames` envelope values.
+    void Render(float* out, int frames)
+    {
+        int i = 0;
+        while (i < frames)
+        {
+            switch (mStage)
+            {
+            case Stage::Delay:
+                while (i < frames && mCounter > 0)
+                    out[i++] = 0.0f, --mCounter;
+                if (mCounter == 0)
+                {
+                    mStage = Stage::Attack;
+                    mCounter = mAttackFrames;
+                    mLevel = mStartLevel;
+                }
+                break;
+            case Stage::Attack:
+                while (i < frames && mCounter > 0)
+                {
+                    mLevel += mAttackStep;
+                    out[i++] = mLevel;
+                    --mCounter;
+                }
+                if (mCounter == 0)
+                {
+                    mLevel = 1.0f;
+                    mStage = Stage::Hold;
+                    mCounter = mHoldFrames;
+                }
+                break;
+            case Stage::Hold:
+                while (i < frames && mCounter > 0)
+                    out[i++] = mLevel, --mCounter;
+                if (mCounter == 0)
+                    mStage = Stage::Decay;
+                break;
+            case Stage::Decay:
+                while (i < frames)
+                {
+                    mLevel = mSustain + (mLevel - mSustain) * mDecayCoeff;
+                    out[i++] = mLevel;
+                    if (mLevel - mSustain <= kSilence * (1.0f - mSustain + kSilence))
+                    {
+                        mLevel = mSustain;
+                        mStage = Stage::Sustain;
+                        break;
+                    }
+                }
+                break;
+            case Stage::Sustain:
+                while (i < frames)
+                    out[i++] = mLevel;
+                break;
+            case Stage::Release:
+                while (i < frames)
+                {
+                    mLevel *= mReleaseCoeff;
+                    out[i++] = mLevel;
+                    if (mLevel < kSilence)
+                    {
+                        mStage = Stage::Done;
+                        break;
+                    }
+                }
+                break;
+            case Stage::Done:
+                while (i < frames)
+                    out[i++] = 0.0f;
+                mLevel = 0.0f;
+                break;
+            }
+        }
+    }
+
+private:
+    enum class Stage
+    {
+        Delay,
+        Attack,
+        Hold,
+        Decay,
+        Sustain,
+        Release,
+        Done
+    };
+
+    int Frames(float seconds) const { return static_cast<int>(std::clamp(seconds, 0.0f, 100.0f) * mSampleRate); }
+
+    float Coefficient(float seconds) const
+    {
+        const float frames = std::max(1.0f, seconds * mSampleRate);
+        return std::exp(std::log(kSilence) / frames);
+    }
+
+    Stage mStage = Stage::Done;
+    float mSampleRate = 48000.0f;
+    float mLevel = 0.0f;
+    float mStartLevel = 0.0f;
+    float mSustain = 1.0f;
+    float mRelease = kMinRelease;
+    float mAttackStep = 0.0f;
+    float mDecayCoeff = 0.0f;
+    float mReleaseCoeff = 0.0f;
+    int mDelayFrames = 0, mAttackFrames = 0, mHoldFrames = 0;
+    int mCounter = 0;
+};
+
+} // namespace Quorvel::sfz

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/sfz/SfzEnvelope.h"
+#include "platform/sfz/SfzFilters.h"
+#include "platform/sfz/SfzInstrument.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Quorvel::sfz {
+
+// What starts a voice, beyond its region.
+struct NoteStart
+{
+    int key = 60;
+    int velocity = 127;
+    std::uint64_t age = 0;         // start order, for stealing
+    std::uint32_t event = 0;       // the event that started it (off_by spares its siblings)
+    float random[3] = {0, 0, 0};   // -1..1, for pitch, filter and amplitude randomness
+    float heldSeconds = 0.0f;      // release triggers: how long the key was held
+};
+
+// The state every voice reads while rendering one block.
+struct RenderContext
+{
+    const std::atomic<float>* controllers = nullptr; // kControllerCount values 0..1
+    float sampleRate = 48000.0f;
+    float bend = 0.0f;        // -1 .. 1
+    float engineCents = 0.0f; // coarse + fine controls
+};
+
+// One sounding region: sample reader with cubic interpolation, amplitude and filter envelopes,
+// two filters, three EQ bands and three LFOs. Every method runs on the audio thread and
+// allocates nothing.
+class SfzVoice
+{
+public:
+    // Modulation is re-evaluated every this many frames; gains are ramped in between.
+    static constexpr int kControlFrames = 16;
+
+    void Start(const PreparedRegion& region, const NoteStart& note, const RenderContext& context);
+
+    // The key went up (and the pedal does not hold it).
+    void NoteOff();
+    // Release with the region's own time, or a given time (off_by fast, all notes off).
+    void Release(float seconds = -1.0f);
+    void Kill() { mRegion = nullptr; }
+
+    bool IsActive() const { return mRegion != nullptr; }
+    bool IsReleased() const { return mAmpEnvelope.IsReleased(); }
+    const PreparedRegion* Region() const { return mRegion; }
+    int Key() const { return mKey; }
+    std::uint64_t Age() const { return mAge; }
+    std::uint32_t Event() const { return mEvent; }
+
+    // Set while the sustain pedal holds a voice whose key is up.
+    bool sustained = false;
+
+    // Adds `frames` frames to left and right. The voice ends itself when its sound has ended.
+    void Render(float* left, float* right, int frames, const RenderContext& context);
+
+private:
+    float Mod(ModTarget target, const RenderContext& context) const;
+    void UpdateControl(const RenderContext& context, int frames);
+    int ReadSamples(int frames);
+
+    const PreparedRegion* mRegion = nullptr;
+    int mKey = 0;
+    int mVelocity = 0;
+    std::uint64_t mAge = 0;
+    std::uint32_t mEvent = 0;
+    bool mLooping = false;
+
+    double mPosition = 0.0;
+    double mStep = 1.0;
+    double mRatio = 1.0; // sample rate / output rate
+    std::int64_t mDelayFrames = 0;
+
+    float mStaticCents = 0.0f;
+    float mStaticGain = 1.0f;
+    float mFilterCents[2] = {0, 0};
+    float mVelocityNorm = 0.0f;
+
+    float mGainL = 0.0f, mGainR = 0.0f; // at the end of the last control period
+    float mTargetL = 0.0f, mTargetR = 0.0f;
+    float mWidth = 1.0f;
+    bool mFirstControl = true;
+
+    SfzEnvelope mAmpEnvelope;
+    SfzEnvelope mFilterEnvelope;
+    float mFilterEnvLevel = 0.0f;
+    SfzVoiceFilter mFilters[2][2]; // [filter][channel]
+    SfzEqBand mEq[3][2];
+    float mEqState[3][3] = {}; // last frequency, bandwidth, gain per band
+
+    double mLfoPhase[3] = {0, 0, 0}; // amplitude, pitch, filter
+    double mSecondsPlayed = 0.0;
+
+    float mBufferL[kControlFrames];
+    float mBufferR[kControlFrames];
+    float mEnvelope[kControlFrames];
+};
+
+} // namespace Quorvel::sfz
