@@ -24,6 +24,7 @@ enum class ModTarget : std::uint8_t
     Pan,
     Width,
     Pitch,
+    PitchRandom,
     Cutoff,
     Resonance,
     Cutoff2,

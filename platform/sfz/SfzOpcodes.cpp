@@ -64,6 +64,7 @@ constexpr ModName kModNames[] = {
     {"width", ModTarget::Width},
     {"pitch", ModTarget::Pitch},
     {"tune", ModTarget::Pitch},
+    {"pitch_random", ModTarget::PitchRandom},
     {"cutoff", ModTarget::Cutoff},
     {"resonance", ModTarget::Resonance},
     {"cutoff2", ModTarget::Cutoff2},

@@ -54,7 +54,8 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     mDelayFrames = static_cast<std::int64_t>(d.delay * context.sampleRate);
 
     mStaticCents = float(note.key - d.pitchKeycenter) * d.pitchKeytrack + d.tune + float(d.transpose) * 100.0f +
-                   d.pitchVeltrack * mVelocityNorm + d.pitchRandom * note.random[0];
+                   d.pitchVeltrack * mVelocityNorm +
+                   (d.pitchRandom + Mod(ModTarget::PitchRandom, context)) * note.random[0];
 
     // Velocity: amp_veltrack blends between full level and the velocity curve.
     const float track = std::clamp((d.ampVeltrack + Mod(ModTarget::AmpVeltrack, context)) / 100.0f, -1.0f, 1.0f);
