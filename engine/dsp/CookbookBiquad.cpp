@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Quorvel::dsp
 {
@@ -15,7 +16,7 @@ void CookbookBiquad::Design()
     const double f = std::clamp(std::isnan(frequency) ? kMinFrequency : static_cast<double>(frequency), kMinFrequency,
                                 0.49 * sr);
     const double qq = std::max(std::isnan(q) ? kMinQ : static_cast<double>(q), kMinQ);
-    const double w0 = 2.0 * M_PI * f / sr;
+    const double w0 = 2.0 * std::numbers::pi * f / sr;
     const double c = std::cos(w0);
     const double s = std::sin(w0);
     const double alpha = s / (2.0 * qq);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Quorvel::dsp
 {
@@ -13,7 +14,7 @@ const std::vector<float>& ModulationTable()
         std::vector<float> t(RotorSimulator::kTableSize);
         for (int j = 0; j < RotorSimulator::kTableSize; ++j)
             t[static_cast<std::size_t>(j)] =
-                static_cast<float>(1.0 - 2.0 * std::cos(2.0 * M_PI * j / RotorSimulator::kTableSize));
+                static_cast<float>(1.0 - 2.0 * std::cos(2.0 * std::numbers::pi * j / RotorSimulator::kTableSize));
         return t;
     }();
     return table;

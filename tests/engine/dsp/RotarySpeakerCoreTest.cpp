@@ -280,6 +280,40 @@ TEST(RotarySpeakerCore, BalanceRampIsContinuousAcrossBlocks)
     EXPECT_LT(largestStep, 640.0 / kRate); // at most one block's step between readable samples
 }
 
+// A custom cabinet set up like model 2 sounds exactly like it; switching its reflections on
+// (which model 2 never runs) changes the sound.
+TEST(RotarySpeakerCore, CustomCabinetAndItsReflections)
+{
+    DenormalsFlushed ftz;
+    auto run = [](bool custom, bool reflections) {
+        Rig rig;
+        rig.core->SetParameter(P::kBrake, 0);
+        rig.core->SetParameter(P::kSpeedSwitch, 1);
+        if (!custom)
+        {
+            rig.core->SetParameter(P::kCabinetModel, 2);
+        }
+        else
+        {
+            // horn f, Q; drum f, Q; B2 f, Q, dB; B1 f, Q, dB; B3 f, Q; reflections on, set A; gain
+            const float values[] = {200, 1.5f, 2000, 1.7f, 850, 0.5f, -16, 1400, 0.5f, 9, 6000, 3.5f,
+                                    reflections ? 1.0f : 0.0f, 0.0f, 1.5f};
+            for (unsigned i = 0; i < std::size(values); ++i)
+                rig.core->SetParameter(15 + i, values[i]);
+            rig.core->SetParameter(P::kCabinetModel, 3);
+        }
+        rig.Run(300, 1300.0);
+        return rig.left;
+    };
+    const std::vector<float> model2 = run(false, false);
+    EXPECT_EQ(run(true, false), model2);
+    const std::vector<float> withReflections = run(true, true);
+    double difference = 0.0;
+    for (std::size_t i = 0; i < model2.size(); ++i)
+        difference = std::max(difference, std::abs(static_cast<double>(withReflections[i]) - model2[i]));
+    EXPECT_GT(difference, 0.01);
+}
+
 // Bad cabinet values: a negative model sounds like model 0; custom voicings with zero or
 // negative frequencies and Q stay finite.
 TEST(RotarySpeakerCore, BadCabinetValuesStaySafe)
