@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <new>
 #include <sstream>
 
@@ -109,14 +111,17 @@ TEST(PresetArchiveFuzz, CraftedCountsAndLengthsFailFastWithoutAllocating)
 TEST(PresetArchiveFuzz, RandomMutationsOfValidArchivesFailCleanly)
 {
     const std::vector<std::string> seeds = Seeds();
-    RandomPresets random(1234);
+    // CI runs a fixed, short campaign; HARLOWE_FUZZ_ROUNDS and HARLOWE_FUZZ_SEED run longer ones.
+    const char* roundsText = std::getenv("HARLOWE_FUZZ_ROUNDS");
+    const char* seedText = std::getenv("HARLOWE_FUZZ_SEED");
+    const long rounds = roundsText != nullptr ? std::atol(roundsText) : 20000;
+    RandomPresets random(seedText != nullptr ? static_cast<uint32_t>(std::atol(seedText)) : 1234u);
     auto& engine = random.Engine();
     const std::string tokens[] = {" ", "0", "1", "7", "9", "10", "-1", "99999999999", "18446744073709551616",
                                   "nan", "inf", "1e39", "\n", "0 0", "4294967295"};
     const auto start = std::chrono::steady_clock::now();
     int accepted = 0;
-    constexpr int kRounds = 20000;
-    for (int round = 0; round < kRounds; ++round)
+    for (long round = 0; round < rounds; ++round)
     {
         std::string text = seeds[random.Pick(0, seeds.size() - 1)];
         for (size_t m = random.Pick(1, 4); m > 0 && !text.empty(); --m)
@@ -139,7 +144,7 @@ TEST(PresetArchiveFuzz, RandomMutationsOfValidArchivesFailCleanly)
         }
     }
     // Not a speed test: a bound far above the expected run time catches a reader that loops.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60) * std::max(1L, rounds / 20000));
     EXPECT_GT(accepted, 0); // some mutations keep an archive readable; those paths ran too
 }
 
