@@ -1,0 +1,1 @@
+harlowe_add_benchmark(dsp LIBS engine_dsp)
