@@ -238,3 +238,18 @@ TEST(EnvFollower, GainIsSmoothedAndFeedbacksCarryGainedInputAndEnvelope)
     rig.Run(20, 0.25f);
     EXPECT_NEAR(rig.block.Additional(0)[kBlock - 1], 0.25f * std::pow(10.0f, -6.0f / 20.0f), 1e-4f);
 }
+
+TEST(EnvFollower, WindowChangeRestartsDetectorAndFollower)
+{
+    FollowerRig rig;
+    rig.follower.SetParameterValue(EnvFollower::kFixedLinearGain, 1.0f);
+    rig.follower.SetParameterValue(EnvFollower::kAttack, 0.02f);
+    rig.Init();
+    rig.Run(200, 0.5f, 1000.0);
+    ASSERT_NEAR(rig.follower.GetEnvelope(), 0.5f / std::sqrt(2.0f), 0.01f);
+    rig.follower.SetParameterValue(EnvFollower::kRMSWindowDurationMs, 5.0f);
+    const std::vector<float> out = rig.Run(1, 0.5f, 1000.0);
+    // Starts again from an empty window and a zero envelope.
+    EXPECT_LT(out[0], 0.01f);
+    EXPECT_LT(out[kBlock - 1], 0.1f);
+}
