@@ -373,7 +373,8 @@ bool FindNodeRangeInText(std::string_view text, const XmlNode* node, std::size_t
     const std::size_t open = text.rfind('<', found);
     if (open == std::string_view::npos)
         return false;
-    const XmlNode* lastElement = node->last_node();
+    // rapidxml's last_node is only defined for a node that has children.
+    const XmlNode* lastElement = node->first_node() != nullptr ? node->last_node() : nullptr;
     while (lastElement != nullptr && lastElement->type() != rapidxml::node_element)
         lastElement = lastElement->previous_sibling();
     std::size_t last = std::string_view::npos;
