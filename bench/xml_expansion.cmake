@@ -1,0 +1,1 @@
+harlowe_add_benchmark(xml_expansion LIBS basictools)
