@@ -40,6 +40,18 @@ inline float WrapPhase(float p)
     return std::isnan(p) ? 0.0f : p;
 }
 
+// A tap just behind the write position at 0 lands a hair below 0; adding the line length can
+// then round up to exactly 6200 in float, one past the guard entry. 6200 is position 0.
+inline float WrapLinePosition(float q)
+{
+    constexpr float kLine = static_cast<float>(RotorSimulator::kLineLength);
+    if (q < 0.0f)
+        q += kLine;
+    if (q >= kLine)
+        q -= kLine;
+    return q;
+}
+
 inline float ReadLine(const float* line, float position)
 {
     const int i = static_cast<int>(position);
@@ -114,7 +126,6 @@ void RotorSimulator::Process(unsigned n, const float* input)
     float p2 = spread * 22050.0f + p0;
     float p3 = p2 + 11025.0f;
     int w = mWritePosition;
-    constexpr float kLine = static_cast<float>(kLineLength);
     for (unsigned i = 0; i < n; ++i)
     {
         p0 = WrapPhase(p0);
@@ -130,14 +141,10 @@ void RotorSimulator::Process(unsigned n, const float* input)
         float q1 = wf - (t1 * (m + 4.0f) + 4.0f);
         float q2 = wf - (t2 * (m + 1.0f) + 1.0f);
         float q3 = wf - (t3 * (m + 3.0f) + 3.0f);
-        if (q0 < 0.0f)
-            q0 += kLine;
-        if (q1 < 0.0f)
-            q1 += kLine;
-        if (q2 < 0.0f)
-            q2 += kLine;
-        if (q3 < 0.0f)
-            q3 += kLine;
+        q0 = WrapLinePosition(q0);
+        q1 = WrapLinePosition(q1);
+        q2 = WrapLinePosition(q2);
+        q3 = WrapLinePosition(q3);
         const float a = (1.0f - t0 * amDepth) * (ReadLine(line, q1) * 0.7f + ReadLine(line, q0));
         const float b = (1.0f - t2 * amDepth) * (ReadLine(line, q3) * 0.7f + ReadLine(line, q2));
         mPairA[i] = a;
