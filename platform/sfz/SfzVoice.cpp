@@ -88,14 +88,13 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     {
         const FilterDescription& fd = d.filters[f];
         mFilterCents[f] = fd.keytrack * float(note.key - fd.keycenter) + fd.veltrack * mVelocityNorm + fd.random * note.random[1];
-        mFilters[f][0].Reset();
-        mFilters[f][1].Reset();
+        mFilterStates[f][0] = mFilterStates[f][1] = {};
     }
     for (int b = 0; b < 3; ++b)
     {
-        mEq[b][0].Reset();
-        mEq[b][1].Reset();
-        mEqState[b][0] = mEqState[b][1] = mEqState[b][2] = -1.0e9f;
+        mEqStates[b][0] = mEqStates[b][1] = {};
+        mEqSettings[b][0] = mEqSettings[b][1] = mEqSettings[b][2] = -1.0e9f;
+        mEqActive[b] = false;
     }
     mLfoPhase[0] = mLfoPhase[1] = mLfoPhase[2] = 0.0;
     mSecondsPlayed = 0.0;
@@ -183,9 +182,7 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
             c += filterEnvCents + lfoCents;
         const float cutoff = fd.cutoff * std::exp2(std::clamp(c, -12000.0f, 12000.0f) / 1200.0f);
         const float resonance = fd.resonance + Mod(resonanceTarget, context);
-        const FilterType type = fd.type == FilterType::None ? FilterType::Lowpass2 : fd.type;
-        mFilters[f][0].Configure(type, cutoff, resonance, sr);
-        mFilters[f][1].Configure(type, cutoff, resonance, sr);
+        mFilters[f].Configure(fd.type, cutoff, resonance, sr);
     }
 
     // EQ: coefficients only when a band moved.
@@ -197,17 +194,34 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
             const float freq = e.frequency + e.vel2freq * mVelocityNorm + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Freq) + b), context);
             const float bw = e.bandwidth + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Bw) + b), context);
             const float g = e.gain + e.vel2gain * mVelocityNorm + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Gain) + b), context);
-            if (freq != mEqState[b][0] || bw != mEqState[b][1] || g != mEqState[b][2])
+            if (freq != mEqSettings[b][0] || bw != mEqSettings[b][1] || g != mEqSettings[b][2])
             {
-                mEqState[b][0] = freq, mEqState[b][1] = bw, mEqState[b][2] = g;
-                mEq[b][0].Configure(freq, bw, g, sr);
-                mEq[b][1].Configure(freq, bw, g, sr);
+                mEqSettings[b][0] = freq, mEqSettings[b][1] = bw, mEqSettings[b][2] = g;
+                mEq[b].Configure(freq, bw, g, sr);
+                // A band within a hundredth of a dB of flat is left out; it restarts from rest.
+                const bool active = std::abs(g) > 0.01f;
+                if (active && !mEqActive[b])
+                    mEqStates[b][0] = mEqStates[b][1] = {};
+                mEqActive[b] = active;
             }
         }
     }
     mFirstControl = false;
     mSecondsPlayed += period;
 }
+
+namespace {
+
+inline float Cubic(const float* p, float f)
+{
+    const float xm1 = p[-1], x0 = p[0], x1 = p[1], x2 = p[2];
+    const float c1 = 0.5f * (x1 - xm1);
+    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+    return ((c3 * f + c2) * f + c1) * f + x0;
+}
+
+} // namespace
 
 // Reads `frames` interpolated frames into the buffers; returns how many the sample still had.
 int SfzVoice::ReadSamples(int frames)
@@ -216,10 +230,12 @@ int SfzVoice::ReadSamples(int frames)
     const SampleData& s = *r.sample;
     const float* left = s.Channel(0);
     const float* right = s.channels > 1 ? s.Channel(1) : left;
+    const bool stereo = s.channels > 1;
     const std::int64_t loopStart = r.loopStart, loopEnd = r.loopEnd;
     const double loopLength = double(loopEnd - loopStart);
 
-    for (int n = 0; n < frames; ++n)
+    int n = 0;
+    while (n < frames)
     {
         if (mLooping)
         {
@@ -230,26 +246,60 @@ int SfzVoice::ReadSamples(int frames)
         {
             return n;
         }
+
+        // Frames that need neither a wrap nor an end check: the four taps stay inside the loop,
+        // or (without a loop) inside the sample and its silent padding.
+        const double limit = mLooping ? double(loopEnd - 2) : double(r.endFrame);
+        int run = 0;
+        if (mPosition < limit)
+            run = static_cast<int>(std::min<double>(frames - n, std::floor((limit - mPosition) / mStep)));
+        if (run > 0)
+        {
+            double position = mPosition;
+            const double step = mStep;
+            if (stereo)
+            {
+                for (int k = n; k < n + run; ++k)
+                {
+                    const std::int64_t i = static_cast<std::int64_t>(position);
+                    const float f = static_cast<float>(position - double(i));
+                    mBufferL[k] = Cubic(left + i, f);
+                    mBufferR[k] = Cubic(right + i, f);
+                    position += step;
+                }
+            }
+            else
+            {
+                for (int k = n; k < n + run; ++k)
+                {
+                    const std::int64_t i = static_cast<std::int64_t>(position);
+                    mBufferL[k] = Cubic(left + i, static_cast<float>(position - double(i)));
+                    position += step;
+                }
+            }
+            mPosition = position;
+            n += run;
+            continue;
+        }
+
+        // One frame near the loop's end: the taps past it wrap to its start.
         const std::int64_t i = static_cast<std::int64_t>(mPosition);
         const float f = static_cast<float>(mPosition - double(i));
-        std::int64_t i0 = i - 1, i1 = i, i2 = i + 1, i3 = i + 2;
-        if (mLooping && i3 >= loopEnd)
+        float taps[2][4];
+        for (int t = 0; t < 4; ++t)
         {
-            auto wrap = [&](std::int64_t k) { return k >= loopEnd ? loopStart + (k - loopEnd) % (loopEnd - loopStart) : k; };
-            i1 = wrap(i1), i2 = wrap(i2), i3 = wrap(i3);
+            std::int64_t k = i - 1 + t;
+            if (mLooping && k >= loopEnd)
+                k = loopStart + (k - loopEnd) % (loopEnd - loopStart);
+            taps[0][t] = left[k];
+            taps[1][t] = right[k];
         }
-        auto cubic = [&](const float* x) {
-            const float xm1 = x[i0], x0 = x[i1], x1 = x[i2], x2 = x[i3];
-            const float c1 = 0.5f * (x1 - xm1);
-            const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-            const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-            return ((c3 * f + c2) * f + c1) * f + x0;
-        };
-        mBufferL[n] = cubic(left);
-        mBufferR[n] = s.channels > 1 ? cubic(right) : mBufferL[n];
+        mBufferL[n] = Cubic(taps[0] + 1, f);
+        mBufferR[n] = Cubic(taps[1] + 1, f);
         mPosition += mStep;
+        ++n;
     }
-    return frames;
+    return n;
 }
 
 void SfzVoice::Render(float* left, float* right, int frames, const RenderContext& context)
@@ -280,38 +330,51 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
         const float stepL = (mTargetL - startL) / float(n);
         const float stepR = (mTargetR - startR) / float(n);
         const bool stereo = r.sample->channels > 1;
-        const float width = mWidth;
+        if (stereo && mWidth != 1.0f)
+        {
+            const float width = mWidth;
+            for (int i = 0; i < got; ++i)
+            {
+                const float mid = 0.5f * (mBufferL[i] + mBufferR[i]), side = 0.5f * (mBufferL[i] - mBufferR[i]) * width;
+                mBufferL[i] = mid + side;
+                mBufferR[i] = mid - side;
+            }
+        }
+        if (r.hasFilter[0] && r.hasFilter[1] && mFilters[0].IsTwoPole() && mFilters[1].IsTwoPole())
+        {
+            auto& st = mFilterStates;
+            if (stereo)
+                SfzVoiceFilter::SeriesStereo(mFilters[0], st[0][0], st[0][1], mFilters[1], st[1][0], st[1][1], mBufferL, mBufferR, got);
+            else
+                SfzVoiceFilter::SeriesMono(mFilters[0], st[0][0], mFilters[1], st[1][0], mBufferL, got);
+        }
+        else for (int f = 0; f < 2; ++f)
+        {
+            if (!r.hasFilter[f])
+                continue;
+            if (stereo)
+                mFilters[f].Process(mFilterStates[f][0], mFilterStates[f][1], mBufferL, mBufferR, got);
+            else
+                mFilters[f].Process(mFilterStates[f][0], mBufferL, got);
+        }
+        for (int b = 0; b < 3; ++b)
+        {
+            if (!r.hasEq || !mEqActive[b])
+                continue;
+            if (stereo)
+                mEq[b].Process(mEqStates[b][0], mEqStates[b][1], mBufferL, mBufferR, got);
+            else
+                mEq[b].Process(mEqStates[b][0], mBufferL, got);
+        }
+        const float* sourceR = stereo ? mBufferR : mBufferL;
         float* outL = left + done;
         float* outR = right + done;
         for (int i = 0; i < got; ++i)
         {
-            float l = mBufferL[i];
-            float rr = mBufferR[i];
-            if (stereo && width != 1.0f)
-            {
-                const float mid = 0.5f * (l + rr), side = 0.5f * (l - rr) * width;
-                l = mid + side;
-                rr = mid - side;
-            }
-            for (int f = 0; f < 2; ++f)
-            {
-                if (r.hasFilter[f])
-                {
-                    l = mFilters[f][0].Process(l);
-                    rr = stereo ? mFilters[f][1].Process(rr) : l;
-                }
-            }
-            if (r.hasEq)
-            {
-                for (int b = 0; b < 3; ++b)
-                {
-                    l = mEq[b][0].Process(l);
-                    rr = stereo ? mEq[b][1].Process(rr) : l;
-                }
-            }
             const float env = mEnvelope[i];
-            outL[i] += l * env * (startL + stepL * float(i + 1));
-            outR[i] += rr * env * (startR + stepR * float(i + 1));
+            const float step = float(i + 1);
+            outL[i] += mBufferL[i] * env * (startL + stepL * step);
+            outR[i] += sourceR[i] * env * (startR + stepR * step);
         }
         mGainL = mTargetL;
         mGainR = mTargetR;

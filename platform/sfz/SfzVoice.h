@@ -36,7 +36,7 @@ class SfzVoice
 {
 public:
     // Modulation is re-evaluated every this many frames; gains are ramped in between.
-    static constexpr int kControlFrames = 16;
+    static constexpr int kControlFrames = 32;
 
     void Start(const PreparedRegion& region, const NoteStart& note, const RenderContext& context);
 
@@ -89,9 +89,12 @@ private:
     SfzEnvelope mAmpEnvelope;
     SfzEnvelope mFilterEnvelope;
     float mFilterEnvLevel = 0.0f;
-    SfzVoiceFilter mFilters[2][2]; // [filter][channel]
-    SfzEqBand mEq[3][2];
-    float mEqState[3][3] = {}; // last frequency, bandwidth, gain per band
+    SfzVoiceFilter mFilters[2];
+    SfzVoiceFilter::State mFilterStates[2][2]; // [filter][channel]
+    SfzEqBand mEq[3];
+    SfzEqBand::State mEqStates[3][2];
+    float mEqSettings[3][3] = {}; // last frequency, bandwidth, gain per band
+    bool mEqActive[3] = {false, false, false};
 
     double mLfoPhase[3] = {0, 0, 0}; // amplitude, pitch, filter
     double mSecondsPlayed = 0.0;
