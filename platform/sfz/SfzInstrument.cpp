@@ -81,8 +81,9 @@ std::unique_ptr<SfzInstrument> SfzInstrument::Load(const std::string& path, cons
         std::atomic<bool> failed{false};
         std::string failure;
         std::mutex failureMutex;
-        auto work = [&] {
-            if (notifier)
+        // The notifier is for the engine's own threads only; the caller's thread reads too.
+        auto work = [&](bool ownThread) {
+            if (notifier && ownThread)
                 notifier(0);
             for (std::size_t n; !failed && (n = next++) < missing.size();)
             {
@@ -98,7 +99,7 @@ std::unique_ptr<SfzInstrument> SfzInstrument::Load(const std::string& path, cons
                         failure = e.what();
                 }
             }
-            if (notifier)
+            if (notifier && ownThread)
                 notifier(1);
         };
         const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxReaderThreads);
@@ -107,14 +108,14 @@ std::unique_ptr<SfzInstrument> SfzInstrument::Load(const std::string& path, cons
         {
             try
             {
-                workers.emplace_back(work);
+                workers.emplace_back(work, true);
             }
             catch (const std::system_error&)
             {
                 break; // fewer readers; this thread still reads everything that is left
             }
         }
-        work();
+        work(false);
         for (auto& worker : workers)
             worker.join();
         if (failed)

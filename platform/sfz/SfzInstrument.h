@@ -39,8 +39,8 @@ public:
     using ThreadNotifier = std::function<void(int event)>;
 
     // Parses the file and reads every sample. Throws SfzError or std::runtime_error. Samples
-    // not already cached are read by a few worker threads; `notifier` runs on each of them
-    // with 0 when it starts and 1 when it ends.
+    // not already cached are read by the calling thread and a few worker threads; `notifier`
+    // runs on each worker with 0 when it starts and 1 when it ends (never on the caller).
     static std::unique_ptr<SfzInstrument> Load(const std::string& path, const ThreadNotifier& notifier);
 
     const InstrumentDescription& Description() const { return mDescription; }

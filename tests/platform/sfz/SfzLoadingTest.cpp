@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace Quorvel::sfz::test {
 namespace {
@@ -16,12 +17,16 @@ struct ThreadEvents
 {
     std::atomic<int> started{0};
     std::atomic<int> ended{0};
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> calledOnCaller{false};
 };
 
 void CountThreadEvents(int event, void* user)
 {
     auto* events = static_cast<ThreadEvents*>(user);
     (event == 0 ? events->started : events->ended)++;
+    if (std::this_thread::get_id() == events->caller)
+        events->calledOnCaller = true; // the callback names threads: the caller's must keep its name
 }
 
 TEST(SfzLoading, InstancesShareOneCopyOfEachSampleUntilTheLastLetsGo)
@@ -51,6 +56,7 @@ TEST(SfzLoading, InstancesShareOneCopyOfEachSampleUntilTheLastLetsGo)
         ASSERT_TRUE(a.Load(full));
         EXPECT_GT(events.started.load(), 0);
         EXPECT_EQ(events.started.load(), events.ended.load());
+        EXPECT_FALSE(events.calledOnCaller.load());
         ASSERT_TRUE(b.Load(full));
         ASSERT_TRUE(c.Load(light));
         EXPECT_EQ(cache.LiveEntries(), before + 6);
