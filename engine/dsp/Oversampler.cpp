@@ -128,60 +128,105 @@ void Oversampler::Downsample(const float* input, float* output, unsigned n)
     }
 }
 
+namespace
+{
+constexpr std::int32_t kMaxInlineSections = 16;
+
+// Every frame through all sections in transposed direct form II. Sections inside the frame
+// loop let the processor overlap the sections' recursions instead of waiting on one chain.
+template <typename Frames>
+void RunSections(std::int32_t count, const float* b1, const std::pair<float, float>* a, std::pair<float, float>* state,
+                 Frames&& frames)
+{
+    float s1[kMaxInlineSections], s2[kMaxInlineSections];
+    for (std::int32_t k = 0; k < count; ++k)
+    {
+        s1[k] = state[k].first;
+        s2[k] = state[k].second;
+    }
+    frames([&](float x) {
+        for (std::int32_t k = 0; k < count; ++k)
+        {
+            const float y = s1[k] + x;
+            s1[k] = b1[k] * x + s2[k] - a[k].first * y;
+            s2[k] = x - a[k].second * y;
+            x = y;
+        }
+        return x;
+    });
+    for (std::int32_t k = 0; k < count; ++k)
+        state[k] = {s1[k], s2[k]};
+}
+
+// The same, section by section over a whole buffer (designs with very many sections).
+void RunSectionsInPlace(std::int32_t count, const float* b1, const std::pair<float, float>* a,
+                        std::pair<float, float>* state, float* buffer, std::size_t frames)
+{
+    for (std::int32_t k = 0; k < count; ++k)
+    {
+        float s1 = state[k].first, s2 = state[k].second;
+        for (std::size_t i = 0; i < frames; ++i)
+        {
+            const float x = buffer[i];
+            const float y = s1 + x;
+            s1 = b1[k] * x + s2 - a[k].first * y;
+            s2 = x - a[k].second * y;
+            buffer[i] = y;
+        }
+        state[k] = {s1, s2};
+    }
+}
+} // namespace
+
 void Oversampler::UpsampleIir(const float* input, float* output, unsigned n)
 {
     const unsigned f = mFactor;
     const std::size_t frames = static_cast<std::size_t>(n) * f;
-    std::memset(output, 0, frames * sizeof(float));
-    for (unsigned i = 0; i < n; ++i)
-        output[static_cast<std::size_t>(i) * f] = mUpGain * input[i];
-    // Transposed direct form II, section by section over the block.
-    for (std::int32_t k = 0; k < mSectionCount; ++k)
+    if (mSectionCount > kMaxInlineSections)
     {
-        const float b1 = mB1[static_cast<std::size_t>(k)];
-        const float a1 = mA[static_cast<std::size_t>(k)].first;
-        const float a2 = mA[static_cast<std::size_t>(k)].second;
-        float s1 = mUpState[static_cast<std::size_t>(k)].first;
-        float s2 = mUpState[static_cast<std::size_t>(k)].second;
-        for (std::size_t i = 0; i < frames; ++i)
-        {
-            const float x = output[i];
-            const float y = s1 + x;
-            s1 = b1 * x + s2 - a1 * y;
-            s2 = x - a2 * y;
-            output[i] = y;
-        }
-        mUpState[static_cast<std::size_t>(k)] = {s1, s2};
+        std::memset(output, 0, frames * sizeof(float));
+        for (unsigned i = 0; i < n; ++i)
+            output[static_cast<std::size_t>(i) * f] = mUpGain * input[i];
+        RunSectionsInPlace(mSectionCount, mB1.data(), mA.data(), mUpState.data(), output, frames);
+        return;
     }
+    // Zero-stuffing: frame F i carries the gained input, the others are zero.
+    RunSections(mSectionCount, mB1.data(), mA.data(), mUpState.data(), [&](auto&& section) {
+        for (unsigned i = 0; i < n; ++i)
+        {
+            float* out = output + static_cast<std::size_t>(i) * f;
+            out[0] = section(mUpGain * input[i]);
+            for (unsigned j = 1; j < f; ++j)
+                out[j] = section(0.0f);
+        }
+    });
 }
 
 void Oversampler::DownsampleIir(const float* input, float* output, unsigned n)
 {
     const unsigned f = mFactor;
-    for (unsigned i = 0; i < n; ++i)
+    if (mSectionCount > kMaxInlineSections)
     {
-        float* frames = mDownScratch.data();
-        for (unsigned j = 0; j < f; ++j)
-            frames[j] = mDownGain * input[static_cast<std::size_t>(i) * f + j];
-        for (std::int32_t k = 0; k < mSectionCount; ++k)
+        for (unsigned i = 0; i < n; ++i)
         {
-            const float b1 = mB1[static_cast<std::size_t>(k)];
-            const float a1 = mA[static_cast<std::size_t>(k)].first;
-            const float a2 = mA[static_cast<std::size_t>(k)].second;
-            float s1 = mDownState[static_cast<std::size_t>(k)].first;
-            float s2 = mDownState[static_cast<std::size_t>(k)].second;
+            float* frames = mDownScratch.data();
             for (unsigned j = 0; j < f; ++j)
-            {
-                const float x = frames[j];
-                const float y = s1 + x;
-                s1 = b1 * x + s2 - a1 * y;
-                s2 = x - a2 * y;
-                frames[j] = y;
-            }
-            mDownState[static_cast<std::size_t>(k)] = {s1, s2};
+                frames[j] = mDownGain * input[static_cast<std::size_t>(i) * f + j];
+            RunSectionsInPlace(mSectionCount, mB1.data(), mA.data(), mDownState.data(), frames, f);
+            output[i] = frames[0];
         }
-        output[i] = frames[0];
+        return;
     }
+    // Every high-rate frame goes through the filter; the first of each group is kept.
+    RunSections(mSectionCount, mB1.data(), mA.data(), mDownState.data(), [&](auto&& section) {
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const float* in = input + static_cast<std::size_t>(i) * f;
+            output[i] = section(mDownGain * in[0]);
+            for (unsigned j = 1; j < f; ++j)
+                section(mDownGain * in[j]);
+        }
+    });
 }
 
 void Oversampler::UpsampleFir(const float* input, float* output, unsigned n)
