@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utf8.h>
+
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -271,6 +274,40 @@ TEST(XmlAccessors, BoolAttributeWithConstants)
               "Invalid argument for attribute c in node n: required one of 0, false, 1, true instead of : ${UNKNOWN}");
     EXPECT_EQ(Text(Message([&] { xml_tools::GetBoolAttributeWithConstants(nullptr, "n", numbers, texts, true); })),
               "Attribute empty for node n");
+}
+
+// Descriptions may come from anywhere: any text ends in a document or a CException, and a parsed
+// document prints (or refuses invalid UTF-8) without reading outside its text.
+TEST(XmlDocument, RandomMutationsNeverCrash)
+{
+    const std::string seed = "<?xml version=\"1.0\"?>\n<!-- c --><rootnode syntax_version=\"2\">"
+                             "<for src=\"i\" from=\"1\" to=\"3\"><knob title=\"k_${i}\" x='1&amp;2'/></for>"
+                             "<label>caf\xC3\xA9 &lt;&#233;&#x20AC;</label><![CDATA[raw]]></rootnode>\n";
+    static const char kSymbols[] = "<>/=\"'&;!?[]-# \xC3\x80" "a";
+    std::mt19937 random(777);
+    std::size_t parsed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seed;
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = kSymbols[random() % (sizeof(kSymbols) - 1)]; break;
+            case 1: text.erase(at, 1 + random() % 8); break;
+            default: text.insert(at, 1, static_cast<char>(random())); break;
+            }
+        }
+        for (const bool full : {false, true}) {
+            try {
+                const auto document = XmlDocument::FromString(text, full);
+                ++parsed;
+                xml_tools::ToString(&document->Document());
+            } catch (const Quorvel::CException&) {
+            } catch (const utf8::exception&) {
+            }
+        }
+    }
+    EXPECT_GT(parsed, 0u);
 }
 
 } // namespace
