@@ -1,12 +1,14 @@
 #include "ziptool/src/ZipFile.h"
 
 #include "basictools/CException.h"
+#include "basictools/CLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -358,5 +360,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipFileFromZipTool,
                       ZipToolCase{"StoredWithLocalExtraFields", "-0", true},
                       ZipToolCase{"Deflated", "-9", false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Collects what the process log writes while a test switches it on.
+class LogLines : public Quorvel::CLog::Output
+{
+public:
+    explicit LogLines(const fs::path& folder)
+    {
+        const std::string config = (folder / "log.conf").string();
+        std::ofstream(config) << "LogInRelease 1\nLogOutputColors 0\ncommon debug\n";
+        ::testing::internal::CaptureStdout();
+        Quorvel::CLog::AttachClient([config] { return config; });
+        Quorvel::CLog::Instance()->SetOutput(this);
+    }
+    ~LogLines() override
+    {
+        Quorvel::CLog::Instance()->SetOutput(nullptr);
+        Quorvel::CLog::DetachClient();
+        ::testing::internal::GetCapturedStdout();
+    }
+    void Write(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mText += line;
+    }
+    std::string Text() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mText;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::string mText;
+};
+
+TEST_F(ZipFileOnDisk, WarningsAndErrorsGoToTheLog)
+{
+    LogLines log(mFolder);
+    ZipFile zip;
+    ASSERT_TRUE(Add(zip, "a", "1"));
+    EXPECT_FALSE(Add(zip, "a", "2"));
+    FromArchive("not a zip");
+    std::string damaged = ToArchive(zip);
+    damaged[damaged.size() - 22 + 4] = 1; // disk number
+    EXPECT_THROW(FromArchive(damaged), Quorvel::CException);
+
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("| common      | warning | This file a is already in the ZipFile\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("| common      | warning | there is no data in this zip, or it is corrupted\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("| common      | error   | We dont support more than one disk, this disk id is 1the central dir records start on disk 0\n"),
+              std::string::npos) << text;
+}
 
 } // namespace
