@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/StringUtils.h"
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/ui/XMLUtils.h"
 #include "basictools/xml/RequireAttribute.h"
@@ -89,19 +90,6 @@ bool ReadWholeDouble(const std::string& text, double& value)
 double ReadLeadingDouble(const std::string& text)
 {
     return std::strtod(text.c_str(), nullptr);
-}
-
-std::vector<std::string> SplitAtCommas(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            return items;
-        start = comma + 1;
-    }
 }
 
 std::string ResolveAgainst(std::string_view text, const std::map<std::string, std::string>& constants, bool referenceSyntax)
@@ -298,7 +286,7 @@ std::vector<XmlForSource> ParseForLoop(const XmlNode* forNode, BasicShared& shar
                           + "' for the same src.",
                       __LINE__);
             const std::string resolved = ResolveStringConstants(ValueOf(in), shared.mStringConstants, shared.mReferenceSyntax);
-            source.values = SplitAtCommas(shared.SubstituteConstants(resolved));
+            SplitString(shared.SubstituteConstants(resolved), source.values, ",", true);
             source.from = source.values.front();
             source.to = source.values.back();
             for (const std::string& item : source.values) {
