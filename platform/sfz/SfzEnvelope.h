@@ -52,6 +52,7 @@ public:
         mReleaseCoeff = Coefficient(seconds >= 0.0f ? std::max(seconds, kMinRelease) : mRelease);
     }
 
+    float ReleaseTime() const { return mRelease; }
     bool IsReleased() const { return mStage == Stage::Release || mStage == Stage::Done; }
     bool IsDone() const { return mStage == Stage::Done; }
     float Level() const { return mLevel; }

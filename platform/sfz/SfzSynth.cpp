@@ -11,6 +11,18 @@ namespace {
 constexpr float kFastOffSeconds = 0.006f;
 constexpr float kAllNotesOffSeconds = 0.05f;
 constexpr float kSustainThreshold = 0.5f; // CC64 at 64 and above holds notes
+// Below the threshold the pedal is continuous: a half-down pedal only partly damps the notes
+// it held, lengthening their release by up to this much (square law, none below kPedalSlack).
+constexpr float kHalfPedalSeconds = 3.0f;
+constexpr float kPedalSlack = 0.08f;
+
+float HalfPedalExtraSeconds(float pedal)
+{
+    if (pedal <= kPedalSlack)
+        return 0.0f;
+    const float depth = std::min(1.0f, (pedal - kPedalSlack) / (kSustainThreshold - kPedalSlack));
+    return kHalfPedalSeconds * depth * depth;
+}
 
 bool InRange(int value, int lo, int hi)
 {
@@ -297,10 +309,14 @@ void SfzSynth::NoteOff(int channel, int key)
         const TriggerMode trigger = region->description->trigger;
         if (trigger == TriggerMode::Release || trigger == TriggerMode::ReleaseKey || !region->description->ccTriggers.empty())
             continue;
+        const float pedal = Controller(kSustainController);
         if (mSustainDown)
             voice.sustained = true;
         else
-            voice.NoteOff();
+        {
+            voice.sustained = pedal > kPedalSlack;
+            voice.NoteOff(HalfPedalExtraSeconds(pedal));
+        }
     }
     if (mCurrent)
     {
@@ -325,12 +341,13 @@ void SfzSynth::NoteOff(int channel, int key)
 
 void SfzSynth::SustainReleased()
 {
+    const float extra = HalfPedalExtraSeconds(Controller(kSustainController));
     for (auto& voice : mVoices)
     {
         if (voice.IsActive() && voice.sustained && !mKeyDown[voice.Key()])
         {
-            voice.sustained = false;
-            voice.NoteOff();
+            voice.sustained = extra > 0.0f;
+            voice.NoteOff(extra);
         }
     }
     for (int key = 0; key < 128; ++key)
@@ -352,11 +369,8 @@ void SfzSynth::ControlChange(int channel, int controller, int value)
     if (controller == kSustainController)
     {
         const bool down = float(value) / 127.0f >= kSustainThreshold;
-        if (mSustainDown && !down)
-        {
-            mSustainDown = false;
-            SustainReleased();
-        }
+        if (!down)
+            SustainReleased(); // also each further move of a half-down pedal
         mSustainDown = down;
     }
     else if (controller == 120) // all sound off

@@ -102,14 +102,14 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     UpdateControl(context, 0);
 }
 
-void SfzVoice::NoteOff()
+void SfzVoice::NoteOff(float extraSeconds)
 {
     if (!mRegion || mRegion->oneShot)
         return;
     if (mRegion->loopOnlyWhileHeld)
         mLooping = false;
-    mAmpEnvelope.Release();
-    mFilterEnvelope.Release();
+    mAmpEnvelope.Release(mAmpEnvelope.ReleaseTime() + extraSeconds);
+    mFilterEnvelope.Release(mFilterEnvelope.ReleaseTime() + extraSeconds);
 }
 
 void SfzVoice::Release(float seconds)

@@ -40,8 +40,10 @@ public:
 
     void Start(const PreparedRegion& region, const NoteStart& note, const RenderContext& context);
 
-    // The key went up (and the pedal does not hold it).
-    void NoteOff();
+    // The key went up (and the pedal does not hold it). `extraSeconds` lengthens the release
+    // while a half-down pedal damps the strings only partly; calling again with less extra
+    // speeds a running release up (never slows it down).
+    void NoteOff(float extraSeconds = 0.0f);
     // Release with the region's own time, or a given time (off_by fast, all notes off).
     void Release(float seconds = -1.0f);
     void Kill() { mRegion = nullptr; }
@@ -53,7 +55,7 @@ public:
     std::uint64_t Age() const { return mAge; }
     std::uint32_t Event() const { return mEvent; }
 
-    // Set while the sustain pedal holds a voice whose key is up.
+    // Set while the sustain pedal holds (or, half down, damps) a voice whose key is up.
     bool sustained = false;
 
     // Adds `frames` frames to left and right. The voice ends itself when its sound has ended.

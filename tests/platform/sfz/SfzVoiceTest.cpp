@@ -318,10 +318,37 @@ TEST(SfzVoice, SustainPedalHoldsNotesAndDefersReleaseSamples)
     EXPECT_NEAR(ToneMagnitude(held, 440.0, kRate, At(0.2), At(0.5)), 0.5, 0.01);
     EXPECT_LT(f.Release(held, 0.0, 0.5), 0.001);
 
-    f.engine.Send(ControlChange(64, 30)); // below the half-way mark: the pedal is up
+    f.engine.Send(ControlChange(64, 5)); // within the pedal's slack: fully up
     auto after = f.engine.Render(0.4);
     EXPECT_LT(ToneMagnitude(after, 440.0, kRate, At(0.2), At(0.4)), 0.001);
     EXPECT_NEAR(f.Release(after, 0.1, 0.4), 0.5, 0.02);
+}
+
+TEST(SfzVoice, HalfPedalDampsHeldNotesPartlyUntilLiftedFurther)
+{
+    auto levelAfterLift = [](int pedal, int laterPedal) {
+        ReleaseFixture f;
+        f.engine.Send(ControlChange(64, 127));
+        f.engine.Send(NoteOn(69, 100));
+        f.engine.Render(0.1);
+        f.engine.Send(NoteOff(69));
+        f.engine.Render(0.1);
+        f.engine.Send(ControlChange(64, pedal));
+        auto out = f.engine.Render(0.3);
+        if (laterPedal >= 0)
+        {
+            f.engine.Send(ControlChange(64, laterPedal));
+            out = f.engine.Render(0.3);
+        }
+        return ToneMagnitude(out, 440.0, kRate, At(0.2), At(0.3));
+    };
+    const double half = levelAfterLift(40, -1);
+    const double deeper = levelAfterLift(55, -1);
+    EXPECT_LT(levelAfterLift(0, -1), 1e-4);          // pedal up: the region's 50 ms release
+    EXPECT_GT(half, 0.02);                           // half down: still ringing after 0.3 s
+    EXPECT_LT(half, 0.4);                            // but fading
+    EXPECT_GT(deeper, half);                         // the deeper, the longer
+    EXPECT_LT(levelAfterLift(40, 0), 1e-4);          // lifting further damps at once
 }
 
 TEST(SfzVoice, KeysStillDownAtPedalUpKeepSounding)
