@@ -2,6 +2,9 @@
 // attach and detach. The engine library never calls any of this, so none of it is linked there.
 #include "basictools/CLog.h"
 
+#include "basictools/PathUtils.h"
+#include "basictools/Resources.h"
+
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -10,7 +13,6 @@
 #include <iostream>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace Quorvel {
 
@@ -28,13 +30,9 @@ std::function<std::string()> gDesktopLookup;
 
 std::string DefaultDesktopFolder()
 {
-    const char* home = std::getenv("HOME");
-    const std::string base = (home != nullptr && *home != '\0') ? std::string(home) : std::string();
-    const std::string desktop = base + "/Desktop/";
-    struct stat status{};
-    if (::stat(desktop.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return desktop;
-    return base + "/";
+    std::string folder;
+    GetSpecialFolderPath(kDesktopFolder, folder);
+    return folder;
 }
 
 std::string DesktopFolder()
@@ -50,6 +48,9 @@ std::string DesktopFolder()
 // Where "log.conf" is looked for when the first plug-in controller attaches.
 std::string FindLogConfigFile()
 {
+    std::string path;
+    if (Resources::Instance()->FindFile("log.conf", path, true, false))
+        return path;
     return {};
 }
 

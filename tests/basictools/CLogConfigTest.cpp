@@ -1,4 +1,5 @@
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
 
 #include "LogTestSupport.h"
 
@@ -335,6 +336,24 @@ TEST_F(CLogClients, FirstClientConfiguresAndLastOneReturnsTheLogToSilent)
     ASSERT_EQ(second.size(), 2u);
     EXPECT_TRUE(second[1].ends_with("| cycle 1")) << second[1];
     EXPECT_EQ(sink.Lines().size(), 3u);
+}
+
+TEST_F(CLogClients, FirstClientReadsLogConfFromTheResourceFolders)
+{
+    Quorvel::Resources* const resources = Quorvel::Resources::Instance();
+    const std::string previousFolder = resources->GetResourcesFolder();
+    WriteTextFile(mFolder / "log.conf", "LogInRelease 1\nLogOutputColors 0\nplugin debug\n");
+    resources->AddNewResourcesPath(mFolder.Path() + "/");
+
+    testing::internal::CaptureStdout();
+    CLog::AttachClient();
+    const bool enabled = CLog::Instance()->IsEnabled("plugin", 0);
+    CLog::DetachClient();
+    testing::internal::GetCapturedStdout();
+    resources->SetResourcesFolder(previousFolder);
+
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(CLog::Instance()->IsEnabled("plugin", 6));
 }
 
 TEST_F(CLogClients, UnbalancedDetachDoesNotSkipTheNextConfiguration)
