@@ -4,6 +4,7 @@
 
 #include "basictools/PathUtils.h"
 #include "basictools/Resources.h"
+#include "basictools/StringUtils.h"
 
 #include <array>
 #include <charconv>
@@ -65,24 +66,6 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Words separated by runs of blanks and tabs.
-std::vector<std::string_view> SplitWords(std::string_view line)
-{
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t", pos);
-        if (start == std::string_view::npos)
-            break;
-        std::size_t end = line.find_first_of(" \t", start);
-        if (end == std::string_view::npos)
-            end = line.size();
-        words.push_back(line.substr(start, end - start));
-        pos = end;
-    }
-    return words;
-}
-
 // A leading decimal integer with an optional sign; text that does not start with one, or a
 // number outside the 32-bit range, reads as 0.
 int ReadLeadingInteger(std::string_view text)
@@ -122,7 +105,9 @@ CLog::Settings ParseConfig(std::istream& in, bool verbose)
             Say("## WARNING : this line is ignored as not well-formed " + line.substr(0, kMaxConfigLineLength));
             continue;
         }
-        const auto words = SplitWords(line);
+        // Runs of blanks and tabs separate the words.
+        std::vector<std::string_view> words;
+        SplitStringView(line, words, "\t ", false);
         if (words.size() != 2) {
             if (!StartsWith(words.front(), "PERF_"))
                 Say("## WARNING : this line is ignored as not well-formed " + line);
