@@ -51,6 +51,15 @@ public:
     bool IsFirstBlock() const { return mFirstBlock; }
     void SetFirstBlock(bool firstBlock) { mFirstBlock = firstBlock; }
 
+protected:
+    // For wrappers whose channel counts follow from members constructed after the Module part
+    // (a variant's inputs, a dry/wet wrapper's modulation input, a narrowed module).
+    void SetChannelCounts(uint32_t inputCount, uint32_t outputCount)
+    {
+        mInputCount = inputCount;
+        mOutputCount = outputCount;
+    }
+
 private:
     std::string mName;
     uint32_t mInputCount;

@@ -1,0 +1,1 @@
+harlowe_add_benchmark(container LIBS engine_modules)
