@@ -1,5 +1,11 @@
 #pragma once
 
+#include "engine/modules/TestModules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace Quorvel::engine::test {
@@ -137,6 +143,63 @@ inline const std::vector<std::vector<unsigned>>& PedalInputLayout()
         {0, 1, 2, 53, 54, 55, 56, 57, 58, 59, 60},
     };
     return layout;
+}
+
+inline const char* ModuleNameOf(const TableMember& m)
+{
+    return m.mModuleName != nullptr ? m.mModuleName : m.mType;
+}
+
+// The row and entry of a built class, by its type as the table names it.
+inline std::pair<const ContainerRow*, const TableBuilt*> FindBuilt(const std::string& type)
+{
+    for (const ContainerRow& row : ContainerTable())
+        for (const TableBuilt& b : row.mBuilt)
+            if (type == b.mType)
+                return {&row, &b};
+    return {nullptr, nullptr};
+}
+
+// Checks an instance of a built class against its table entry: its NumParams constant and what
+// it holds, its channel counts, the path ("<module>_<member>_") of the names at both ends of
+// every member's range, the name of its first added parameter where the table gives it, and
+// that the index after the last is out of range. `exactName`, when given, returns the full
+// expected name of a member's parameter (or an empty text to check the path only).
+inline void ExpectMatchesRow(
+    dsp::Module& module, unsigned numParamsConstant, unsigned heldCount, const std::string& type,
+    const std::function<std::string(const TableMember&, unsigned local)>& exactName = {})
+{
+    SCOPED_TRACE(type);
+    const auto [row, b] = FindBuilt(type);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(numParamsConstant, b->mNumParams);
+    EXPECT_EQ(heldCount, b->mNumParams);
+    if (b->mInputs >= 0)
+    {
+        EXPECT_EQ(module.GetInputCount(), static_cast<uint32_t>(b->mInputs));
+        EXPECT_EQ(module.GetOutputCount(), static_cast<uint32_t>(b->mOutputs));
+    }
+    for (const TableMember& m : row->mMembers)
+    {
+        if (m.mNumParams == 0)
+            continue;
+        const std::string path = std::string(b->mModuleName) + "_" + ModuleNameOf(m) + "_";
+        for (const unsigned index : {m.mFirst, m.mLast})
+        {
+            const std::string name = NameOf(module, index);
+            const std::string exact = exactName ? exactName(m, index - m.mFirst) : std::string();
+            if (!exact.empty())
+                EXPECT_EQ(name, exact);
+            else
+                EXPECT_EQ(name.rfind(path, 0), 0u) << name << " at " << index;
+        }
+    }
+    if (b->mFirstAdditional != nullptr)
+    {
+        EXPECT_EQ(NameOf(module, row->mTotal), std::string(b->mModuleName) + "_" + b->mFirstAdditional);
+    }
+    EXPECT_NE(NameOf(module, b->mNumParams - 1), "");
+    EXPECT_EQ(NameOf(module, b->mNumParams), "");
 }
 
 } // namespace Quorvel::engine::test

@@ -85,14 +85,9 @@ Made Make(Args&&... args)
     return {std::move(module), T::NumParams, count};
 }
 
-const char* NameOf(const TableMember& m)
-{
-    return m.mModuleName != nullptr ? m.mModuleName : m.mType;
-}
-
 ProbeSpec SpecOf(const TableMember& m)
 {
-    return ProbeSpec{NameOf(m), m.mInputs, 2};
+    return ProbeSpec{ModuleNameOf(m), m.mInputs, 2};
 }
 
 std::vector<std::string> AdditionalNames(const TableBuilt& b)
@@ -152,9 +147,9 @@ const std::map<std::string, Factory>& StandIns()
              const auto& m = row.mMembers;
              return Make<VariantWithExtras<0, 6, IOSubset<P<16>, 10, 2>, P<7>, IOSubset<P<12>, 6, 2>, P<6>,
                                            DryWetSubset<P<9>, 5>, DryWetSubset<P<4>, 6>>>(
-                 b.mModuleName, ProbeSpec{NameOf(m[0]), 10, 4}, SpecOf(m[1]), ProbeSpec{NameOf(m[2]), 6, 4},
-                 SpecOf(m[3]), dsp::MemberArgs(NameOf(m[4]), ProbeSpec{NameOf(m[4]), 4, 4}),
-                 dsp::MemberArgs(NameOf(m[5]), ProbeSpec{NameOf(m[5]), 5, 4}));
+                 b.mModuleName, ProbeSpec{ModuleNameOf(m[0]), 10, 4}, SpecOf(m[1]), ProbeSpec{ModuleNameOf(m[2]), 6, 4},
+                 SpecOf(m[3]), dsp::MemberArgs(ModuleNameOf(m[4]), ProbeSpec{ModuleNameOf(m[4]), 4, 4}),
+                 dsp::MemberArgs(ModuleNameOf(m[5]), ProbeSpec{ModuleNameOf(m[5]), 5, 4}));
          }},
         {"VozarOduEngine::KelvorDisto",
          [](const ContainerRow&, const TableBuilt& b) {
@@ -228,58 +223,26 @@ const std::set<std::string>& NestedStandIns()
     return nested;
 }
 
-std::string ProbeName(const TableBuilt& b, const TableMember& m, unsigned local)
-{
-    return std::string(b.mModuleName) + "_" + NameOf(m) + "_P" + std::to_string(local);
-}
-
 // Every row built on the templates: counts, channel counts, and names at both ends of every
 // member's range and at the first additional parameter; the index after the last is out of range.
 TEST(ContainerTable, TemplatesReproduceEveryRow)
 {
+    // A probe names its parameters "P<i>"; a member that stands in as a container of its own
+    // (or a real class) is checked by its path only.
+    const auto probeName = [](const TableBuilt& b) {
+        return [&b](const TableMember& m, unsigned local) {
+            if (NestedStandIns().count(m.mType) != 0 || std::string(b.mType) == "MultiModeFilterPresetChromaryFilter")
+                return std::string();
+            return std::string(b.mModuleName) + "_" + ModuleNameOf(m) + "_P" + std::to_string(local);
+        };
+    };
     for (const ContainerRow& row : ContainerTable())
         for (const TableBuilt& b : row.mBuilt)
         {
-            SCOPED_TRACE(b.mType);
             const auto factory = StandIns().find(b.mType);
-            ASSERT_NE(factory, StandIns().end());
+            ASSERT_NE(factory, StandIns().end()) << b.mType;
             Made made = factory->second(row, b);
-            dsp::Module& module = *made.mModule;
-            EXPECT_EQ(made.mNumParams, b.mNumParams);
-            EXPECT_EQ(made.mCount, b.mNumParams);
-            if (b.mInputs >= 0)
-            {
-                EXPECT_EQ(module.GetInputCount(), static_cast<uint32_t>(b.mInputs));
-                EXPECT_EQ(module.GetOutputCount(), static_cast<uint32_t>(b.mOutputs));
-            }
-            const bool realClass = std::string(b.mType) == "MultiModeFilterPresetChromaryFilter";
-            for (const TableMember& m : row.mMembers)
-            {
-                if (m.mNumParams == 0)
-                    continue;
-                const std::string first = test::NameOf(module, m.mFirst);
-                const std::string last = test::NameOf(module, m.mLast);
-                // Members that stand in as containers of their own name their parameters along
-                // a longer path; only the path down to the member is checked for them.
-                const bool nested = realClass || NestedStandIns().count(m.mType) != 0;
-                if (!nested)
-                {
-                    EXPECT_EQ(first, ProbeName(b, m, 0));
-                    EXPECT_EQ(last, ProbeName(b, m, m.mNumParams - 1));
-                }
-                else
-                {
-                    const std::string path = std::string(b.mModuleName) + "_" + NameOf(m) + "_";
-                    EXPECT_EQ(first.rfind(path, 0), 0u) << first;
-                    EXPECT_EQ(last.rfind(path, 0), 0u) << last;
-                }
-            }
-            if (b.mFirstAdditional != nullptr)
-            {
-                EXPECT_EQ(test::NameOf(module, row.mTotal), std::string(b.mModuleName) + "_" + b.mFirstAdditional);
-            }
-            EXPECT_NE(test::NameOf(module, b.mNumParams - 1), "");
-            EXPECT_EQ(test::NameOf(module, b.mNumParams), "");
+            ExpectMatchesRow(*made.mModule, made.mNumParams, made.mCount, b.mType, probeName(b));
         }
 }
 

@@ -315,6 +315,29 @@ TEST_F(VariantTest, TooFewInputChannelsWriteNothing)
     EXPECT_EQ(slot.Member<0>().mProcesses, 0);
 }
 
+// ResetModule resets the alternative that is to run (not the others) and the gains; an
+// un-bypass right after a reset does not clear that alternative a second time.
+TEST_F(VariantTest, ResetModuleResetsOnlyTheAlternativeToRun)
+{
+    Start({{kType, 2.0f}, {kCrossfade, 1.0f}});
+    mRender.Run(mSlot, 2);
+    const int passResets = Pass().mResets, halfResets = Half().mResets;
+    mSlot.ResetModule(true);
+    EXPECT_EQ(Half().mResets, halfResets + 1);
+    EXPECT_EQ(Pass().mResets, passResets);
+    EXPECT_TRUE(mSlot.IsFirstBlock());
+
+    mSlot.SetParameterValue(kBypass, 1.0f);
+    mRender.Run(mSlot, 60);
+    EXPECT_EQ(mSlot.GetBypassGain(), 0.0f);
+    mSlot.ResetModule(false);
+    EXPECT_EQ(Half().mResets, halfResets + 2);
+    mSlot.SetParameterValue(kBypass, 0.0f);
+    mRender.Run(mSlot, 1);
+    EXPECT_EQ(Half().mResets, halfResets + 2);
+    EXPECT_GT(mSlot.GetBypassGain(), 0.0f);
+}
+
 // Every alternative keeps its parameters; an unselected one applies them when it first runs.
 TEST_F(VariantTest, UnselectedAlternativesKeepTheirParameters)
 {
