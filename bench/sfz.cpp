@@ -4,7 +4,7 @@
 // generated it, the instrument's acoustic sound: load time, resident memory and render load.
 //
 // Counters: "cpu_percent" is the share of one core that real-time rendering takes
-// (render time / audio time × 100).
+// (render CPU time / audio time × 100).
 
 #include "platform/sfz/SFZPlayerV31.h"
 
@@ -12,7 +12,7 @@
 #include <sndfile.h>
 #include <xmmintrin.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +106,15 @@ double ResidentMegabytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// CPU time of this thread: wall time would count the time other processes of a loaded machine
+// take the core away.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
 // Renders blocks, striking new notes whenever fewer than `voices` sound, and reports the
 // share of one core.
 void RenderLoad(benchmark::State& state, SFZPlayerV31* engine, int voices, int lowKey, int highKey)
@@ -131,7 +140,7 @@ void RenderLoad(benchmark::State& state, SFZPlayerV31* engine, int voices, int l
     }
     double sounding = 0.0;
     std::int64_t blocks = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     for (auto _ : state)
     {
         SFZPlayerV31::Process(engine, left.data(), right.data(), kBlock, words.data(), int(words.size()));
@@ -140,7 +149,7 @@ void RenderLoad(benchmark::State& state, SFZPlayerV31* engine, int voices, int l
         ++blocks;
         topUp();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadCpuSeconds() - start;
     state.counters["cpu_percent"] = 100.0 * seconds / (double(blocks) * kBlock / kRate);
     state.counters["voices"] = sounding / double(std::max<std::int64_t>(blocks, 1));
 }

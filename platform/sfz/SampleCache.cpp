@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -55,6 +56,44 @@ std::size_t SampleCache::LiveEntries()
     return count;
 }
 
+namespace {
+
+sf_count_t ReadInterleaved(SNDFILE* file, float* to, sf_count_t frames)
+{
+    return sf_readf_float(file, to, frames);
+}
+sf_count_t ReadInterleaved(SNDFILE* file, short* to, sf_count_t frames)
+{
+    return sf_readf_short(file, to, frames);
+}
+
+// Reads the file into planar channels of `stride` frames each, after the leading padding;
+// returns the frames read.
+template <typename T, typename Storage>
+std::int64_t ReadPlanar(SNDFILE* file, Storage& storage, int channels, std::int64_t frames, std::int64_t stride)
+{
+    storage.assign(static_cast<std::size_t>(stride * channels), T(0));
+    constexpr sf_count_t kChunk = 8192;
+    std::vector<T> interleaved(static_cast<std::size_t>(kChunk * channels));
+    std::int64_t done = 0;
+    while (done < frames)
+    {
+        const sf_count_t got = ReadInterleaved(file, interleaved.data(), std::min<sf_count_t>(kChunk, frames - done));
+        if (got <= 0)
+            break;
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = storage.data() + c * stride + SampleData::kPadding + done;
+            for (sf_count_t i = 0; i < got; ++i)
+                out[i] = interleaved[static_cast<std::size_t>(i * channels + c)];
+        }
+        done += got;
+    }
+    return done;
+}
+
+} // namespace
+
 std::shared_ptr<const SampleData> SampleCache::ReadFile(const std::string& path)
 {
     SF_INFO info{};
@@ -76,24 +115,13 @@ std::shared_ptr<const SampleData> SampleCache::ReadFile(const std::string& path)
     data->frames = info.frames;
     data->sampleRate = info.samplerate;
     const std::int64_t stride = info.frames + 2 * SampleData::kPadding;
-    data->storage.assign(static_cast<std::size_t>(stride * info.channels), 0.0f);
-
-    constexpr sf_count_t kChunk = 8192;
-    std::vector<float> interleaved(static_cast<std::size_t>(kChunk * info.channels));
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    data->int16 = subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8;
     std::int64_t done = 0;
-    while (done < info.frames)
-    {
-        const sf_count_t got = sf_readf_float(file, interleaved.data(), std::min<sf_count_t>(kChunk, info.frames - done));
-        if (got <= 0)
-            break;
-        for (int c = 0; c < info.channels; ++c)
-        {
-            float* out = data->storage.data() + c * stride + SampleData::kPadding + done;
-            for (sf_count_t i = 0; i < got; ++i)
-                out[i] = interleaved[static_cast<std::size_t>(i * info.channels + c)];
-        }
-        done += got;
-    }
+    if (data->int16)
+        done = ReadPlanar<short>(file, data->storage16, info.channels, info.frames, stride);
+    else
+        done = ReadPlanar<float>(file, data->storage, info.channels, info.frames, stride);
     if (done < info.frames)
         throw std::runtime_error("sample '" + path + "' is truncated: " + std::to_string(done) + " of " +
                                  std::to_string(info.frames) + " frames readable");

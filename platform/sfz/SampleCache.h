@@ -20,11 +20,20 @@ struct SampleData
     double sampleRate = 0.0;
     std::int64_t fileLoopStart = -1; // first frame of the file's own loop, -1 when none
     std::int64_t fileLoopEnd = -1;   // last frame of that loop (inclusive)
+    // 16-bit files stay 16-bit integers (half the memory of float); the player converts them
+    // as it interpolates, scaling by kInt16Scale. Other files are held as float.
+    static constexpr float kInt16Scale = 1.0f / 32768.0f;
+    bool int16 = false;
     std::vector<float> storage;
+    std::vector<std::int16_t> storage16;
 
     const float* Channel(int channel) const
     {
         return storage.data() + channel * (frames + 2 * kPadding) + kPadding;
+    }
+    const std::int16_t* Channel16(int channel) const
+    {
+        return storage16.data() + channel * (frames + 2 * kPadding) + kPadding;
     }
 };
 

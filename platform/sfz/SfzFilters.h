@@ -41,6 +41,36 @@ public:
 
     bool IsTwoPole() const { return mType != FilterType::Lowpass1 && mType != FilterType::Highpass1; }
 
+    // Settings at which the filter changes nothing audible, so that a voice may leave it out: a
+    // low-pass open to the top of hearing, a high-pass at its 20 Hz floor, neither resonant. A
+    // two-pole low-pass at 19.5 kHz takes less than 0.2 dB off anything below 15 kHz.
+    static bool IsNeutral(FilterType type, float cutoff, float resonanceDb, float sampleRate)
+    {
+        if (resonanceDb > 0.0f)
+            return false;
+        switch (type)
+        {
+        case FilterType::Lowpass1:
+            return cutoff >= 0.45f * sampleRate;
+        case FilterType::None:
+        case FilterType::Lowpass2:
+            return cutoff >= std::min(0.45f * sampleRate, 19500.0f);
+        case FilterType::Highpass1:
+        case FilterType::Highpass2:
+            return cutoff <= 20.0f;
+        default:
+            return false;
+        }
+    }
+
+    // State of a filter that has been passing `input` unchanged for a while: a low-pass resumes
+    // without a step, the other types from a state their output fades in from.
+    void WarmStart(State& state, float input) const
+    {
+        state.s1 = IsTwoPole() ? 0.0f : input;
+        state.s2 = IsTwoPole() ? input : 0.0f;
+    }
+
     // Two two-pole filters in series over both channels in one pass: four independent
     // recursions share the loop, so none waits on its own previous result.
     static void SeriesStereo(const SfzVoiceFilter& a, State& al, State& ar, const SfzVoiceFilter& b, State& bl,

@@ -89,6 +89,7 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
         const FilterDescription& fd = d.filters[f];
         mFilterCents[f] = fd.keytrack * float(note.key - fd.keycenter) + fd.veltrack * mVelocityNorm + fd.random * note.random[1];
         mFilterStates[f][0] = mFilterStates[f][1] = {};
+        mFilterSettings[f][0] = mFilterSettings[f][1] = -1.0e9f;
     }
     for (int b = 0; b < 3; ++b)
     {
@@ -100,6 +101,8 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     mSecondsPlayed = 0.0;
     mFirstControl = true;
     UpdateControl(context, 0);
+    mFilterFade[0] = mFilterNeutral[0] ? 0.0f : 1.0f;
+    mFilterFade[1] = mFilterNeutral[1] ? 0.0f : 1.0f;
 }
 
 void SfzVoice::NoteOff(float extraSeconds)
@@ -182,7 +185,16 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
             c += filterEnvCents + lfoCents;
         const float cutoff = fd.cutoff * std::exp2(std::clamp(c, -12000.0f, 12000.0f) / 1200.0f);
         const float resonance = fd.resonance + Mod(resonanceTarget, context);
-        mFilters[f].Configure(fd.type, cutoff, resonance, sr);
+        // Coefficients (a tangent and a power) only when the filter moved. A filter that turns
+        // neutral keeps its last coefficients: it fades out as it sounded, without the transient
+        // of a coefficient jump.
+        if (cutoff != mFilterSettings[f][0] || resonance != mFilterSettings[f][1])
+        {
+            mFilterSettings[f][0] = cutoff, mFilterSettings[f][1] = resonance;
+            mFilterNeutral[f] = SfzVoiceFilter::IsNeutral(fd.type, cutoff, resonance, sr);
+            if (!mFilterNeutral[f] || mFirstControl)
+                mFilters[f].Configure(fd.type, cutoff, resonance, sr);
+        }
     }
 
     // EQ: coefficients only when a band moved.
@@ -212,9 +224,10 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
 
 namespace {
 
-inline float Cubic(const float* p, float f)
+template <typename T>
+inline float Cubic(const T* p, float f)
 {
-    const float xm1 = p[-1], x0 = p[0], x1 = p[1], x2 = p[2];
+    const float xm1 = float(p[-1]), x0 = float(p[0]), x1 = float(p[1]), x2 = float(p[2]);
     const float c1 = 0.5f * (x1 - xm1);
     const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
     const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
@@ -226,11 +239,18 @@ inline float Cubic(const float* p, float f)
 // Reads `frames` interpolated frames into the buffers; returns how many the sample still had.
 int SfzVoice::ReadSamples(int frames)
 {
-    const PreparedRegion& r = *mRegion;
-    const SampleData& s = *r.sample;
-    const float* left = s.Channel(0);
-    const float* right = s.channels > 1 ? s.Channel(1) : left;
+    const SampleData& s = *mRegion->sample;
     const bool stereo = s.channels > 1;
+    if (s.int16)
+        return ReadFrom(s.Channel16(0), s.Channel16(stereo ? 1 : 0), stereo, SampleData::kInt16Scale, frames);
+    return ReadFrom(s.Channel(0), s.Channel(stereo ? 1 : 0), stereo, 1.0f, frames);
+}
+
+// Interpolation is linear in the taps, so integer samples are scaled once, after it.
+template <typename T>
+int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, int frames)
+{
+    const PreparedRegion& r = *mRegion;
     const std::int64_t loopStart = r.loopStart, loopEnd = r.loopEnd;
     const double loopLength = double(loopEnd - loopStart);
 
@@ -263,8 +283,8 @@ int SfzVoice::ReadSamples(int frames)
                 {
                     const std::int64_t i = static_cast<std::int64_t>(position);
                     const float f = static_cast<float>(position - double(i));
-                    mBufferL[k] = Cubic(left + i, f);
-                    mBufferR[k] = Cubic(right + i, f);
+                    mBufferL[k] = Cubic(left + i, f) * scale;
+                    mBufferR[k] = Cubic(right + i, f) * scale;
                     position += step;
                 }
             }
@@ -273,7 +293,7 @@ int SfzVoice::ReadSamples(int frames)
                 for (int k = n; k < n + run; ++k)
                 {
                     const std::int64_t i = static_cast<std::int64_t>(position);
-                    mBufferL[k] = Cubic(left + i, static_cast<float>(position - double(i)));
+                    mBufferL[k] = Cubic(left + i, static_cast<float>(position - double(i))) * scale;
                     position += step;
                 }
             }
@@ -291,15 +311,75 @@ int SfzVoice::ReadSamples(int frames)
             std::int64_t k = i - 1 + t;
             if (mLooping && k >= loopEnd)
                 k = loopStart + (k - loopEnd) % (loopEnd - loopStart);
-            taps[0][t] = left[k];
-            taps[1][t] = right[k];
+            taps[0][t] = float(left[k]);
+            taps[1][t] = float(right[k]);
         }
-        mBufferL[n] = Cubic(taps[0] + 1, f);
-        mBufferR[n] = Cubic(taps[1] + 1, f);
+        mBufferL[n] = Cubic(taps[0] + 1, f) * scale;
+        mBufferR[n] = Cubic(taps[1] + 1, f) * scale;
         mPosition += mStep;
         ++n;
     }
     return n;
+}
+
+// A neutral filter is left out. One that leaves neutral resumes from a warm state and fades in
+// from its input; one that enters neutral fades out the same way, with its last coefficients.
+// The fade is long enough that even the phase shift of a low cutoff blends in without a step.
+void SfzVoice::RunFilters(int frames, bool stereo)
+{
+    const PreparedRegion& r = *mRegion;
+    bool run[2], fade[2];
+    for (int f = 0; f < 2; ++f)
+    {
+        const float target = mFilterNeutral[f] ? 0.0f : 1.0f;
+        run[f] = r.hasFilter[f] && (mFilterFade[f] > 0.0f || target > 0.0f);
+        fade[f] = run[f] && mFilterFade[f] != target;
+    }
+    auto& st = mFilterStates;
+    if (run[0] && run[1] && !fade[0] && !fade[1] && mFilters[0].IsTwoPole() && mFilters[1].IsTwoPole())
+    {
+        if (stereo)
+            SfzVoiceFilter::SeriesStereo(mFilters[0], st[0][0], st[0][1], mFilters[1], st[1][0], st[1][1], mBufferL, mBufferR, frames);
+        else
+            SfzVoiceFilter::SeriesMono(mFilters[0], st[0][0], mFilters[1], st[1][0], mBufferL, frames);
+        return;
+    }
+    for (int f = 0; f < 2; ++f)
+    {
+        if (!run[f])
+            continue;
+        if (fade[f] && frames > 0)
+        {
+            std::copy(mBufferL, mBufferL + frames, mDryL);
+            if (stereo)
+                std::copy(mBufferR, mBufferR + frames, mDryR);
+            if (mFilterFade[f] == 0.0f)
+            {
+                mFilters[f].WarmStart(st[f][0], mBufferL[0]);
+                mFilters[f].WarmStart(st[f][1], stereo ? mBufferR[0] : 0.0f);
+            }
+        }
+        if (stereo)
+            mFilters[f].Process(st[f][0], st[f][1], mBufferL, mBufferR, frames);
+        else
+            mFilters[f].Process(st[f][0], mBufferL, frames);
+        if (fade[f])
+        {
+            // The weight of the filtered signal is a smoothstep of a linear ramp: no kink at
+            // either end.
+            const float slope = (mFilterNeutral[f] ? -1.0f : 1.0f) / float(kFilterFadeFrames);
+            float position = mFilterFade[f];
+            for (int i = 0; i < frames; ++i)
+            {
+                position = std::clamp(position + slope, 0.0f, 1.0f);
+                const float w = position * position * (3.0f - 2.0f * position);
+                mBufferL[i] = mDryL[i] + w * (mBufferL[i] - mDryL[i]);
+                if (stereo)
+                    mBufferR[i] = mDryR[i] + w * (mBufferR[i] - mDryR[i]);
+            }
+            mFilterFade[f] = position;
+        }
+    }
 }
 
 void SfzVoice::Render(float* left, float* right, int frames, const RenderContext& context)
@@ -340,23 +420,7 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
                 mBufferR[i] = mid - side;
             }
         }
-        if (r.hasFilter[0] && r.hasFilter[1] && mFilters[0].IsTwoPole() && mFilters[1].IsTwoPole())
-        {
-            auto& st = mFilterStates;
-            if (stereo)
-                SfzVoiceFilter::SeriesStereo(mFilters[0], st[0][0], st[0][1], mFilters[1], st[1][0], st[1][1], mBufferL, mBufferR, got);
-            else
-                SfzVoiceFilter::SeriesMono(mFilters[0], st[0][0], mFilters[1], st[1][0], mBufferL, got);
-        }
-        else for (int f = 0; f < 2; ++f)
-        {
-            if (!r.hasFilter[f])
-                continue;
-            if (stereo)
-                mFilters[f].Process(mFilterStates[f][0], mFilterStates[f][1], mBufferL, mBufferR, got);
-            else
-                mFilters[f].Process(mFilterStates[f][0], mBufferL, got);
-        }
+        RunFilters(got, stereo);
         for (int b = 0; b < 3; ++b)
         {
             if (!r.hasEq || !mEqActive[b])

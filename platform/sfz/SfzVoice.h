@@ -37,6 +37,9 @@ class SfzVoice
 public:
     // Modulation is re-evaluated every this many frames; gains are ramped in between.
     static constexpr int kControlFrames = 32;
+    // A filter stage that leaves or enters neutral fades over this many frames (21 ms at 48 kHz):
+    // long enough that the phase shift of a cutoff near the signal blends in without a step.
+    static constexpr int kFilterFadeFrames = 1024;
 
     void Start(const PreparedRegion& region, const NoteStart& note, const RenderContext& context);
 
@@ -65,6 +68,9 @@ private:
     float Mod(ModTarget target, const RenderContext& context) const;
     void UpdateControl(const RenderContext& context, int frames);
     int ReadSamples(int frames);
+    template <typename T>
+    int ReadFrom(const T* left, const T* right, bool stereo, float scale, int frames);
+    void RunFilters(int frames, bool stereo);
 
     const PreparedRegion* mRegion = nullptr;
     int mKey = 0;
@@ -93,6 +99,9 @@ private:
     float mFilterEnvLevel = 0.0f;
     SfzVoiceFilter mFilters[2];
     SfzVoiceFilter::State mFilterStates[2][2]; // [filter][channel]
+    bool mFilterNeutral[2] = {false, false};    // as last configured
+    float mFilterSettings[2][2] = {};           // last cutoff and resonance per filter
+    float mFilterFade[2] = {0, 0};              // 0: left out, 1: fully heard; moves linearly
     SfzEqBand mEq[3];
     SfzEqBand::State mEqStates[3][2];
     float mEqSettings[3][3] = {}; // last frequency, bandwidth, gain per band
@@ -104,6 +113,8 @@ private:
     float mBufferL[kControlFrames];
     float mBufferR[kControlFrames];
     float mEnvelope[kControlFrames];
+    float mDryL[kControlFrames];
+    float mDryR[kControlFrames];
 };
 
 } // namespace Quorvel::sfz
