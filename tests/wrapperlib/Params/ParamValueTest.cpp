@@ -158,8 +158,9 @@ TEST(ParamValue, Equality)
     same.StoreBytes(a.data(), a.size()); // same bytes, in a larger block
     const ParamValue other(b.data(), b.size());
     const ParamValue shorter(a.data(), 19);
-    const ParamValue f(1.0f);
-    const ParamValue floatBytes(&f, 4); // the float's bytes as data
+    const float one = 1.0f;
+    const ParamValue f(one);
+    const ParamValue floatBytes(&one, 4); // the float's bytes as data
 
     EXPECT_TRUE(data.Equals(same));
     EXPECT_FALSE(data.Equals(other));
