@@ -1,0 +1,1 @@
+harlowe_add_benchmark(parameq LIBS engine_modules)
