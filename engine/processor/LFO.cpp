@@ -203,7 +203,7 @@ bool LFO::Render(const ModuleProcessContext& context)
     if (mSmoothingLinked)
     {
         const float s = GetParameterValue(kSmooth);
-        const float rho0 = mRateBuffer[0];
+        const float rho0 = frames > 0 ? mRateBuffer[0] : mHeldRate;
         const float frequency = mSynced ? mTempo / (rho0 * 240.0f) : rho0;
         const float periods = frequency > 0.0f ? s / frequency : 0.0f;
         mSmoothingOn = periods > 0.0f;
