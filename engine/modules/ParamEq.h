@@ -390,48 +390,66 @@ bool ParamEq<N>::UpdateParameters(const ModuleProcessContext& context)
 template <unsigned N>
 void ParamEq<N>::RunBand(Band& band, const float* in0, float* out0, const float* in1, float* out1, unsigned frames)
 {
+    // The trapezoidal state-variable filter
+    //     hp = (x - ((2k + g) s1 + s2)) a1,  bp = s1 + g hp,  lp = s2 + g bp,
+    //     s1' = bp + g hp = 2 bp - s1,       s2' = lp + g bp = s2 + 2g bp,
+    // with bp written as a sum of terms in x, s1 and s2 whose factors do not depend on the
+    // state: the loop-carried chain shrinks to a few operations per frame.
     const float* __restrict kk = band.mArrays[kK];
     const float* __restrict gg = band.mArrays[kG];
     const float* __restrict aa = band.mArrays[kA1];
     const float* __restrict w0 = band.mArrays[kC0];
     const float* __restrict w1 = band.mArrays[kC1];
     const float* __restrict w2 = band.mArrays[kC2];
-    float s1a = band.mS1[0], s2a = band.mS2[0];
-    if (in1 == nullptr)
+    const unsigned channels = in1 == nullptr ? 1 : 2;
+    const float* in[2] = {in0, in1};
+    float* out[2] = {out0, out1};
+    if (channels == 1)
     {
+        float s1 = band.mS1[0], s2 = band.mS2[0];
         for (unsigned n = 0; n < frames; ++n)
         {
             const float g = gg[n];
-            const float hp = (in0[n] - ((2.0f * kk[n] + g) * s1a + s2a)) * aa[n];
-            const float bp = s1a + g * hp;
-            s1a = bp + g * hp;
-            const float lp = s2a + g * bp;
-            s2a = lp + g * bp;
+            const float d = 2.0f * kk[n] + g;
+            const float a1 = aa[n];
+            const float ga = g * a1;
+            const float x = in0[n];
+            const float hp = (x - (d * s1 + s2)) * a1;
+            const float bp = (1.0f - ga * d) * s1 + ga * (x - s2);
+            const float lp = s2 + g * bp;
+            s1 = 2.0f * bp - s1;
+            s2 = s2 + 2.0f * g * bp;
             out0[n] = w0[n] * lp + w1[n] * bp + w2[n] * hp;
         }
-        band.mS1[0] = s1a;
-        band.mS2[0] = s2a;
+        band.mS1[0] = s1;
+        band.mS2[0] = s2;
         return;
     }
     // Both channels in one pass: two independent recurrences keep the pipeline busy.
+    float s1a = band.mS1[0], s2a = band.mS2[0];
     float s1b = band.mS1[1], s2b = band.mS2[1];
     for (unsigned n = 0; n < frames; ++n)
     {
         const float g = gg[n];
         const float d = 2.0f * kk[n] + g;
         const float a1 = aa[n];
-        const float hpa = (in0[n] - (d * s1a + s2a)) * a1;
-        const float hpb = (in1[n] - (d * s1b + s2b)) * a1;
-        const float bpa = s1a + g * hpa;
-        const float bpb = s1b + g * hpb;
-        s1a = bpa + g * hpa;
-        s1b = bpb + g * hpb;
+        const float ga = g * a1;
+        const float m = 1.0f - ga * d;
+        const float g2 = 2.0f * g;
+        const float xa = in[0][n];
+        const float xb = in[1][n];
+        const float hpa = (xa - (d * s1a + s2a)) * a1;
+        const float hpb = (xb - (d * s1b + s2b)) * a1;
+        const float bpa = m * s1a + ga * (xa - s2a);
+        const float bpb = m * s1b + ga * (xb - s2b);
         const float lpa = s2a + g * bpa;
         const float lpb = s2b + g * bpb;
-        s2a = lpa + g * bpa;
-        s2b = lpb + g * bpb;
-        out0[n] = w0[n] * lpa + w1[n] * bpa + w2[n] * hpa;
-        out1[n] = w0[n] * lpb + w1[n] * bpb + w2[n] * hpb;
+        s1a = 2.0f * bpa - s1a;
+        s1b = 2.0f * bpb - s1b;
+        s2a = s2a + g2 * bpa;
+        s2b = s2b + g2 * bpb;
+        out[0][n] = w0[n] * lpa + w1[n] * bpa + w2[n] * hpa;
+        out[1][n] = w0[n] * lpb + w1[n] * bpb + w2[n] * hpb;
     }
     band.mS1[0] = s1a;
     band.mS2[0] = s2a;
