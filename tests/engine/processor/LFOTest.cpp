@@ -298,6 +298,27 @@ TEST(LFO, ControlRateFillsTheWholeBlock)
     EXPECT_NEAR(run.Out(1)[b * kBlock], -run.Out(0)[b * kBlock], 1e-4);
 }
 
+// Switching "ControlRate" on while running keeps the smoothing time in seconds: one smoother
+// step then spans a whole block.
+TEST(LFO, ControlRateSwitchKeepsTheSmoothingTime)
+{
+    Quorvel::test::FlushDenormals ftz;
+    LFO lfo("LFO", 1);
+    FreeRunning(lfo, 0.5f, LFO::kSquare); // +1 until 1 s, then -1
+    lfo.SetParameterNormalized(LFO::kSmooth, 0.1f);
+    GeneratorRun run(lfo, 3, 2);
+    run.Init();
+    run.Run(10);
+    lfo.SetParameterValue(IGenerator::kControlRate, 1.0f);
+    run.Run(1200);
+    const auto& out = run.Out(0);
+    const std::size_t edge = 1003 * kBlock; // the first block start at or after 1 s
+    EXPECT_GT(out[edge], 0.7f);
+    // About one time constant (20 ms, 20 blocks) after the edge: 2 e^-1 - 1.
+    EXPECT_NEAR(out[edge + 20 * kBlock], 2.0 * std::exp(-1.0) - 1.0, 0.1);
+    EXPECT_NEAR(out[edge + 101 * kBlock], -1.0, 0.015);
+}
+
 TEST(LFO, ProcessingAllocatesNothing)
 {
     Quorvel::test::FlushDenormals ftz;
