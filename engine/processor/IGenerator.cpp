@@ -213,7 +213,7 @@ bool IGenerator::UpdateParameters(const ModuleProcessContext& context)
 
 void IGenerator::FillRateBuffer(const ModuleProcessContext& context)
 {
-    const unsigned frames = std::min(context.mFrameCount, mMaxFrames);
+    const unsigned frames = mWork.empty() ? 0u : std::min(context.mFrameCount, mMaxFrames);
     if (mRateInputMode != kNoRateInput && IsInputActive(context, mRateInputChannel))
     {
         ModuleParam& rate = GetParam(mSynced ? kRateSynced : kRateUnSynced);
@@ -247,8 +247,9 @@ double IGenerator::SwingWarp(double x) const
 
 bool IGenerator::Process(const ModuleProcessContext& context)
 {
-    // The work buffers hold the prepared maximum; a longer block is cut to it.
-    const unsigned frames = std::min(context.mFrameCount, mMaxFrames);
+    // The work buffers hold the prepared maximum (nothing before SetSampleRate); a longer
+    // block is cut to it.
+    const unsigned frames = mWork.empty() ? 0u : std::min(context.mFrameCount, mMaxFrames);
     const unsigned computed = mControlRate ? std::min(frames, 1u) : frames;
     std::fill(mTriggerBuffer, mTriggerBuffer + frames, 0.0f);
 

@@ -352,3 +352,21 @@ TEST(Generator, ProcessingAllocatesNothing)
     }
     EXPECT_EQ(counter.Count(), 0u);
 }
+
+// A block before any preparation, or after a preparation for 0 frames, writes nothing and
+// reads nothing past the (empty) work buffers.
+TEST(Generator, UnpreparedGeneratorsWriteNothing)
+{
+    TableLFOSimple lfo("LFO_L");
+    lfo.Table().fill(0.5f);
+    GeneratorRun run(lfo, 0, 1);
+    std::fill(run.Block().Out(0), run.Block().Out(0) + GeneratorRun::kBlock, 7.0f);
+    EXPECT_TRUE(RunModuleBlock(lfo, run.Block().Context()));
+    EXPECT_EQ(run.Block().Out(0)[0], 7.0f);
+    lfo.Init(0, 44100.0f);
+    EXPECT_TRUE(RunModuleBlock(lfo, run.Block().Context()));
+    EXPECT_EQ(run.Block().Out(0)[43], 7.0f);
+    lfo.Init(GeneratorRun::kBlock, 44100.0f);
+    RunModuleBlock(lfo, run.Block().Context());
+    EXPECT_EQ(run.Block().Out(0)[43], 0.5f);
+}
