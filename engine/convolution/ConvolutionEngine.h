@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/convolution/ConvoEngineConfig.h"
+#include "engine/convolution/FDL.h"
+#include "engine/convolution/FDLRequest.h"
+#include "engine/convolution/FDLThread.h"
+#include "engine/convolution/FIRHead.h"
+#include "engine/dsp/AlignedAllocator.h"
+#include "engine/dsp/UnitModule.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quorvel::dsp
+{
+
+// Zero-latency partitioned convolution of a mono or stereo signal with a long impulse response:
+// the head (the first H samples) is filtered directly on the audio thread, the following
+// segments by frequency-domain delay lines whose blocks run on worker threads (or on the audio
+// thread while workers are not allowed), each block's output landing exactly at its stage
+// offset. Built, prepared and destroyed off the audio thread; Process and Reset allocate
+// nothing and take no lock.
+class ConvolutionEngine : public UnitModule
+{
+public:
+    // An empty right response means mono: both channels use the left one.
+    ConvolutionEngine(std::string name, ConvoEngineConfig config, simd::aligned_vector<float> left,
+                      simd::aligned_vector<float> right);
+    ~ConvolutionEngine() override;
+
+    void Terminate() override { DeleteFDLThreads(); }
+    void SetSampleRate(unsigned maxBlockSize, float sampleRate) override { Prepare(maxBlockSize, sampleRate); }
+    void Reset(bool hard) override;
+    bool UpdateParameters(const ModuleProcessContext&) override { return true; }
+    bool Process(const ModuleProcessContext& io) override;
+
+    void Prepare(unsigned maxBlockSize, float sampleRate);
+    // Whether full blocks go to the workers; the owner sets it before every Process.
+    void SetUseWorkers(bool use) { mUseWorkers = use; }
+    // Stops and deletes the workers; every stage is computed on the audio thread afterwards.
+    void DeleteFDLThreads();
+
+    std::uint64_t HeadLength() const { return mHead.TapsInUse(); }
+    std::size_t StageCount() const { return mStages.size(); }
+    std::size_t WorkerCount() const { return mWorkerCount; }
+    std::size_t RequestCount() const { return mRequests.size(); }
+    std::size_t RequestCount(std::uint64_t blockSize) const;
+    std::uint64_t Clock() const { return mClock; }
+    // Whether a block is still being computed by a worker (tests and benchmarks wait on it).
+    bool HasComputingRequests() const;
+    const ConvoEngineConfig& Config() const { return mConfig; }
+
+private:
+    struct StageInfo
+    {
+        std::unique_ptr<StereoFDL> lines;
+        std::uint64_t blockSize = 0;
+        std::uint64_t offset = 0;
+        std::int64_t worker = -1; // dense worker index, -1 for the audio thread
+        std::size_t firstRequest = 0;
+        std::size_t endRequest = 0;
+        // Commands of this stage queued on or running in its worker; while any is left the
+        // audio thread must not touch the stage's delay lines itself.
+        std::unique_ptr<std::atomic<std::int32_t>> outstanding;
+    };
+
+    void Collect(StageInfo& stage, const float* in0, const float* in1, unsigned inputs, unsigned outputs,
+                 std::uint32_t frames);
+    void Dispatch(StageInfo& stage, FDLRequest& request, unsigned outputs);
+    void Mix(float* out0, float* out1, std::uint32_t frames);
+    FDLThread* WorkerFor(const StageInfo& stage) const;
+
+    FIRHead mHead;
+    std::vector<StageInfo> mStages;
+    std::uint64_t mMaxBlock = 0;
+    std::vector<std::unique_ptr<FDLRequest>> mRequests;
+    std::uint64_t mClock = 0;
+    std::unique_ptr<FDLThread[]> mWorkers;
+    std::size_t mWorkerCount = 0;
+    bool mUseWorkers = true;
+    bool mFresh = false;
+    ConvoEngineConfig mConfig;
+    simd::aligned_vector<float> mLeft;
+    simd::aligned_vector<float> mRight;
+};
+
+} // namespace Quorvel::dsp

@@ -1,0 +1,148 @@
+#include "engine/convolution/FDL.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace Quorvel::dsp
+{
+
+void MultiplyAccumulateSpectra(const float* a, const float* b, float* acc, std::uint64_t n)
+{
+    // (ar, ai) x (br, bi) = (ar br - ai bi, ai br + ar bi), two bins per register.
+    const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0,
+                                                       static_cast<int>(0x80000000u)));
+    for (std::uint64_t i = 0; i < n; i += 4)
+    {
+        const __m128 va = _mm_load_ps(a + i);
+        const __m128 vb = _mm_load_ps(b + i);
+        const __m128 bRe = _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 bIm = _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 aSwap = _mm_shuffle_ps(va, va, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128 cross = _mm_xor_ps(_mm_mul_ps(aSwap, bIm), sign);
+        const __m128 product = _mm_add_ps(_mm_mul_ps(va, bRe), cross);
+        _mm_store_ps(acc + i, _mm_add_ps(_mm_load_ps(acc + i), product));
+    }
+}
+
+void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
+               std::uint64_t offset)
+{
+    mBlockSize = blockSize;
+    mOffset = offset;
+    mTransformLength = 2 * blockSize;
+    const std::uint64_t L = mTransformLength;
+    mTransform.SetLength(L);
+    mTransform.Init();
+    mWindow = IppFloatBuffer(L);
+    mAccumulator = IppFloatBuffer(L + 4);
+    mRing.clear();
+    mPartitions.clear();
+    mRing.reserve(partitions);
+    mPartitions.reserve(partitions);
+    for (std::uint64_t i = 0; i < partitions; ++i)
+    {
+        mRing.emplace_back(L + 4);
+        mPartitions.emplace_back(L + 4);
+    }
+    mEmpty.assign(partitions, 1);
+    Reset();
+    for (std::uint64_t i = 0; i < partitions; ++i)
+    {
+        float* h = mPartitions[i].Data();
+        const std::uint64_t start = offset + i * blockSize;
+        if (irData != nullptr && start < irLength)
+            std::memcpy(h, irData + start, std::min(blockSize, irLength - start) * sizeof(float));
+        ippsFFTFwd_RToCCS_32f_I(h, mTransform.Specification(), mTransform.WorkBuffer());
+    }
+}
+
+void FDL::Reset()
+{
+    std::fill(mEmpty.begin(), mEmpty.end(), std::uint8_t(1));
+    mRingIndex = mRing.empty() ? 0 : mRing.size() - 1;
+    mFill = mBlockSize;
+    mReadPosition = mBlockSize;
+    if (mWindow.Data() != nullptr)
+        std::memset(mWindow.Data(), 0, mBlockSize * sizeof(float));
+    mConsumed = 0;
+}
+
+bool FDL::Process(std::uint64_t n, const float* input)
+{
+    return Run<false>(n, input, nullptr);
+}
+
+bool FDL::ProcessCancelable(std::uint64_t n, const float* input, const std::atomic<std::int32_t>& cancel)
+{
+    return Run<true>(n, input, &cancel);
+}
+
+template <bool Cancelable>
+bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_t>* cancel)
+{
+    auto cancelled = [cancel] {
+        if constexpr (Cancelable)
+            return cancel->load(std::memory_order_acquire) > 0;
+        else
+            return false;
+    };
+    if (n > mBlockSize || cancelled())
+        return false;
+    const std::uint64_t L = mTransformLength;
+    const std::uint64_t N = mBlockSize;
+    float* window = mWindow.Data();
+    if (mFill + n < L)
+    {
+        std::memcpy(window + mFill, input, n * sizeof(float));
+        mFill += n;
+        mConsumed += n;
+        return true;
+    }
+    const std::uint64_t c = L - mFill;
+    std::memcpy(window + mFill, input, c * sizeof(float));
+    if (cancelled())
+        return false;
+    const std::uint64_t P = mRing.size();
+    float* newest = mRing[mRingIndex].Data();
+    ippsFFTFwd_RToCCS_32f(window, newest, mTransform.Specification(), mTransform.WorkBuffer());
+    mEmpty[mRingIndex] = 0;
+    if (cancelled())
+        return false;
+    float* acc = mAccumulator.Data();
+    const std::uint64_t spectrumLength = L + 4;
+    MultiplySpectra(mRing[mRingIndex], mPartitions[0], mAccumulator);
+    for (std::uint64_t i = 1; i < P; ++i)
+    {
+        std::uint64_t e = mRingIndex + i;
+        if (e >= P)
+            e -= P;
+        if (!mEmpty[e])
+        {
+            MultiplyAccumulateSpectra(mRing[e].Data(), mPartitions[i].Data(), acc, spectrumLength);
+            if (cancelled())
+                return false;
+        }
+    }
+    mRingIndex = (mRingIndex == 0 ? P : mRingIndex) - 1;
+    ippsFFTInv_CCSToR_32f_I(acc, mTransform.Specification(), mTransform.WorkBuffer());
+    if (cancelled())
+        return false;
+    mReadPosition = 0;
+    mOutputTime = mConsumed - mFill + N + mOffset;
+    std::memmove(window, window + N, N * sizeof(float));
+    mFill = N;
+    std::memcpy(window + N, input + c, (n - c) * sizeof(float));
+    mFill += n - c;
+    mConsumed += n;
+    return true;
+}
+
+StereoFDL::StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
+                     std::uint64_t partitions, std::uint64_t offset)
+{
+    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset);
+    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset);
+}
+
+} // namespace Quorvel::dsp

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "basictools/RealFftPlan.h"
+#include "engine/dsp/IppFloatBuffer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Quorvel::dsp
+{
+
+// acc += a x b over n floats of interleaved complex pairs (n a multiple of 4), four floats at a
+// time. Buffers 16-byte aligned.
+void MultiplyAccumulateSpectra(const float* a, const float* b, float* acc, std::uint64_t n);
+
+// Frequency-domain delay line: uniformly partitioned overlap-save convolution of one channel
+// with the impulse-response segment [O, O + P N), P partitions of N samples. Everything is
+// allocated by Init; Process allocates nothing.
+//
+// Spectra are CCS (L = 2N real FFT, L + 2 floats) padded to L + 4 floats so that products run
+// four floats at a time; DC and Nyquist have zero imaginary parts and multiply as plain pairs.
+class FDL
+{
+public:
+    FDL() = default;
+    FDL(const FDL&) = delete;
+    FDL& operator=(const FDL&) = delete;
+    FDL(FDL&&) noexcept = default;
+    FDL& operator=(FDL&&) noexcept = default;
+
+    // irData may be null: every partition is then zero. Call once on a new delay line.
+    void Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
+              std::uint64_t offset);
+    // Takes n <= N input samples; false (nothing changed) when n > N. When the input window
+    // fills, a new output block of N samples is ready (ReadPosition() == 0).
+    bool Process(std::uint64_t n, const float* input);
+    // The same for worker threads: false as soon as `cancel` is above zero at one of its checks,
+    // leaving the delay line partly advanced (it must be reset before further use).
+    bool ProcessCancelable(std::uint64_t n, const float* input, const std::atomic<std::int32_t>& cancel);
+    // Forgets all input; keeps the partition spectra.
+    void Reset();
+
+    // Output samples not yet taken from the last block: Output()[0 .. N - ReadPosition()).
+    const float* Output() const { return mAccumulator.Data() + mBlockSize + mReadPosition; }
+    std::uint64_t Available() const { return mBlockSize - mReadPosition; }
+    // Takes `count` output samples.
+    void Advance(std::uint64_t count)
+    {
+        mReadPosition += count;
+        mOutputTime += count;
+    }
+    std::uint64_t ReadPosition() const { return mReadPosition; }
+    std::uint64_t OutputTime() const { return mOutputTime; }
+    std::uint64_t BlockSize() const { return mBlockSize; }
+    std::uint64_t Offset() const { return mOffset; }
+    std::uint64_t PartitionCount() const { return mPartitions.size(); }
+
+private:
+    template <bool Cancelable>
+    bool Run(std::uint64_t n, const float* input, const std::atomic<std::int32_t>* cancel);
+
+    std::uint64_t mBlockSize = 0;
+    std::uint64_t mOffset = 0;
+    std::uint64_t mTransformLength = 0;
+    RealFftPlan mTransform;
+    std::vector<IppFloatBuffer> mPartitions; // H
+    std::vector<IppFloatBuffer> mRing;       // X
+    std::vector<std::uint8_t> mEmpty;
+    std::uint64_t mRingIndex = ~std::uint64_t(0);
+    IppFloatBuffer mWindow;
+    IppFloatBuffer mAccumulator;
+    std::uint64_t mFill = 0;
+    std::uint64_t mReadPosition = 0;
+    std::uint64_t mConsumed = 0;
+    std::uint64_t mOutputTime = 0;
+};
+
+// A left and a right delay line over the same segment.
+class StereoFDL
+{
+public:
+    StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
+              std::uint64_t partitions, std::uint64_t offset);
+    FDL left;
+    FDL right;
+};
+
+} // namespace Quorvel::dsp

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/dsp/AlignedAllocator.h"
+#include "engine/dsp/ModuleProcessContext.h"
+
+#include <cstdint>
+
+namespace Quorvel::dsp
+{
+
+// Two-channel direct-form FIR for the first samples of an impulse response: the part of the
+// convolution that must come out without delay. Sample-exact, any block length (also 1), and
+// allocation-free after Init.
+class FIRHead
+{
+public:
+    // Sizes the per-channel state for up to maxTaps taps; taps in use become 0. With `mono` the
+    // right channel filters with the left taps.
+    void Init(std::uint64_t maxTaps, bool mono);
+    // Taps of channel 0 (left) or 1 (right); count <= MaxTaps(). Sets the taps in use.
+    void SetTaps(unsigned channel, const float* taps, std::uint64_t count);
+    // Filters input c into output c (written, not added) for each present input; a mono input
+    // with two outputs fills the right output from the left input (copy when mono). Input and
+    // output buffers must be distinct.
+    bool Process(const ModuleProcessContext& io);
+    void ClearDelayLines();
+
+    std::uint64_t MaxTaps() const { return mMaxTaps; }
+    std::uint64_t TapsInUse() const { return mTaps; }
+    bool IsMono() const { return mMono; }
+
+    // Frames filtered per inner pass; the work buffer holds the history plus one pass.
+    static constexpr std::uint64_t kChunk = 256;
+
+private:
+    struct Channel
+    {
+        simd::aligned_vector<float> reversedTaps; // taps in use, last tap first, padded to 4
+        simd::aligned_vector<float> work;         // history (taps - 1) then one chunk of input
+    };
+    void Filter(Channel& state, const float* taps, const float* input, float* output, std::uint64_t frames);
+
+    std::uint64_t mMaxTaps = 0;
+    bool mMono = false;
+    std::uint64_t mTaps = 0;
+    Channel mChannels[2];
+};
+
+} // namespace Quorvel::dsp

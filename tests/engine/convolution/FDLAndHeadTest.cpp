@@ -1,0 +1,129 @@
+#include "ConvolutionTestTools.h"
+
+#include "engine/convolution/FDL.h"
+#include "engine/convolution/FIRHead.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+using namespace Quorvel;
+using namespace Quorvel::dsp;
+
+TEST(FDL, ImpulseInBlocksReproducesItsSegmentAtItsOutputTimes)
+{
+    // Segment [O, O + P N) of a response that ends inside the last partition.
+    const std::uint64_t N = 64, P = 5, O = 100;
+    const auto ir = test::NoiseImpulse(O + 4 * N + 10, 1);
+    FDL line;
+    line.Init(ir.size(), ir.data(), N, P, O);
+    std::vector<float> block(N, 0.0f);
+    block[0] = 1.0f;
+    for (std::uint64_t b = 0; b < P + 3; ++b)
+    {
+        ASSERT_TRUE(line.Process(N, block.data()));
+        block[0] = 0.0f;
+        ASSERT_EQ(line.ReadPosition(), 0u);
+        EXPECT_EQ(line.OutputTime(), b * N + O);
+        for (std::uint64_t i = 0; i < N; ++i)
+        {
+            const std::uint64_t k = O + b * N + i;
+            const float expected = k < ir.size() ? ir[k] : 0.0f;
+            ASSERT_NEAR(line.Output()[i], expected, 1e-6f) << "block " << b << " sample " << i;
+        }
+    }
+}
+
+TEST(FDL, RefusesOversizedInputAndCancelledWorkLeavingTheWindowAlone)
+{
+    const auto ir = test::NoiseImpulse(512, 2);
+    FDL line;
+    line.Init(ir.size(), ir.data(), 128, 4, 0);
+    std::vector<float> input(129, 1.0f);
+    EXPECT_FALSE(line.Process(129, input.data()));
+    std::atomic<std::int32_t> cancel{1};
+    EXPECT_FALSE(line.ProcessCancelable(128, input.data(), cancel));
+    cancel = 0;
+    // Nothing was taken: a partial block makes no output, the next completes the first window.
+    EXPECT_TRUE(line.ProcessCancelable(100, input.data(), cancel));
+    EXPECT_EQ(line.Available(), 0u);
+    EXPECT_TRUE(line.ProcessCancelable(28, input.data(), cancel));
+    EXPECT_EQ(line.Available(), 128u);
+    EXPECT_EQ(line.OutputTime(), 0u);
+}
+
+TEST(FDL, ResetForgetsEarlierInput)
+{
+    const auto ir = test::NoiseImpulse(1024, 3);
+    FDL line;
+    line.Init(ir.size(), ir.data(), 256, 4, 0);
+    std::vector<float> noise(256, 0.7f), silence(256, 0.0f);
+    for (int b = 0; b < 3; ++b)
+        line.Process(256, noise.data());
+    line.Reset();
+    for (int b = 0; b < 5; ++b)
+    {
+        line.Process(256, silence.data());
+        for (std::uint64_t i = 0; i < 256; ++i)
+            ASSERT_EQ(line.Output()[i], 0.0f);
+    }
+}
+
+struct HeadCase
+{
+    const char* name;
+    bool mono;       // right channel uses the left taps
+    bool stereoIn;
+};
+
+class FIRHeadChannels : public ::testing::TestWithParam<HeadCase>
+{
+};
+
+TEST_P(FIRHeadChannels, FiltersEachChannelWithItsTapsAcrossCalls)
+{
+    const HeadCase& c = GetParam();
+    const auto leftTaps = test::NoiseImpulse(300, 4);
+    const auto rightTaps = test::NoiseImpulse(300, 5);
+    FIRHead head;
+    head.Init(512, c.mono);
+    head.SetTaps(0, leftTaps.data(), leftTaps.size());
+    head.SetTaps(1, rightTaps.data(), rightTaps.size());
+    head.ClearDelayLines();
+
+    std::vector<float> inL(2000), inR(2000), outL(2000), outR(2000);
+    for (std::size_t i = 0; i < inL.size(); ++i)
+    {
+        inL[i] = static_cast<float>((i * 7919) % 13) - 6.0f;
+        inR[i] = static_cast<float>((i * 104729) % 17) - 8.0f;
+    }
+    // Odd block lengths, also above the inner chunk.
+    std::size_t start = 0;
+    for (std::size_t block : {1u, 7u, 300u, 5u, 600u, 1087u})
+    {
+        const float* inputs[2] = {inL.data() + start, c.stereoIn ? inR.data() + start : nullptr};
+        float* outputs[2] = {outL.data() + start, outR.data() + start};
+        ModuleProcessContext io;
+        io.mInputs = inputs;
+        io.mOutputs = outputs;
+        io.mInputCount = io.mOutputCount = 2;
+        io.mFrameCount = static_cast<std::uint32_t>(block);
+        head.Process(io);
+        start += block;
+    }
+    ASSERT_EQ(start, inL.size());
+    const auto expectedL = test::DirectConvolution(inL, leftTaps, inL.size());
+    const auto expectedR =
+        test::DirectConvolution(c.stereoIn ? inR : inL, c.mono ? leftTaps : rightTaps, inL.size());
+    EXPECT_LT(test::RelativeErrorDb(outL, expectedL), -120.0);
+    EXPECT_LT(test::RelativeErrorDb(outR, expectedR), -120.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, FIRHeadChannels,
+                         ::testing::Values(HeadCase{"stereo", false, true}, HeadCase{"mono_copy", true, false},
+                                           HeadCase{"mono_in_stereo_ir", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
