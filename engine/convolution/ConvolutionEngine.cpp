@@ -138,30 +138,9 @@ void ConvolutionEngine::Reset(bool hard)
         mHead.ClearDelayLines();
         return;
     }
+    // Each stage resets on the thread that computes its next block (see StereoFDL).
     for (StageInfo& stage : mStages)
-    {
-        FDLThread* worker = WorkerFor(stage);
-        bool queued = false;
-        if (worker != nullptr)
-        {
-            StereoFDL* lines = stage.lines.get();
-            std::atomic<std::int32_t>* outstanding = stage.outstanding.get();
-            outstanding->fetch_add(1, std::memory_order_acq_rel);
-            auto resetStage = [lines, outstanding] {
-                lines->left.Reset();
-                lines->right.Reset();
-                outstanding->fetch_sub(1, std::memory_order_acq_rel);
-            };
-            queued = worker->Commands().Enqueue(resetStage, resetStage);
-            if (!queued)
-                outstanding->fetch_sub(1, std::memory_order_acq_rel);
-        }
-        if (!queued && stage.outstanding->load(std::memory_order_acquire) == 0)
-        {
-            stage.lines->left.Reset();
-            stage.lines->right.Reset();
-        }
-    }
+        stage.lines->RequestReset();
     for (std::size_t i = 0; i < mWorkerCount; ++i)
     {
         if (mWorkers[i].IsRunning())

@@ -83,8 +83,27 @@ class StereoFDL
 public:
     StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
               std::uint64_t partitions, std::uint64_t offset);
+    // Asks for both delay lines to be reset before their next block. Any thread; the reset itself
+    // happens on whichever thread computes that block, so it needs no queue slot and cannot be
+    // lost when the worker's queue is full.
+    void RequestReset() { mResetRequested.fetch_add(1, std::memory_order_acq_rel); }
+    // On the thread that owns the delay lines, before it feeds them.
+    void ApplyPendingReset()
+    {
+        const std::uint32_t requested = mResetRequested.load(std::memory_order_acquire);
+        if (requested != mResetApplied)
+        {
+            left.Reset();
+            right.Reset();
+            mResetApplied = requested;
+        }
+    }
     FDL left;
     FDL right;
+
+private:
+    std::atomic<std::uint32_t> mResetRequested{0};
+    std::uint32_t mResetApplied = 0;
 };
 
 } // namespace Quorvel::dsp

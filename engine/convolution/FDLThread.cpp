@@ -33,6 +33,13 @@ void FDLRequest::Compute(StereoFDL& stage, const std::atomic<std::int32_t>* canc
     auto isCancelled = [&] {
         return counter.load(std::memory_order_acquire) > 0 || cancelled.load(std::memory_order_acquire);
     };
+    // A block handed over before the last engine reset: dropped without touching the lines.
+    if (cancelled.load(std::memory_order_acquire))
+    {
+        Free();
+        return;
+    }
+    stage.ApplyPendingReset();
     FDL* lines[2] = {&stage.left, &stage.right};
     float* buffers[2] = {left, right};
     bool ok = true;

@@ -1,0 +1,1 @@
+harlowe_add_benchmark(convolution LIBS engine_convolution PkgConfig::FFTW3F)
