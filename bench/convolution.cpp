@@ -137,12 +137,17 @@ public:
         for (std::size_t k = 0; k < kBins; ++k)
             mX[mNewest * kBins + k] = {mSpectrum[k][0], mSpectrum[k][1]};
         std::fill(mAccumulator.begin(), mAccumulator.end(), std::complex<float>());
+        // Written out: std::complex's operator* guards against NaN and calls a library routine.
+        float* acc = reinterpret_cast<float*>(mAccumulator.data());
         for (std::size_t p = 0; p < mPartitions; ++p)
         {
-            const std::complex<float>* x = &mX[((mNewest + p) % mPartitions) * kBins];
-            const std::complex<float>* h = &mH[p * kBins];
-            for (std::size_t k = 0; k < kBins; ++k)
-                mAccumulator[k] += x[k] * h[k];
+            const float* x = reinterpret_cast<const float*>(&mX[((mNewest + p) % mPartitions) * kBins]);
+            const float* h = reinterpret_cast<const float*>(&mH[p * kBins]);
+            for (std::size_t k = 0; k < 2 * kBins; k += 2)
+            {
+                acc[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
+                acc[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
+            }
         }
         for (std::size_t k = 0; k < kBins; ++k)
         {

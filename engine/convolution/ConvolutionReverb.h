@@ -63,6 +63,7 @@ public:
         float startSeconds = 0.0f;
     };
 
+    static constexpr unsigned NumParams = kParamCount;
     using ConvoEngineConfig = dsp::ConvoEngineConfig;
     using ImpulseName = boost::container::static_vector<char, 256>;
     using Loader = std::function<bool(const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
