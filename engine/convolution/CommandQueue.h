@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/convolution/StackFunction.h"
+#include "basictools/stlutils/StackFunction.h"
 
 #include <atomic>
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/ModuleContainer.h"
 #include "engine/modules/DynamicsTools.h"
-#include "engine/modules/stack_function.h"
+#include "basictools/stlutils/StackFunction.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -105,7 +105,7 @@ private:
     struct Connection
     {
         unsigned mIndex;
-        stack_function<void(float)> mCall;
+        stlutils::stack_function<void(float)> mCall;
     };
 
     uint32_t mGainChannelCount;

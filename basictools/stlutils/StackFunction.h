@@ -41,7 +41,7 @@ private:
     F mCallable;
 };
 
-template <typename Signature, std::size_t Size>
+template <typename Signature, std::size_t Size = 48>
 class stack_function;
 
 // A function object with inline storage of Size bytes: it never allocates, so commands can be
@@ -107,7 +107,18 @@ public:
     }
     ~stack_function() { reset(); }
 
-    R operator()(Args... args) { return Base()->invoke(std::forward<Args>(args)...); }
+    // Calling an empty function does nothing (and gives a value-initialised result).
+    R operator()(Args... args) const
+    {
+        if (mEmpty)
+        {
+            if constexpr (!std::is_void_v<R>)
+                return R{};
+            else
+                return;
+        }
+        return const_cast<stack_function*>(this)->Base()->invoke(std::forward<Args>(args)...);
+    }
     explicit operator bool() const noexcept { return !mEmpty; }
     bool empty() const noexcept { return mEmpty; }
 
