@@ -1,5 +1,6 @@
 // Distortion and delay effect modules: nanoseconds per stereo frame (items per second = frames)
 // at 44.1, 96 and 192 kHz, 128-frame blocks, typical settings and each module's worst case.
+#include "engine/modules/effects/BitCrusher.h"
 #include "engine/modules/effects/Delay.h"
 #include "engine/modules/effects/Wavefolder.h"
 #include "engine/modules/effects/Waveshaper.h"
@@ -109,6 +110,24 @@ void BM_Delay(benchmark::State& state)
     Run(state, module, 2, 2);
 }
 
+void BM_BitCrusher(benchmark::State& state)
+{
+    BitCrusher module;
+    module.SetParameterNormalized(BitCrusher::kWet, 1.0f);
+    module.SetParameterValue(BitCrusher::kBitdepth, 8.0f);
+    module.SetParameterValue(BitCrusher::kDownsample, 4.0f);
+    if (state.range(1))
+    {
+        // Worst: anti-alias filters, companding and period jitter.
+        module.SetParameterNormalized(BitCrusher::kConfAliasing, 1.0f);
+        module.SetParameterNormalized(BitCrusher::kConfScale, 1.0f);
+        module.SetParameterValue(BitCrusher::kScale, 100.0f);
+        module.SetParameterValue(BitCrusher::kJitter, 50.0f);
+        module.SetParameterValue(BitCrusher::kJitterMode, 1.0f);
+    }
+    Run(state, module, 2, 2);
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"rate", "worst"});
@@ -121,3 +140,4 @@ void Args(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Waveshaper)->Apply(Args);
 BENCHMARK(BM_Wavefolder)->Apply(Args);
 BENCHMARK(BM_Delay)->Apply(Args);
+BENCHMARK(BM_BitCrusher)->Apply(Args);

@@ -1,5 +1,6 @@
 // Behaviour every effect module shares, run over a table of modules: dry identity at wet 0,
 // bounded output under random automation, and no allocation on the audio thread.
+#include "engine/modules/effects/BitCrusher.h"
 #include "engine/modules/effects/Delay.h"
 #include "engine/modules/effects/Wavefolder.h"
 #include "engine/modules/effects/Waveshaper.h"
@@ -36,6 +37,10 @@ std::vector<EffectCase> Cases()
          // staging +-60 dB and a make-up of up to 54 dB
          1e6},
         {"Delay", [] { return std::make_unique<dsp::Delay>(); }, 10, 2, dsp::Delay::kWet, {{dsp::Delay::kFeedback, 1.0f}, {dsp::Delay::kDelayTimeMs, 3.0f}}, 100.0},
+        {"BitCrusher", [] { return std::make_unique<dsp::BitCrusher>(); }, 10, 4, dsp::BitCrusher::kWet,
+         {{dsp::BitCrusher::kBitdepth, 3.0f}, {dsp::BitCrusher::kDownsample, 8.0f}},
+         // -40 dB staging out after +40 dB in, both clamped to the unit range between
+         101.0},
     };
 }
 
