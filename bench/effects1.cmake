@@ -1,0 +1,1 @@
+harlowe_add_benchmark(effects1 LIBS engine_modules)

@@ -1,0 +1,143 @@
+// Distortion and delay effect modules: nanoseconds per stereo frame (items per second = frames)
+// at 44.1, 96 and 192 kHz, 128-frame blocks, typical settings and each module's worst case.
+#include "engine/modules/effects/BitCrusher.h"
+#include "engine/modules/effects/Delay.h"
+#include "engine/modules/effects/Wavefolder.h"
+#include "engine/modules/effects/Waveshaper.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace Quorvel::dsp;
+
+constexpr unsigned kBlock = 128;
+
+struct Buffers
+{
+    Buffers(unsigned inputs, unsigned outputs, unsigned extraActive)
+        : storage((inputs + outputs) * (kBlock + 4) + 4, 0.0f)
+    {
+        float* base = storage.data();
+        while (reinterpret_cast<std::uintptr_t>(base) % 16 != 0)
+            ++base;
+        for (unsigned i = 0; i < inputs; ++i)
+        {
+            float* channel = base + 4 + i * (kBlock + 4);
+            channel[-1] = (i < 2 || i == extraActive) ? 1.0f : 0.0f; // audio connected, modulation not
+            for (unsigned k = 0; k < kBlock; ++k)
+                channel[k] = 0.5f * std::sin(0.031f * static_cast<float>(k + 7 * i));
+            in.push_back(channel);
+        }
+        for (unsigned o = 0; o < outputs; ++o)
+            out.push_back(base + 4 + (inputs + o) * (kBlock + 4));
+        context.mInputs = in.data();
+        context.mOutputs = out.data();
+        context.mInputCount = inputs;
+        context.mOutputCount = outputs;
+        context.mFrameCount = kBlock;
+    }
+    std::vector<float> storage;
+    std::vector<const float*> in;
+    std::vector<float*> out;
+    ModuleProcessContext context;
+};
+
+void Run(benchmark::State& state, UnitModule& module, unsigned inputs, unsigned outputs,
+         unsigned extraActive = ~0u)
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
+    const auto rates = std::vector<float>{44100.0f, 96000.0f, 192000.0f};
+    module.Init(kBlock, rates[static_cast<std::size_t>(state.range(0))]);
+    Buffers buffers(inputs, outputs, extraActive);
+    for (auto _ : state)
+    {
+        RunModuleBlock(module, buffers.context);
+        benchmark::DoNotOptimize(buffers.out[0][0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Waveshaper(benchmark::State& state)
+{
+    Waveshaper module;
+    module.SetParameterValue(Waveshaper::kDrive, 12.0f);
+    module.SetParameterValue(Waveshaper::kWet, 1.0f);
+    module.SetParameterNormalized(Waveshaper::kStereo, 1.0f);
+    module.SetParameterNormalized(Waveshaper::kAutoComp, state.range(1) ? 1.0f : 0.0f); // worst: make-up on
+    Run(state, module, 4, 2);
+}
+
+void BM_Wavefolder(benchmark::State& state)
+{
+    Wavefolder module;
+    module.SetParameterValue(Wavefolder::kType, 1.0f);
+    module.SetParameterValue(Wavefolder::kDrive, 12.0f);
+    module.SetParameterValue(Wavefolder::kWet, 1.0f);
+    module.SetParameterNormalized(Wavefolder::kStereo, 1.0f);
+    // Typical: at the base rate without anti-aliasing; worst: doubled rate, anti-aliased, make-up.
+    const float worst = state.range(1) ? 1.0f : 0.0f;
+    module.SetParameterValue(Wavefolder::kUpsmp, worst);
+    module.SetParameterValue(Wavefolder::kAntiAl, worst);
+    module.SetParameterNormalized(Wavefolder::kAutoComp, worst);
+    Run(state, module, 6, 2);
+}
+
+void BM_Delay(benchmark::State& state)
+{
+    Delay module;
+    module.SetParameterValue(Delay::kDelayTimeMs, 350.0f);
+    module.SetParameterValue(Delay::kFeedback, 0.5f);
+    module.SetParameterValue(Delay::kWet, 0.5f);
+    module.SetParameterValue(Delay::kLPFreq, 8000.0f);
+    if (state.range(1))
+    {
+        // Worst: ping-pong with a vibrato input, so every read interpolates.
+        module.SetParameterNormalized(Delay::kStereoMode, 1.0f);
+        Run(state, module, 10, 2, 9);
+        return;
+    }
+    Run(state, module, 2, 2);
+}
+
+void BM_BitCrusher(benchmark::State& state)
+{
+    BitCrusher module;
+    module.SetParameterNormalized(BitCrusher::kWet, 1.0f);
+    module.SetParameterValue(BitCrusher::kBitdepth, 8.0f);
+    module.SetParameterValue(BitCrusher::kDownsample, 4.0f);
+    if (state.range(1))
+    {
+        // Worst: anti-alias filters, companding and period jitter.
+        module.SetParameterNormalized(BitCrusher::kConfAliasing, 1.0f);
+        module.SetParameterNormalized(BitCrusher::kConfScale, 1.0f);
+        module.SetParameterValue(BitCrusher::kScale, 100.0f);
+        module.SetParameterValue(BitCrusher::kJitter, 50.0f);
+        module.SetParameterValue(BitCrusher::kJitterMode, 1.0f);
+    }
+    Run(state, module, 2, 2);
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"rate", "worst"});
+    for (int rate = 0; rate < 3; ++rate)
+        for (int worst = 0; worst < 2; ++worst)
+            b->Args({rate, worst});
+}
+} // namespace
+
+BENCHMARK(BM_Waveshaper)->Apply(Args);
+BENCHMARK(BM_Wavefolder)->Apply(Args);
+BENCHMARK(BM_Delay)->Apply(Args);
+BENCHMARK(BM_BitCrusher)->Apply(Args);

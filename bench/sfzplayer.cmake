@@ -1,0 +1,3 @@
+harlowe_add_benchmark(sfzplayer LIBS engine_processor)
+target_compile_definitions(bench_sfzplayer PRIVATE HARLOWE_SOURCE_ROOT="${HARLOWE_SOURCE_ROOT}")
+add_dependencies(bench_sfzplayer harlowe_samples)

@@ -1,0 +1,124 @@
+// Behaviour every effect module shares, run over a table of modules: dry identity at wet 0,
+// bounded output under random automation, and no allocation on the audio thread.
+#include "engine/modules/effects/BitCrusher.h"
+#include "engine/modules/effects/Delay.h"
+#include "engine/modules/effects/Wavefolder.h"
+#include "engine/modules/effects/Waveshaper.h"
+#include "support/AllocationCounter.h"
+#include "support/ModuleRunner.h"
+#include "support/SpectrumAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace Quorvel::test {
+namespace {
+
+struct EffectCase
+{
+    const char* name;
+    std::function<std::unique_ptr<dsp::UnitModule>()> make;
+    unsigned inputs, outputs;
+    int wetIndex;            // -1: no dry/wet
+    std::vector<std::pair<unsigned, float>> hot; // plain values that make the wet path loud, stereo
+    double bound;                                 // largest output the parameter ranges allow
+};
+
+std::vector<EffectCase> Cases()
+{
+    return {
+        {"Waveshaper", [] { return std::make_unique<dsp::Waveshaper>(); }, 4, 2, dsp::Waveshaper::kWet,
+         {{dsp::Waveshaper::kDrive, 18.0f}, {dsp::Waveshaper::kStereo, 1.0f}}, 10.0},
+        {"Wavefolder", [] { return std::make_unique<dsp::Wavefolder>(); }, 6, 4, dsp::Wavefolder::kWet,
+         {{dsp::Wavefolder::kDrive, 18.0f}, {dsp::Wavefolder::kStereo, 1.0f}},
+         // staging +-60 dB and a make-up of up to 54 dB
+         1e6},
+        {"Delay", [] { return std::make_unique<dsp::Delay>(); }, 10, 2, dsp::Delay::kWet, {{dsp::Delay::kFeedback, 1.0f}, {dsp::Delay::kDelayTimeMs, 3.0f}}, 100.0},
+        {"BitCrusher", [] { return std::make_unique<dsp::BitCrusher>(); }, 10, 4, dsp::BitCrusher::kWet,
+         {{dsp::BitCrusher::kBitdepth, 3.0f}, {dsp::BitCrusher::kDownsample, 8.0f}},
+         // -40 dB staging out after +40 dB in, both clamped to the unit range between
+         101.0},
+    };
+}
+
+class EffectModules : public ::testing::TestWithParam<EffectCase>
+{
+};
+
+TEST_P(EffectModules, WetZeroReturnsTheDryInputExactly)
+{
+    const auto& c = GetParam();
+    if (c.wetIndex < 0)
+        GTEST_SKIP();
+    auto module = c.make();
+    for (const auto& [index, value] : c.hot)
+        module->SetParameterValue(index, value);
+    module->SetParameterNormalized(static_cast<unsigned>(c.wetIndex), 0.0f);
+    ModuleRunner runner(*module, c.inputs, c.outputs, 64, 44100.0f);
+    for (unsigned i = 2; i < c.inputs; ++i)
+        runner.SetInputActive(i, false);
+    const auto left = Signals::Noise(4096, 1, 0.8), right = Signals::Sine(4096, 440.0, 44100.0, 0.8);
+    const auto out = runner.Run({left, right});
+    EXPECT_EQ(out[0], left);
+    EXPECT_EQ(out[1], right);
+}
+
+// Every parameter jumps to random normalized values (0 and 1 included) every few blocks:
+// the output stays finite and bounded.
+TEST_P(EffectModules, StaysFiniteAndBoundedUnderRandomAutomation)
+{
+    const auto& c = GetParam();
+    auto module = c.make();
+    ModuleRunner runner(*module, c.inputs, c.outputs, 64, 48000.0f);
+    for (unsigned i = 2; i < c.inputs; ++i)
+        runner.SetInputActive(i, false);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    const auto in = Signals::Noise(512, 9, 1.0);
+    for (int round = 0; round < 200; ++round)
+    {
+        for (unsigned p = 0; p < module->GetParameterCount(); ++p)
+        {
+            const float r = value(random);
+            module->SetParameterNormalized(p, r < 0.15f ? 0.0f : (r > 0.85f ? 1.0f : r));
+        }
+        const auto out = runner.Run({in, in});
+        for (unsigned ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_TRUE(AllFinite(out[ch])) << "round " << round;
+            ASSERT_LT(Peak(out[ch]), c.bound) << "round " << round;
+        }
+    }
+}
+
+TEST_P(EffectModules, AudioThreadCallsDoNotAllocate)
+{
+    const auto& c = GetParam();
+    auto module = c.make();
+    ModuleRunner runner(*module, c.inputs, c.outputs, 128, 48000.0f);
+    for (unsigned ch = 0; ch < 2; ++ch)
+    {
+        auto noise = Signals::Noise(128, ch, 0.5);
+        std::copy(noise.begin(), noise.end(), runner.Input(ch));
+    }
+    runner.RunBlock(128);
+    AllocationCounter counter;
+    for (int block = 0; block < 50; ++block)
+    {
+        for (unsigned p = 0; p < module->GetParameterCount(); ++p)
+            module->SetParameterNormalized(p, static_cast<float>((block * 7 + p * 3) % 11) / 10.0f);
+        runner.RunBlock(block % 2 ? 128 : 64);
+        if (block % 10 == 0)
+            module->Reset(block % 20 == 0);
+    }
+    EXPECT_EQ(counter.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectModules, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace Quorvel::test
