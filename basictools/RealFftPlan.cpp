@@ -25,7 +25,7 @@ RealFftPlan::~RealFftPlan()
 
 RealFftPlan::RealFftPlan(RealFftPlan&& other) noexcept
     : mLength(other.mLength),
-      mSpecification(std::exchange(other.mSpecification, nullptr)),
+      mSpec(std::exchange(other.mSpec, nullptr)),
       mSpecificationMemory(std::exchange(other.mSpecificationMemory, nullptr)),
       mWorkBuffer(std::exchange(other.mWorkBuffer, nullptr))
 {
@@ -37,7 +37,7 @@ RealFftPlan& RealFftPlan::operator=(RealFftPlan&& other) noexcept
     {
         Release();
         mLength = other.mLength;
-        mSpecification = std::exchange(other.mSpecification, nullptr);
+        mSpec = std::exchange(other.mSpec, nullptr);
         mSpecificationMemory = std::exchange(other.mSpecificationMemory, nullptr);
         mWorkBuffer = std::exchange(other.mWorkBuffer, nullptr);
     }
@@ -46,10 +46,10 @@ RealFftPlan& RealFftPlan::operator=(RealFftPlan&& other) noexcept
 
 void RealFftPlan::Release()
 {
-    // Work buffer first, then the memory that holds the specification.
+    // Work buffer first, then the memory that holds the FFT state.
     ippsFree(mWorkBuffer);
     mWorkBuffer = nullptr;
-    mSpecification = nullptr;
+    mSpec = nullptr;
     ippsFree(mSpecificationMemory);
     mSpecificationMemory = nullptr;
 }
@@ -75,12 +75,12 @@ void RealFftPlan::Init()
     if (specMemory.p == nullptr || (initSize > 0 && initBuffer.p == nullptr) || (workSize > 0 && workBuffer.p == nullptr))
         QUORVEL_THROW("RealFftPlan: out of memory for an FFT of length " + std::to_string(mLength));
 
-    IppsFFTSpec_R_32f* specification = nullptr;
-    if (ippsFFTInit_R_32f(&specification, order, kFlag, kHint, specMemory.p, initBuffer.p) != ippStsNoErr)
+    IppsFFTSpec_R_32f* spec = nullptr;
+    if (ippsFFTInit_R_32f(&spec, order, kFlag, kHint, specMemory.p, initBuffer.p) != ippStsNoErr)
         QUORVEL_THROW("RealFftPlan: FFT set-up failed for length " + std::to_string(mLength));
 
     mSpecificationMemory = specMemory.Take();
     mWorkBuffer = workBuffer.Take();
-    mSpecification = specification;
+    mSpec = spec;
 }
 } // namespace Quorvel

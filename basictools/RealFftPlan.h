@@ -13,7 +13,7 @@ namespace Quorvel
 //     RealFftPlan plan;
 //     plan.SetLength(4096);
 //     plan.Init();
-//     ippsFFTFwd_RToCCS_32f(in, out, plan.Specification(), plan.WorkBuffer());
+//     ippsFFTFwd_RToCCS_32f(in, out, plan.Spec(), plan.WorkBuffer());
 class RealFftPlan
 {
 public:
@@ -34,14 +34,14 @@ public:
     void Init();
 
     // Null until Init succeeded.
-    const IppsFFTSpec_R_32f* Specification() const { return mSpecification; }
+    const IppsFFTSpec_R_32f* Spec() const { return mSpec; }
     Ipp8u* WorkBuffer() const { return mWorkBuffer; }
 
 private:
     void Release();
 
     std::uint64_t mLength = 0;
-    IppsFFTSpec_R_32f* mSpecification = nullptr; // inside mSpecificationMemory
+    IppsFFTSpec_R_32f* mSpec = nullptr; // inside mSpecificationMemory
     Ipp8u* mSpecificationMemory = nullptr;
     Ipp8u* mWorkBuffer = nullptr;
 };

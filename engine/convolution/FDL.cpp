@@ -53,7 +53,7 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
         const std::uint64_t start = offset + i * blockSize;
         if (irData != nullptr && start < irLength)
             std::memcpy(h, irData + start, std::min(blockSize, irLength - start) * sizeof(float));
-        ippsFFTFwd_RToCCS_32f_I(h, mTransform.Specification(), mTransform.WorkBuffer());
+        ippsFFTFwd_RToCCS_32f_I(h, mTransform.Spec(), mTransform.WorkBuffer());
     }
 }
 
@@ -105,7 +105,7 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
         return false;
     const std::uint64_t P = mRing.size();
     float* newest = mRing[mRingIndex].Data();
-    ippsFFTFwd_RToCCS_32f(window, newest, mTransform.Specification(), mTransform.WorkBuffer());
+    ippsFFTFwd_RToCCS_32f(window, newest, mTransform.Spec(), mTransform.WorkBuffer());
     mEmpty[mRingIndex] = 0;
     if (cancelled())
         return false;
@@ -125,7 +125,7 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
         }
     }
     mRingIndex = (mRingIndex == 0 ? P : mRingIndex) - 1;
-    ippsFFTInv_CCSToR_32f_I(acc, mTransform.Specification(), mTransform.WorkBuffer());
+    ippsFFTInv_CCSToR_32f_I(acc, mTransform.Spec(), mTransform.WorkBuffer());
     if (cancelled())
         return false;
     mReadPosition = 0;

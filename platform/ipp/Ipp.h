@@ -47,7 +47,7 @@ enum IppHintAlgorithm
     ippAlgHintAccurate = 2,
 };
 
-// Opaque FFT specification; lives inside the caller's specification memory.
+// Opaque FFT FFT state; lives inside the caller's FFT state memory.
 struct IppsFFTSpec_R_32f;
 
 // Largest supported order (2^27 real samples).
@@ -67,11 +67,11 @@ IppStatus ippsMul_32fc(const Ipp32fc* pSrc1, const Ipp32fc* pSrc2, Ipp32fc* pDst
 IppStatus ippsMul_32fc_I(const Ipp32fc* pSrc, Ipp32fc* pSrcDst, int len);
 
 // ---- Real FFT of length 2^order.
-// Sizes in bytes of the specification memory, the initialisation buffer (may be 0: Init then
+// Sizes in bytes of the FFT state memory, the initialisation buffer (may be 0: Init then
 // takes a null buffer) and the work buffer that the transforms take.
 IppStatus ippsFFTGetSize_R_32f(int order, int flag, IppHintAlgorithm hint, int* pSpecSize, int* pSpecBufferSize,
                                int* pBufferSize);
-// Builds the specification inside pMemSpec (of the size given above) and stores its address in
+// Builds the FFT state inside pMemSpec (of the size given above) and stores its address in
 // *ppFFTSpec. Plans are made here, never in the transforms: call it off the audio thread.
 IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm hint,
                             Ipp8u* pMemSpec, Ipp8u* pMemInit);

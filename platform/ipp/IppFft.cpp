@@ -30,7 +30,7 @@ int Slot(PlanKind kind, bool aligned)
     return kind * kAlignedVariants + (aligned ? 1 : 0);
 }
 
-constexpr std::uint32_t kSpecTag = 0x46465452u; // marks an initialised specification
+constexpr std::uint32_t kSpecTag = 0x46465452u; // marks an initialised FFT state
 
 } // namespace
 
@@ -47,7 +47,7 @@ struct IppsFFTSpec_R_32f
 
 namespace
 {
-// Plans are shared by every specification of the same length and kind and live as long as the
+// Plans are shared by every FFT state of the same length and kind and live as long as the
 // library: FFTW plans must be destroyed through FFTW, whereas IPP specifications are released
 // with ippsFree alone. The set is bounded (one per order and kind).
 class PlanCache

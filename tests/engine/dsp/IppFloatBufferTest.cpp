@@ -115,10 +115,10 @@ TEST(SpectrumProduct, ConvolvesThroughTheFftWithoutAllocating)
     impulse.Data()[kDelay] = 0.5f;
 
     Quorvel::test::AllocationCounter counter;
-    ippsFFTFwd_RToCCS_32f(signal.Data(), signalSpectrum.Data(), plan.Specification(), plan.WorkBuffer());
-    ippsFFTFwd_RToCCS_32f(impulse.Data(), impulseSpectrum.Data(), plan.Specification(), plan.WorkBuffer());
+    ippsFFTFwd_RToCCS_32f(signal.Data(), signalSpectrum.Data(), plan.Spec(), plan.WorkBuffer());
+    ippsFFTFwd_RToCCS_32f(impulse.Data(), impulseSpectrum.Data(), plan.Spec(), plan.WorkBuffer());
     MultiplySpectra(signalSpectrum, impulseSpectrum, product);
-    ippsFFTInv_CCSToR_32f(product.Data(), result.Data(), plan.Specification(), plan.WorkBuffer());
+    ippsFFTInv_CCSToR_32f(product.Data(), result.Data(), plan.Spec(), plan.WorkBuffer());
     EXPECT_EQ(counter.Count(), 0u);
 
     for (std::uint64_t i = 0; i < kN; ++i)

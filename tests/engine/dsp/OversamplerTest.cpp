@@ -256,7 +256,7 @@ TEST(Oversampler, UpsamplingSuppressesTheImages)
         plan.SetLength(kN);
         plan.Init();
         std::vector<float> spectrum(kN + 2);
-        ippsFFTFwd_RToCCS_32f(high.data() + kN, spectrum.data(), plan.Specification(), plan.WorkBuffer());
+        ippsFFTFwd_RToCCS_32f(high.data() + kN, spectrum.data(), plan.Spec(), plan.WorkBuffer());
         auto magnitude = [&](std::size_t bin) { return std::hypot(spectrum[2 * bin], spectrum[2 * bin + 1]); };
         const double tone = magnitude(static_cast<std::size_t>(cycles));
         double worstImage = 0.0;

@@ -73,7 +73,7 @@ std::vector<double> SpectrumDb(const std::vector<float>& response)
     plan.SetLength(kFftLength);
     plan.Init();
     std::vector<float> in(response), out(kFftLength + 2);
-    ippsFFTFwd_RToCCS_32f(in.data(), out.data(), plan.Specification(), plan.WorkBuffer());
+    ippsFFTFwd_RToCCS_32f(in.data(), out.data(), plan.Spec(), plan.WorkBuffer());
     std::vector<double> db(kFftLength / 2 + 1);
     for (unsigned k = 0; k <= kFftLength / 2; ++k)
         db[k] = 20.0 * std::log10(std::max(std::hypot(out[2 * k], out[2 * k + 1]), 1e-12f));

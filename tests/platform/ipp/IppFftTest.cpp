@@ -21,7 +21,7 @@ struct IppDeleter
 using IppBytes = std::unique_ptr<Ipp8u, IppDeleter>;
 using IppFloats = std::unique_ptr<Ipp32f, IppDeleter>;
 
-// A real-FFT specification with its memory, made the way the callers make theirs.
+// A real-FFT FFT state with its memory, made the way the callers make theirs.
 struct FftSetup
 {
     IppBytes specMemory;
@@ -214,7 +214,7 @@ TEST(RealFft, RefusesBadArguments)
 
     std::vector<float> buffer(18, 0.0f);
     EXPECT_EQ(ippsFFTFwd_RToCCS_32f(buffer.data(), buffer.data(), nullptr, nullptr), ippStsNullPtrErr);
-    // Memory that never went through Init is not a specification.
+    // Memory that never went through Init is not a FFT state.
     std::vector<Ipp8u> garbage(256, 0);
     EXPECT_EQ(ippsFFTFwd_RToCCS_32f(buffer.data(), buffer.data(),
                                     reinterpret_cast<const IppsFFTSpec_R_32f*>(garbage.data()), nullptr),
