@@ -59,6 +59,9 @@ public:
 
     // `impulses` must not be empty.
     ConvoReverbWrapper(std::string name, std::vector<StaticImpulse> impulses);
+    // The reverb's resource worker may still be loading one of mImpulses: stop it before the
+    // impulse list (destroyed ahead of the base's members) goes away.
+    ~ConvoReverbWrapper() override { Reverb().Terminate(); }
 
     std::pair<unsigned, float> MemberProcessSettings(unsigned maxBlockSize, float sampleRate) override;
     void SetSampleRate(unsigned maxBlockSize, float sampleRate) override;
