@@ -8,6 +8,8 @@
 #include "engine/processor/EventList.h"
 #include "engine/processor/SimpleSFZPlayer.h"
 
+#include "support/TempFolder.h"
+
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -28,33 +30,7 @@ namespace Quorvel::engine::test {
 
 namespace fs = std::filesystem;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::random_device device;
-        mPath = fs::temp_directory_path() / ("harlowe_player_" + std::to_string(device()) + std::to_string(device()));
-        fs::create_directories(mPath);
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::permissions(mPath, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(mPath, error);
-    }
-    const fs::path& Path() const { return mPath; }
-    fs::path WriteText(const std::string& relative, const std::string& text) const
-    {
-        const fs::path file = mPath / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-
-private:
-    fs::path mPath;
-};
+using TempFolder = Quorvel::test::TempFolder;
 
 // A mono float WAV sine of whole periods, so that looping it over its full length is seamless.
 inline void WriteSine(const fs::path& file, double frequency, int sampleRate = 48000, double seconds = 1.0)

@@ -6,6 +6,8 @@
 #include "platform/sfz/SFZPlayerV31.h"
 #include "support/FlushDenormals.h"
 
+#include "support/TempFolder.h"
+
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -22,33 +24,7 @@ namespace Quorvel::sfz::test {
 
 namespace fs = std::filesystem;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::random_device device;
-        mPath = fs::temp_directory_path() / ("harlowe_sfz_" + std::to_string(device()) + std::to_string(device()));
-        fs::create_directories(mPath);
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::remove_all(mPath, error);
-    }
-    const fs::path& Path() const { return mPath; }
-
-    fs::path WriteText(const std::string& relative, const std::string& text) const
-    {
-        const fs::path file = mPath / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-
-private:
-    fs::path mPath;
-};
+using TempFolder = Quorvel::test::TempFolder;
 
 struct SineSpec
 {
