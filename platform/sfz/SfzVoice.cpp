@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quorvel::sfz {
 
 namespace {
@@ -152,14 +156,25 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
     cents += context.bend >= 0.0f ? context.bend * d.bendUp : -context.bend * d.bendDown;
     if (r.hasPitchLfo)
         cents += lfo(1, d.pitchlfo, ModTarget::PitchlfoDepth, ModTarget::PitchlfoFreq);
-    mStep = mRatio * std::exp2(double(std::clamp(cents, -9600.0f, 9600.0f)) / 1200.0);
+    // Most voices hold their pitch, level and cutoff for many control periods: the powers are
+    // recomputed only when their exponent moved.
+    if (mFirstControl || cents != mLastCents)
+    {
+        mLastCents = cents;
+        mStep = mRatio * std::exp2(double(std::clamp(cents, -9600.0f, 9600.0f)) / 1200.0);
+    }
 
     // Level and placement.
     float volumeDb = d.volume + Mod(ModTarget::Volume, context);
     if (r.hasAmpLfo)
         volumeDb += lfo(0, d.amplfo, ModTarget::AmplfoDepth, ModTarget::AmplfoFreq);
     const float amplitude = std::clamp(d.amplitude + Mod(ModTarget::Amplitude, context), 0.0f, 100.0f) / 100.0f;
-    const float gain = mStaticGain * amplitude * DbToGain(std::min(volumeDb, 48.0f));
+    if (mFirstControl || volumeDb != mLastVolumeDb)
+    {
+        mLastVolumeDb = volumeDb;
+        mVolumeGain = DbToGain(std::min(volumeDb, 48.0f));
+    }
+    const float gain = mStaticGain * amplitude * mVolumeGain;
     const float pan = std::clamp(d.pan + Mod(ModTarget::Pan, context), -100.0f, 100.0f) / 100.0f;
     mWidth = std::clamp(d.width + Mod(ModTarget::Width, context), -100.0f, 100.0f) / 100.0f;
     const float targetL = gain * std::min(1.0f, 1.0f - pan);
@@ -183,7 +198,12 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
         float c = mFilterCents[f] + Mod(cutoffTarget, context) + Mod(veltrackTarget, context) * mVelocityNorm;
         if (f == 0)
             c += filterEnvCents + lfoCents;
-        const float cutoff = fd.cutoff * std::exp2(std::clamp(c, -12000.0f, 12000.0f) / 1200.0f);
+        if (mFirstControl || c != mLastFilterExponent[f])
+        {
+            mLastFilterExponent[f] = c;
+            mCutoff[f] = fd.cutoff * std::exp2(std::clamp(c, -12000.0f, 12000.0f) / 1200.0f);
+        }
+        const float cutoff = mCutoff[f];
         const float resonance = fd.resonance + Mod(resonanceTarget, context);
         // Coefficients (a tangent and a power) only when the filter moved. A filter that turns
         // neutral keeps its last coefficients: it fades out as it sounded, without the transient
@@ -234,6 +254,39 @@ inline float Cubic(const T* p, float f)
     return ((c3 * f + c2) * f + c1) * f + x0;
 }
 
+#if defined(__SSE2__)
+// The same Catmull-Rom cubic written as four tap weights of the fraction f: both channels of a
+// frame share them, and one vector holds them.
+inline __m128 CubicWeights(float f)
+{
+    const __m128 a = _mm_setr_ps(-0.5f, 1.5f, -1.5f, 0.5f);
+    const __m128 b = _mm_setr_ps(1.0f, -2.5f, 2.0f, -0.5f);
+    const __m128 c = _mm_setr_ps(-0.5f, 0.0f, 0.5f, 0.0f);
+    const __m128 d = _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f);
+    const __m128 x = _mm_set1_ps(f);
+    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, x), b), x), c), x), d);
+}
+
+// Taps p[-1] .. p[2] as floats (16-bit samples: one 8-byte load, sign-extended).
+inline __m128 LoadTaps(const std::int16_t* p)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 1));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+
+inline __m128 LoadTaps(const float* p)
+{
+    return _mm_loadu_ps(p - 1);
+}
+
+// Horizontal sums of a and b: lane 0 = sum(a), lane 1 = sum(b).
+inline __m128 PairSum(__m128 a, __m128 b)
+{
+    const __m128 t = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
+    return _mm_add_ps(t, _mm_movehl_ps(t, t));
+}
+#endif
+
 } // namespace
 
 // Reads `frames` interpolated frames into the buffers; returns how many the sample still had.
@@ -277,6 +330,32 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
         {
             double position = mPosition;
             const double step = mStep;
+#if defined(__SSE2__)
+            const __m128 gain = _mm_set1_ps(scale);
+            if (stereo)
+            {
+                for (int k = n; k < n + run; ++k)
+                {
+                    const std::int64_t i = static_cast<std::int64_t>(position);
+                    const __m128 w = _mm_mul_ps(CubicWeights(static_cast<float>(position - double(i))), gain);
+                    const __m128 sums = PairSum(_mm_mul_ps(LoadTaps(left + i), w), _mm_mul_ps(LoadTaps(right + i), w));
+                    _mm_store_ss(mBufferL + k, sums);
+                    _mm_store_ss(mBufferR + k, _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1)));
+                    position += step;
+                }
+            }
+            else
+            {
+                for (int k = n; k < n + run; ++k)
+                {
+                    const std::int64_t i = static_cast<std::int64_t>(position);
+                    const __m128 w = _mm_mul_ps(CubicWeights(static_cast<float>(position - double(i))), gain);
+                    const __m128 product = _mm_mul_ps(LoadTaps(left + i), w);
+                    _mm_store_ss(mBufferL + k, PairSum(product, _mm_setzero_ps()));
+                    position += step;
+                }
+            }
+#else
             if (stereo)
             {
                 for (int k = n; k < n + run; ++k)
@@ -297,6 +376,7 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
                     position += step;
                 }
             }
+#endif
             mPosition = position;
             n += run;
             continue;

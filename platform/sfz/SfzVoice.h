@@ -85,6 +85,12 @@ private:
     std::int64_t mDelayFrames = 0;
 
     float mStaticCents = 0.0f;
+    // Last exponents of the control period's powers and their values.
+    float mLastCents = 0.0f;
+    float mLastVolumeDb = 0.0f;
+    float mVolumeGain = 1.0f;
+    float mLastFilterExponent[2] = {};
+    float mCutoff[2] = {};
     float mStaticGain = 1.0f;
     float mFilterCents[2] = {0, 0};
     float mVelocityNorm = 0.0f;
