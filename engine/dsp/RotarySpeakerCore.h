@@ -47,6 +47,9 @@ public:
     void SetSampleRate(unsigned maxBlockSize, float sampleRate);
     void SetParameter(unsigned index, float value);
     void ApplyCabinetModel();
+    // Silences the rotors' delay lines, the voicing filters, the reflections and the click,
+    // keeping every setting and the rotor speeds (an owner's Reset).
+    void ClearAudio() { ClearAudioState(); }
     // `input` (mono) is filtered in place; both outputs are written for all frameCount frames.
     // Blocks longer than the maximum block size run in pieces.
     void Process(unsigned frameCount, float* input, float* outLeft, float* outRight);

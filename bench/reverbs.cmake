@@ -1,0 +1,1 @@
+harlowe_add_benchmark(reverbs LIBS engine_modules)

@@ -1,0 +1,110 @@
+// The rotary speaker and the plate reverb: nanoseconds per stereo frame (items per second =
+// frames) at 44.1 and 96 kHz, 128-frame blocks, a typical setting and each module's worst case.
+#include "engine/modules/effects/LeslieSpeaker.h"
+#include "engine/modules/effects/Reverb.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using namespace Quorvel::dsp;
+
+constexpr unsigned kBlock = 128;
+constexpr float kRates[] = {44100.0f, 96000.0f};
+
+struct Buffers
+{
+    Buffers(unsigned inputs, unsigned outputs) : storage((inputs + outputs) * (kBlock + 4) + 4, 0.0f)
+    {
+        float* base = storage.data();
+        while (reinterpret_cast<std::uintptr_t>(base) % 16 != 0)
+            ++base;
+        for (unsigned i = 0; i < inputs; ++i)
+        {
+            float* channel = base + 4 + i * (kBlock + 4);
+            channel[-1] = i < 2 ? 1.0f : 0.0f; // audio connected, modulation not
+            if (i < 2)
+                for (unsigned k = 0; k < kBlock; ++k)
+                    channel[k] = 0.5f * std::sin(0.031f * static_cast<float>(k + 7 * i));
+            in.push_back(channel);
+        }
+        for (unsigned o = 0; o < outputs; ++o)
+            out.push_back(base + 4 + (inputs + o) * (kBlock + 4));
+        context.mInputs = in.data();
+        context.mOutputs = out.data();
+        context.mInputCount = inputs;
+        context.mOutputCount = outputs;
+        context.mFrameCount = kBlock;
+    }
+    std::vector<float> storage;
+    std::vector<const float*> in;
+    std::vector<float*> out;
+    ModuleProcessContext context;
+};
+
+// `perBlock` runs before every block (parameter automation of a worst case).
+void Run(benchmark::State& state, Module& module, unsigned inputs, const std::function<void(int)>& perBlock = {})
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
+    module.Init(kBlock, kRates[state.range(0)]);
+    Buffers buffers(inputs, 2);
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (perBlock)
+            perBlock(block++);
+        RunModuleBlock(module, buffers.context);
+        benchmark::DoNotOptimize(buffers.out[0][0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LeslieSpeaker(benchmark::State& state)
+{
+    LeslieSpeaker module;
+    module.SetParameterNormalized(LeslieSpeaker::kSlowFast, 1.0f);
+    module.SetParameterValue(LeslieSpeaker::kDrumRotorMode, 2.0f);
+    module.SetParameterNormalized(LeslieSpeaker::kDryWet, 0.8f);
+    // Typical: a core voicing; worst: a measured cabinet with its 7-band equaliser.
+    module.SetParameterValue(LeslieSpeaker::kModel, state.range(1) ? 4.0f : 1.0f);
+    Run(state, module, 2);
+}
+
+void BM_PlateReverb(benchmark::State& state)
+{
+    Reverb module;
+    module.SetParameterNormalized(DattorroCore::kDecay, 0.8f);
+    if (!state.range(1))
+    {
+        Run(state, module, 11);
+        return;
+    }
+    // Worst: the size glides all the time, so every length is recomputed per frame and every
+    // read interpolates.
+    Run(state, module, 11, [&module](int block) {
+        if (block % 64 == 0)
+            module.SetParameterValue(DattorroCore::kSize, (block / 64) % 2 ? 0.6f : 1.4f);
+    });
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"rate", "worst"});
+    for (int rate = 0; rate < 2; ++rate)
+        for (int worst = 0; worst < 2; ++worst)
+            b->Args({rate, worst});
+}
+} // namespace
+
+BENCHMARK(BM_LeslieSpeaker)->Apply(Args);
+BENCHMARK(BM_PlateReverb)->Apply(Args);
