@@ -1,7 +1,9 @@
 // Distortion and delay effect modules: nanoseconds per stereo frame (items per second = frames)
 // at 44.1, 96 and 192 kHz, 128-frame blocks, typical settings and each module's worst case.
 #include "engine/modules/effects/BitCrusher.h"
+#include "engine/modules/effects/Compressor.h"
 #include "engine/modules/effects/Delay.h"
+#include "engine/modules/effects/TubeScreamer808.h"
 #include "engine/modules/effects/Wavefolder.h"
 #include "engine/modules/effects/Waveshaper.h"
 
@@ -49,7 +51,7 @@ struct Buffers
     ModuleProcessContext context;
 };
 
-void Run(benchmark::State& state, UnitModule& module, unsigned inputs, unsigned outputs,
+void Run(benchmark::State& state, Module& module, unsigned inputs, unsigned outputs,
          unsigned extraActive = ~0u)
 {
     _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
@@ -128,6 +130,46 @@ void BM_BitCrusher(benchmark::State& state)
     Run(state, module, 2, 2);
 }
 
+void BM_Overdrive(benchmark::State& state)
+{
+    TubeScreamer808 module;
+    module.SetParameterNormalized(TubeScreamer808::kDryWet, 1.0f);
+    module.SetParameterNormalized(TubeScreamer808::kDrive, 0.6f);
+    module.SetParameterNormalized(TubeScreamer808::kTone, 0.5f);
+    module.SetParameterNormalized(TubeScreamer808::kLevel, 0.8f);
+    if (state.range(1))
+    {
+        // Worst: the diodes driven hard (+30 dB into the clipper), where the omega function
+        // takes its logarithm branch, and a modulation input connected.
+        module.SetParameterValue(TubeScreamer808::kInGainCompensated, 30.0f);
+        Run(state, module, 6, 2, 3);
+        return;
+    }
+    Run(state, module, 2, 2);
+}
+
+void BM_Compressor(benchmark::State& state)
+{
+    Compressor module;
+    module.SetParameterNormalized(Compressor::kWet, 1.0f);
+    module.SetParameterValue(Compressor::kThreshold, -20.0f);
+    module.SetParameterValue(Compressor::kRatio, 4.0f);
+    module.SetParameterValue(Compressor::kAttack, 5.0f);
+    module.SetParameterValue(Compressor::kRelease, 100.0f);
+    module.SetParameterValue(Compressor::kOutputGain, 0.0f);
+    if (state.range(1))
+    {
+        // Worst: independent detectors with level smoothing, soft knee, make-up and a 10 ms
+        // look-ahead whose fades walk back through the gain lines.
+        module.SetParameterValue(Compressor::kKneeWidth, 10.0f);
+        module.SetParameterNormalized(Compressor::kMakeup, 1.0f);
+        module.SetParameterNormalized(Compressor::kLevelMeasureSmoothAR, 1.0f);
+        module.SetParameterNormalized(Compressor::kLookaheadEnable, 1.0f);
+        module.SetParameterValue(Compressor::kLookaheadTimeMs, 10.0f);
+    }
+    Run(state, module, 2, 2);
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"rate", "worst"});
@@ -141,3 +183,5 @@ BENCHMARK(BM_Waveshaper)->Apply(Args);
 BENCHMARK(BM_Wavefolder)->Apply(Args);
 BENCHMARK(BM_Delay)->Apply(Args);
 BENCHMARK(BM_BitCrusher)->Apply(Args);
+BENCHMARK(BM_Overdrive)->Apply(Args);
+BENCHMARK(BM_Compressor)->Apply(Args);

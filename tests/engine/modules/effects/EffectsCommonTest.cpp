@@ -1,7 +1,9 @@
 // Behaviour every effect module shares, run over a table of modules: dry identity at wet 0,
 // bounded output under random automation, and no allocation on the audio thread.
 #include "engine/modules/effects/BitCrusher.h"
+#include "engine/modules/effects/Compressor.h"
 #include "engine/modules/effects/Delay.h"
+#include "engine/modules/effects/TubeScreamer808.h"
 #include "engine/modules/effects/Wavefolder.h"
 #include "engine/modules/effects/Waveshaper.h"
 #include "support/AllocationCounter.h"
@@ -20,27 +22,63 @@ namespace {
 struct EffectCase
 {
     const char* name;
-    std::function<std::unique_ptr<dsp::UnitModule>()> make;
+    std::function<std::unique_ptr<dsp::Module>()> make;
     unsigned inputs, outputs;
     int wetIndex;            // -1: no dry/wet
     std::vector<std::pair<unsigned, float>> hot; // plain values that make the wet path loud, stereo
     double bound;                                 // largest output the parameter ranges allow
+    std::function<void(dsp::Module&, unsigned, float)> setPlain;
+    std::function<unsigned(dsp::Module&)> parameterCount;
 };
+
+// Leaf modules and containers share no base with a plain-value setter; the row keeps the type.
+template <class M>
+EffectCase Row(const char* name, unsigned inputs, unsigned outputs, int wetIndex,
+               std::vector<std::pair<unsigned, float>> hot, double bound)
+{
+    return {name,
+            [] { return std::make_unique<M>(); },
+            inputs,
+            outputs,
+            wetIndex,
+            std::move(hot),
+            bound,
+            [](dsp::Module& m, unsigned index, float value) { static_cast<M&>(m).SetParameterValue(index, value); },
+            [](dsp::Module& m) { return static_cast<M&>(m).GetParameterCount(); }};
+}
 
 std::vector<EffectCase> Cases()
 {
     return {
-        {"Waveshaper", [] { return std::make_unique<dsp::Waveshaper>(); }, 4, 2, dsp::Waveshaper::kWet,
-         {{dsp::Waveshaper::kDrive, 18.0f}, {dsp::Waveshaper::kStereo, 1.0f}}, 10.0},
-        {"Wavefolder", [] { return std::make_unique<dsp::Wavefolder>(); }, 6, 4, dsp::Wavefolder::kWet,
-         {{dsp::Wavefolder::kDrive, 18.0f}, {dsp::Wavefolder::kStereo, 1.0f}},
-         // staging +-60 dB and a make-up of up to 54 dB
-         1e6},
-        {"Delay", [] { return std::make_unique<dsp::Delay>(); }, 10, 2, dsp::Delay::kWet, {{dsp::Delay::kFeedback, 1.0f}, {dsp::Delay::kDelayTimeMs, 3.0f}}, 100.0},
-        {"BitCrusher", [] { return std::make_unique<dsp::BitCrusher>(); }, 10, 4, dsp::BitCrusher::kWet,
-         {{dsp::BitCrusher::kBitdepth, 3.0f}, {dsp::BitCrusher::kDownsample, 8.0f}},
-         // -40 dB staging out after +40 dB in, both clamped to the unit range between
-         101.0},
+        Row<dsp::Waveshaper>("Waveshaper", 4, 2, dsp::Waveshaper::kWet,
+                             {{dsp::Waveshaper::kDrive, 18.0f}, {dsp::Waveshaper::kStereo, 1.0f}}, 10.0),
+        Row<dsp::Wavefolder>("Wavefolder", 6, 4, dsp::Wavefolder::kWet,
+                             {{dsp::Wavefolder::kDrive, 18.0f}, {dsp::Wavefolder::kStereo, 1.0f}},
+                             // staging +-60 dB and a make-up of up to 54 dB
+                             1e6),
+        Row<dsp::Delay>("Delay", 10, 2, dsp::Delay::kWet,
+                        {{dsp::Delay::kFeedback, 1.0f}, {dsp::Delay::kDelayTimeMs, 3.0f}}, 100.0),
+        Row<dsp::BitCrusher>("BitCrusher", 10, 4, dsp::BitCrusher::kWet,
+                             {{dsp::BitCrusher::kBitdepth, 3.0f}, {dsp::BitCrusher::kDownsample, 8.0f}},
+                             // -40 dB staging out after +40 dB in, both clamped to the unit range between
+                             101.0),
+        Row<dsp::TubeScreamer808>("Overdrive", 6, 2, dsp::TubeScreamer808::kDryWet,
+                                  {{dsp::TubeScreamer808::kDrive, 1.0f},
+                                   {dsp::TubeScreamer808::kLevel, 1.0f},
+                                   {dsp::TubeScreamer808::kInGainCompensated, 40.0f}},
+                                  // the clipped stage (input plus about 0.7 V of diode) times the
+                                  // +40 dB that undoes a -40 dB "InGainCompensated"; that gain
+                                  // switches unsmoothed, so a jump from +40 dB meets states 100x
+                                  1e5),
+        Row<dsp::Compressor>("Compressor", 8, 2, dsp::Compressor::kWet,
+                             {{dsp::Compressor::kThreshold, -60.0f},
+                              {dsp::Compressor::kRatio, 100.0f},
+                              {dsp::Compressor::kOutputGain, 36.0f},
+                              {dsp::Compressor::kLookaheadEnable, 1.0f},
+                              {dsp::Compressor::kMakeup, 1.0f}},
+                             // +18 dB in, +36 dB out, 57 dB of make-up at -80 dB threshold, and in
+                             // and out gains gliding apart for 50 ms when "InGainCompensated" jumps
+                             1e9),
     };
 }
 
@@ -55,7 +93,7 @@ TEST_P(EffectModules, WetZeroReturnsTheDryInputExactly)
         GTEST_SKIP();
     auto module = c.make();
     for (const auto& [index, value] : c.hot)
-        module->SetParameterValue(index, value);
+        c.setPlain(*module, index, value);
     module->SetParameterNormalized(static_cast<unsigned>(c.wetIndex), 0.0f);
     ModuleRunner runner(*module, c.inputs, c.outputs, 64, 44100.0f);
     for (unsigned i = 2; i < c.inputs; ++i)
@@ -80,7 +118,7 @@ TEST_P(EffectModules, StaysFiniteAndBoundedUnderRandomAutomation)
     const auto in = Signals::Noise(512, 9, 1.0);
     for (int round = 0; round < 200; ++round)
     {
-        for (unsigned p = 0; p < module->GetParameterCount(); ++p)
+        for (unsigned p = 0; p < c.parameterCount(*module); ++p)
         {
             const float r = value(random);
             module->SetParameterNormalized(p, r < 0.15f ? 0.0f : (r > 0.85f ? 1.0f : r));
@@ -108,7 +146,7 @@ TEST_P(EffectModules, AudioThreadCallsDoNotAllocate)
     AllocationCounter counter;
     for (int block = 0; block < 50; ++block)
     {
-        for (unsigned p = 0; p < module->GetParameterCount(); ++p)
+        for (unsigned p = 0; p < c.parameterCount(*module); ++p)
             module->SetParameterNormalized(p, static_cast<float>((block * 7 + p * 3) % 11) / 10.0f);
         runner.RunBlock(block % 2 ? 128 : 64);
         if (block % 10 == 0)
