@@ -142,6 +142,40 @@ TEST(Reverb, RateZeroRunsAtTheReferenceRateAndStaysStable)
     EXPECT_LT(Peak(at32k[0]), 4.0);
 }
 
+// The plate hears the input through a first-order low-pass and high-pass: a tone at a corner
+// reaches the return 3 dB down against the default open band, a decade beyond it about 20 dB.
+TEST(Reverb, InputFiltersBandLimitWhatReachesThePlate)
+{
+    struct Case
+    {
+        unsigned index;
+        float cutoff;
+        double tone;
+        double expectedDb;
+    };
+    const Case cases[] = {
+        {Reverb::kLPBandWith, 1000.0f, 1000.0, -3.01},
+        {Reverb::kLPBandWith, 400.0f, 4000.0, -20.0},
+        {Reverb::kHPBandWith, 2000.0f, 2000.0, -3.01},
+        {Reverb::kHPBandWith, 3000.0f, 300.0, -20.0},
+    };
+    const float rate = 48000.0f;
+    for (const auto& c : cases)
+    {
+        auto level = [&](bool filtered) {
+            Reverb reverb;
+            reverb.SetParameterNormalized(Reverb::kWet, 1.0f);
+            if (filtered)
+                reverb.SetParameterValue(c.index, c.cutoff);
+            auto runner = Connect(reverb, rate);
+            const auto tone = Signals::Sine(2 * static_cast<std::size_t>(rate), c.tone, rate, 0.5);
+            const auto out = runner->Run({tone, tone});
+            return Rms(out[0], static_cast<std::size_t>(rate)) + Rms(out[1], static_cast<std::size_t>(rate));
+        };
+        EXPECT_NEAR(ToDb(level(true) / level(false)), c.expectedDb, 0.4) << c.index << " " << c.cutoff;
+    }
+}
+
 // Treble reaching the plate, with the low-pass cutoff pulled down by its modulation input for a
 // while: after the input is disconnected the filter is back at the parameter's cutoff, though
 // the parameter never changed.
