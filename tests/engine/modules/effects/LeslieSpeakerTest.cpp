@@ -124,6 +124,41 @@ TEST(LeslieSpeaker, BrakeStopsTheRotorsAndTheirSwing)
     EXPECT_LT(high / low, 1.02); // within 0.2 dB over two seconds
 }
 
+// A jump of "HornDrumBalance" from the horn to the drum glides at block rate (0.25 s): right
+// after the jump the output is still the horn's, half a second later it is the drum's alone.
+// Balance only weighs the rotors' outputs, so the three runs share every other state.
+TEST(LeslieSpeaker, BalanceJumpGlidesOverAQuarterSecond)
+{
+    const auto tone = Signals::Sine(static_cast<std::size_t>(kRate), 5000.0, kRate, 0.25);
+    auto render = [&](float startBalance, float endBalance) {
+        LeslieSpeaker leslie;
+        leslie.SetParameterNormalized(LeslieSpeaker::kDryWet, 1.0f);
+        leslie.SetParameterNormalized(LeslieSpeaker::kHornDrumBalance, startBalance);
+        ModuleRunner runner(leslie, 2, 2, kBlock, kRate);
+        runner.Run({tone, tone});
+        leslie.SetParameterNormalized(LeslieSpeaker::kHornDrumBalance, endBalance);
+        return runner.Run({tone, tone})[0];
+    };
+    const auto horn = render(0.0f, 0.0f);
+    const auto drum = render(1.0f, 1.0f);
+    const auto jump = render(0.0f, 1.0f);
+    auto distance = [](const std::vector<float>& a, const std::vector<float>& b, std::size_t from, std::size_t n) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + n; ++i)
+            sum += (a[i] - b[i]) * (a[i] - b[i]);
+        return std::sqrt(sum / static_cast<double>(n));
+    };
+    const double apart = distance(horn, drum, 0, 2 * kBlock);
+    ASSERT_GT(apart, 1e-3);
+    EXPECT_LT(distance(jump, horn, 0, 2 * kBlock), 0.1 * apart);
+    // The core alone would have arrived after 0.1 s; the module's smoother is still 5 % away.
+    const auto middle = static_cast<std::size_t>(0.15 * kRate);
+    EXPECT_GT(distance(jump, horn, middle, 1024), 0.5 * distance(horn, drum, middle, 1024));
+    EXPECT_GT(distance(jump, drum, middle, 1024), 0.02 * distance(horn, drum, middle, 1024));
+    const auto late = static_cast<std::size_t>(0.6 * kRate);
+    EXPECT_LT(distance(jump, drum, late, 4096), 1e-4 * distance(horn, drum, late, 4096));
+}
+
 struct ModelRow
 {
     int model;
