@@ -96,8 +96,13 @@ enum class TransmissionTarget : std::int32_t
 struct ParamItemList
 {
     std::vector<std::string> mItems;
+    // The engine values of the items; the description writes them as signed 32-bit integers,
+    // kept here bit for bit.
     std::vector<std::uint32_t> mValues;
     std::int32_t mRefCount = 1;
+    // True while every value was numbered automatically (0, 1, 2...); such lists can be
+    // appended to one another by renumbering.
+    bool mAutoValues = true;
 };
 
 // An item list or a mapping valid from one description version on.

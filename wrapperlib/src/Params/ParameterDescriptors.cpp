@@ -2,6 +2,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+
+#include <array>
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 
 namespace Quorvel::WrapperLib {
@@ -98,9 +100,12 @@ void ParameterDescriptors::AddDescriptorImpl(Target target, Descriptor&& descrip
     AddParamName(descriptor.mName, localId);
     auto& list = target == Target::kInternal ? mInternalParamDescriptors : mVstParamDescriptors;
     list.push_back(std::forward<Descriptor>(descriptor));
-    const ParamDescriptor* d = &list.back();
-    const std::uint32_t index = localId & kParamIndexMask;
+    FileByFlags(localId, &list.back());
+}
 
+void ParameterDescriptors::FileByFlags(std::uint32_t localId, const ParamDescriptor* d)
+{
+    const std::uint32_t index = localId & kParamIndexMask;
     if ((d->mMappingRoles & ParamMappingRoles::kAllRoles) != 0)
         mMappingRoleParams.emplace_back(localId, d);
     if (d->HasFlag(ParamFlags::kSavedInPrefFile))
@@ -140,9 +145,60 @@ ParamItemList& ParameterDescriptors::AddItemList()
 
 void ParameterDescriptors::AddCustomMapping(const std::string& name, std::vector<float> values)
 {
+    // The table checks its points before the name is looked at, as a bad table is the first fault.
+    auto table = std::make_unique<MappingTools::TablePotardMapping>(std::vector<float>(values));
     const auto [it, inserted] = mCustomMappings.try_emplace(name, std::move(values));
     if (!inserted)
         QUORVEL_THROW("Custom mapping '" + name + "' already defined");
+    mTableMappings[name] = std::move(table);
+}
+
+const MappingTools::TablePotardMapping* ParameterDescriptors::FindTableMapping(const std::string& name) const
+{
+    const auto it = mTableMappings.find(name);
+    return it != mTableMappings.end() ? it->second.get() : nullptr;
+}
+
+void ParameterDescriptors::UnfileByFlags(std::uint32_t localId)
+{
+    const std::uint32_t index = localId & kParamIndexMask;
+    const bool internal = IsInternalParamId(localId);
+    const auto eraseId = [](std::vector<std::uint32_t>& ids, std::uint32_t id) { std::erase(ids, id); };
+    const auto erasePair = [](std::vector<IdDescriptor>& pairs, std::uint32_t id) {
+        std::erase_if(pairs, [id](const IdDescriptor& p) { return p.first == id; });
+    };
+    erasePair(mMappingRoleParams, localId);
+    erasePair(mPrefFileParams, localId);
+    eraseId(mStateOnlyIds, localId);
+    eraseId(mUnsavedIds, localId);
+    eraseId(mOptimizeLoadIds, localId);
+    erasePair(mEngineListeners, localId);
+    // The engine lists hold the index without the top bit, so only the lists of the id's own
+    // side are searched.
+    const std::array<EngineLists*, 2> groups = internal
+                                                   ? std::array<EngineLists*, 2>{&mInternalFloatEngineLists,
+                                                                                 &mInternalDataEngineLists}
+                                                   : std::array<EngineLists*, 2>{&mVstEngineLists, nullptr};
+    for (EngineLists* group : groups) {
+        if (group == nullptr)
+            continue;
+        erasePair(group->mState, index);
+        erasePair(group->mPreset, index);
+    }
+    mStreamIds.erase(localId);
+    const ParamDescriptor* d = FindDescriptor(localId);
+    std::erase(mVersionedParams, d);
+}
+
+bool ParameterDescriptors::SetDescriptorFlags(std::uint32_t localId, std::uint64_t flags)
+{
+    ParamDescriptor* d = FindMutableDescriptor(localId);
+    if (d == nullptr)
+        return false;
+    UnfileByFlags(localId);
+    d->mFlags = flags;
+    FileByFlags(localId, d);
+    return true;
 }
 
 const std::vector<float>* ParameterDescriptors::FindCustomMapping(const std::string& name) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basictools/math/mapping/TablePotardMapping.h"
 #include "wrapperlib/src/Params/ParamDescriptor.h"
 
 #include <tsl/robin_map.h>
@@ -67,8 +68,16 @@ public:
     // Appends a descriptor at the next index of the target list (the loader's usual call).
     std::uint32_t AppendDescriptor(Target target, ParamDescriptor descriptor);
     ParamItemList& AddItemList();
+    // Registers a table mapping under a name. Throws std::invalid_argument for a table that is
+    // empty or not strictly increasing, CException for a name registered before.
     void AddCustomMapping(const std::string& name, std::vector<float> values);
     const std::vector<float>* FindCustomMapping(const std::string& name) const;
+    // The table mapping of a name, which mapping holders may refer to for the descriptors' life.
+    const MappingTools::TablePotardMapping* FindTableMapping(const std::string& name) const;
+
+    // Replaces the saving and loading flags of a descriptor after it was added, moving its id
+    // between the lists that sort parameters by those flags; false for an unknown id.
+    bool SetDescriptorFlags(std::uint32_t localId, std::uint64_t flags);
 
     void RegisterMidiControllerParam(const std::string& name, std::uint32_t controller);
     // RegisterMidiControllerParam for the fourteen VST 3 controllers, then the MPE table
@@ -121,11 +130,15 @@ public:
     std::set<std::uint32_t> mStreamIds;
     std::vector<std::unique_ptr<ParamItemList>> mItemLists;
     std::unordered_map<std::string, std::vector<float>> mCustomMappings;
+    std::unordered_map<std::string, std::unique_ptr<MappingTools::TablePotardMapping>> mTableMappings;
     std::string mGeneratedInstrumentVersion;
 
 private:
     template <class Descriptor>
     void AddDescriptorImpl(Target target, Descriptor&& descriptor, std::uint32_t localId);
+    // Files a descriptor's id in the lists its flags choose, and takes it out of them again.
+    void FileByFlags(std::uint32_t localId, const ParamDescriptor* d);
+    void UnfileByFlags(std::uint32_t localId);
     const ParamDescriptor* FindDescriptor(std::uint32_t localId) const;
     ParamDescriptor* FindMutableDescriptor(std::uint32_t localId);
     bool CheckSetterIndex(std::uint32_t localId, const char* function) const;
