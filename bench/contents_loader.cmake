@@ -1,0 +1,1 @@
+harlowe_add_benchmark(contents_loader LIBS wrapperlib_quorvelprocessor)
