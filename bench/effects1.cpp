@@ -3,6 +3,8 @@
 #include "engine/modules/effects/BitCrusher.h"
 #include "engine/modules/effects/Compressor.h"
 #include "engine/modules/effects/Delay.h"
+#include "engine/modules/effects/KelvorDisto.h"
+#include "engine/modules/effects/TapeDistortion.h"
 #include "engine/modules/effects/TubeScreamer808.h"
 #include "engine/modules/effects/Wavefolder.h"
 #include "engine/modules/effects/Waveshaper.h"
@@ -170,6 +172,37 @@ void BM_Compressor(benchmark::State& state)
     Run(state, module, 2, 2);
 }
 
+void BM_BusDistortion(benchmark::State& state)
+{
+    KelvorDisto module;
+    module.SetParameterValue(KelvorDisto::kHarmDistGain, 0.0f);
+    module.SetParameterValue(KelvorDisto::kOverdriveGain, 10.0f);
+    if (state.range(1))
+    {
+        // Worst: the steepest curve and the overdrive's automatic compensation (an exponential
+        // per frame) on top of both stages and both meters.
+        module.SetParameterValue(KelvorDisto::kHarmDistType, 2.0f);
+        module.SetParameterValue(KelvorDisto::kAutoComp, 1.0f);
+        module.SetParameterValue(KelvorDisto::kOverdriveGain, 25.0f);
+    }
+    Run(state, module, 2, 2);
+}
+
+void BM_TapeDistortion(benchmark::State& state)
+{
+    TapeDistortion module;
+    module.SetParameterValue(TapeDistortion::kDrive, 12.0f);
+    if (state.range(1))
+    {
+        // One path for every setting; the worst adds the drive modulation input and a level
+        // that keeps most samples in the outer branch of the curve.
+        module.SetParameterValue(TapeDistortion::kDrive, 30.0f);
+        Run(state, module, 3, 2, 2);
+        return;
+    }
+    Run(state, module, 2, 2);
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"rate", "worst"});
@@ -185,3 +218,5 @@ BENCHMARK(BM_Delay)->Apply(Args);
 BENCHMARK(BM_BitCrusher)->Apply(Args);
 BENCHMARK(BM_Overdrive)->Apply(Args);
 BENCHMARK(BM_Compressor)->Apply(Args);
+BENCHMARK(BM_BusDistortion)->Apply(Args);
+BENCHMARK(BM_TapeDistortion)->Apply(Args);

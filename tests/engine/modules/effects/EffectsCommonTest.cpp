@@ -3,6 +3,9 @@
 #include "engine/modules/effects/BitCrusher.h"
 #include "engine/modules/effects/Compressor.h"
 #include "engine/modules/effects/Delay.h"
+#include "engine/modules/effects/KelvorDisto.h"
+#include "engine/modules/effects/TapeDistortion.h"
+#include "engine/modules/WithDryWet.h"
 #include "engine/modules/effects/TubeScreamer808.h"
 #include "engine/modules/effects/Wavefolder.h"
 #include "engine/modules/effects/Waveshaper.h"
@@ -34,10 +37,11 @@ struct EffectCase
 // Leaf modules and containers share no base with a plain-value setter; the row keeps the type.
 template <class M>
 EffectCase Row(const char* name, unsigned inputs, unsigned outputs, int wetIndex,
-               std::vector<std::pair<unsigned, float>> hot, double bound)
+               std::vector<std::pair<unsigned, float>> hot, double bound,
+               std::function<std::unique_ptr<dsp::Module>()> make = [] { return std::make_unique<M>(); })
 {
     return {name,
-            [] { return std::make_unique<M>(); },
+            std::move(make),
             inputs,
             outputs,
             wetIndex,
@@ -46,6 +50,16 @@ EffectCase Row(const char* name, unsigned inputs, unsigned outputs, int wetIndex
             [](dsp::Module& m, unsigned index, float value) { static_cast<M&>(m).SetParameterValue(index, value); },
             [](dsp::Module& m) { return static_cast<M&>(m).GetParameterCount(); }};
 }
+
+using BusDistortion = dsp::KelvorDisto;
+using Tape = dsp::TapeDistortion;
+template <class M>
+using WithDryWet = engine::WithDryWet<M, 0, 2, 0>;
+// Saturated stages (at most about 2 after their compensations) under +12 dB of output gain,
+// with a send/return loop that may add its return.
+constexpr double kBusBound = 40.0;
+// A saturation below 1, +-12 dB shelves, at most +0.3 dB of compensation and +30 dB of output.
+constexpr double kTapeBound = 200.0;
 
 std::vector<EffectCase> Cases()
 {
@@ -79,6 +93,14 @@ std::vector<EffectCase> Cases()
                              // +18 dB in, +36 dB out, 57 dB of make-up at -80 dB threshold, and in
                              // and out gains gliding apart for 50 ms when "InGainCompensated" jumps
                              1e9),
+        // The distortions have no mix of their own: the rack wraps them in a dry/wet blend.
+        Row<BusDistortion>("BusDistortion", 4, 4, -1, {}, kBusBound),
+        Row<Tape>("TapeDistortion", 5, 4, -1, {}, kTapeBound),
+        Row<WithDryWet<BusDistortion>>("BusDistortionDryWet", 5, 2, WithDryWet<BusDistortion>::kDryWet,
+                                       {{BusDistortion::kHarmDistGain, 5.0f}, {BusDistortion::kOverdriveGain, 25.0f}},
+                                       kBusBound, [] { return std::make_unique<WithDryWet<BusDistortion>>("Bus"); }),
+        Row<WithDryWet<Tape>>("TapeDistortionDryWet", 6, 2, WithDryWet<Tape>::kDryWet, {{Tape::kDrive, 30.0f}},
+                              kTapeBound, [] { return std::make_unique<WithDryWet<Tape>>("Tape"); }),
     };
 }
 
