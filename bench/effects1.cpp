@@ -1,4 +1,4 @@
-// Distortion and delay effect modules: nanoseconds per stereo frame (items per second = frames)
+// Distortion, dynamics and delay effect modules: nanoseconds per stereo frame (items per second = frames)
 // at 44.1, 96 and 192 kHz, 128-frame blocks, typical settings and each module's worst case.
 #include "engine/modules/effects/BitCrusher.h"
 #include "engine/modules/effects/Compressor.h"
