@@ -66,7 +66,8 @@ AnyPotardMapping::~AnyPotardMapping()
 
 void AnyPotardMapping::DestroyHeld() noexcept
 {
-    if (mAlternative >= Alternative::kReverse && mAlternative <= Alternative::kSemiToneToFreq)
+    // Every kind but the linear default and an external mapping is constructed in the storage.
+    if (mAlternative != Alternative::kLinear && mAlternative != Alternative::kExternal)
         mActive->~IPotardMapping();
     mActive = ::new (static_cast<void*>(mStorage)) LinearPotardMapping();
     mAlternative = Alternative::kLinear;

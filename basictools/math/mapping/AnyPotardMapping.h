@@ -18,26 +18,29 @@
 
 namespace Quorvel::MappingTools {
 
-// Which kind a holder holds.
+// Which kind a holder holds. The numbers are the mapping type ids of CreatePotardMapping, so a
+// kind named here can be passed wherever a type id is expected (ModuleParam::WithMapping, the
+// description files). Type 8 (the "PotA" taper) is an exponential kind and is held as
+// kExponential; kExternal has no type id.
 struct PotardMappingAlternative
 {
     enum : std::int32_t {
         kLinear = 1,
-        kReverse,
-        kPolynomial,
-        kInvPolynomial,
-        kExponential,
-        kBipolarExp,
-        kBipolarPolynomial,
-        kBipolarVariableCenterInvPow,
-        kEnveloppeTime,
-        kMixerTime,
-        kVuMeter,
-        kHarmonic,
-        kPiecewiseLinear,
-        kInverse,
-        kSemiToneToFreq,
-        kExternal // not owned: its creator keeps it alive while any holder refers to it
+        kPolynomial = 2,
+        kInvPolynomial = 3,
+        kExponential = 4,
+        kBipolarExp = 5,
+        kBipolarPolynomial = 6,
+        kBipolarVariableCenterInvPow = 7,
+        kEnveloppeTime = 9,
+        kMixerTime = 10,
+        kVuMeter = 11,
+        kHarmonic = 12,
+        kReverse = 13,
+        kPiecewiseLinear = 14,
+        kInverse = 15,
+        kSemiToneToFreq = 16,
+        kExternal = 17 // not owned: its creator keeps it alive while any holder refers to it
     };
 };
 

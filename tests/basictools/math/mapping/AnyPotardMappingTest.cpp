@@ -18,6 +18,31 @@ using Quorvel::MappingTools::CreatePotardMapping;
 using Quorvel::MappingTools::TablePotardMapping;
 using Alternative = AnyPotardMapping::Alternative;
 
+// Modules name mapping types by these constants: a kind's number must build that same kind.
+TEST(AnyPotardMapping, KindNumbersAreTheTypeIdsThatBuildThem)
+{
+    for (unsigned typeId = 1; typeId <= Quorvel::MappingTools::kLastPotardMappingType; ++typeId)
+    {
+        // Order and centre each kind accepts: a break inside (0, 1) for the piecewise-linear
+        // kind, a range for the inverse, base frequency and note count for semitones.
+        float order = 2.0f, center = 0.3f;
+        if (typeId == 14)
+            order = 0.5f;
+        else if (typeId == 15)
+            order = 1.0f, center = 100.0f;
+        else if (typeId == 16)
+            order = 55.0f, center = 88.0f;
+        const AnyPotardMapping holder = CreatePotardMapping(typeId, -1, 1.0f, 100.0f, order, center);
+        const int expected = typeId == 8 ? int(Alternative::kExponential) : int(typeId); // the "PotA" taper
+        EXPECT_EQ(holder.GetAlternative(), expected) << "type " << typeId;
+        // A copy rebuilds the same kind from the number.
+        AnyPotardMapping copy;
+        copy = holder;
+        EXPECT_EQ(copy.GetAlternative(), expected) << "type " << typeId;
+        EXPECT_FLOAT_EQ(copy.ToPlainValue(0.37f), holder.ToPlainValue(0.37f)) << "type " << typeId;
+    }
+}
+
 TEST(AnyPotardMapping, DefaultIsLinearOverTheUnitRange)
 {
     const AnyPotardMapping holder;
