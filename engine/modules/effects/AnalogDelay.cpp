@@ -1,6 +1,7 @@
 #include "engine/modules/effects/AnalogDelay.h"
 
 #include "basictools/math/mapping/AnyPotardMapping.h"
+#include "engine/modules/effects/UsableTempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,7 +333,8 @@ float AnalogDelay::ProcessSample(Channel& ch, float x, float modulation, float m
     float* line = ch.modulationLine.data();
     const int32_t length = mModulationLength;
     line[ch.modulationWrite] = 3.0f * Saturate(b * (1.0f / 2.4f));
-    const float w = std::clamp((modulation + mCentre) * mSampleRate, 0.0f, static_cast<float>(length - 2));
+    float w = (modulation + mCentre) * mSampleRate;
+    w = w > 0.0f ? std::min(w, static_cast<float>(length - 2)) : 0.0f; // also catches not-a-number
     const auto whole = static_cast<int32_t>(w);
     const float fraction = w - static_cast<float>(whole);
     int32_t i0 = ch.modulationWrite - whole;
@@ -392,6 +394,7 @@ bool AnalogDelay::Process(const ModuleProcessContext& context)
     lfoContext.mOutputs = lfoOutputs;
     lfoContext.mOutputCount = 1;
     lfoContext.mFrameCount = 1;
+    lfoContext.mTempo = UsableTempo(context.mTempo, mLfoTempo);
     lfoContext.mSideChainInputs = nullptr;
     lfoContext.mSideChainInputCount = 0;
     lfoContext.mAdditionalOutputs = nullptr;
@@ -404,7 +407,9 @@ bool AnalogDelay::Process(const ModuleProcessContext& context)
         RunModuleBlock(lfo, lfoContext);
         // The LFO's amplitude is reachable from outside; beyond +-1 the sweep would leave the
         // modulation line.
-        const float shape = std::clamp(lfoValue, -1.0f, 1.0f);
+        float shape = lfoValue;
+        if (!(std::fabs(shape) <= 1.0f))
+            shape = shape > 0.0f ? 1.0f : (shape < 0.0f ? -1.0f : 0.0f); // not a number: centre
         const float modulation = mDepthRamp[k] * mDepthScale * shape / std::max(mRateRamp[k], 1e-3f);
         const auto mix = static_cast<float>(mDryWetSmoother.Tick());
         outLeft[k] = ProcessSample(mChannels[0], inLeft[k], modulation, mix);

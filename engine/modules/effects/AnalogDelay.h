@@ -122,6 +122,7 @@ private:
     float mInvSamplesPerTick = 1.0f;
     bool mSynced = false;
     float mLastTempo = 0.0f;
+    float mLfoTempo = 120.0f;
     int mSyncKind = 0;
     float mFeedback = 0.0f;
     int32_t mModulationLength = 1;

@@ -1,6 +1,7 @@
 #include "engine/modules/effects/Chorus.h"
 
 #include "basictools/math/mapping/AnyPotardMapping.h"
+#include "engine/modules/effects/UsableTempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,6 +317,7 @@ bool Chorus::Process(const ModuleProcessContext& context)
 
     // 3. One LFO value per voice and block.
     const float* gate = IsInputActive(context, 3) ? context.mInputs[3] : nullptr;
+    const float tempo = UsableTempo(context.mTempo, mLfoTempo);
     for (unsigned v = 0; v < mVoices; ++v)
     {
         const float* lfoInputs[2] = {gate, nullptr};
@@ -326,6 +328,7 @@ bool Chorus::Process(const ModuleProcessContext& context)
         lfoContext.mOutputs = lfoOutputs;
         lfoContext.mOutputCount = 2;
         lfoContext.mFrameCount = n;
+        lfoContext.mTempo = tempo;
         lfoContext.mSideChainInputs = nullptr;
         lfoContext.mSideChainInputCount = 0;
         lfoContext.mAdditionalOutputs = nullptr;

@@ -108,6 +108,7 @@ private:
     float mVoiceOffset[kMaxVoices] = {};
     float mLineCapacity = 0.0f; // longest delay + depth the lines hold, samples
     float mFreq = 0.99f;
+    float mLfoTempo = 120.0f;
     float mFeedbackSign = 1.0f;
     float mSampleRate = 44100.0f;
     bool mStereo = false;

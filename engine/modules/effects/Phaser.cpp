@@ -1,6 +1,7 @@
 #include "engine/modules/effects/Phaser.h"
 
 #include "basictools/math/mapping/AnyPotardMapping.h"
+#include "engine/modules/effects/UsableTempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,7 @@ bool Phaser::Process(const ModuleProcessContext& context)
             lfoContext.mOutputs = lfoOutputs;
             lfoContext.mOutputCount = 2;
             lfoContext.mFrameCount = n;
+            lfoContext.mTempo = UsableTempo(context.mTempo, mLfoTempo);
             lfoContext.mSideChainInputs = nullptr;
             lfoContext.mSideChainInputCount = 0;
             lfoContext.mAdditionalOutputs = nullptr;

@@ -59,6 +59,7 @@ private:
     float mLfoDepth = 0.0f;
     bool mLfoActive = false;
     int mWaveform = 0;
+    float mLfoTempo = 120.0f;
     float mFirstInput[2] = {};
     float mStage[2][kMaxPoles] = {};
     SmootherInterpLPF mFeedbackSmoother, mGainSmoother;

@@ -1,6 +1,7 @@
 #include "engine/modules/effects/StereoPan.h"
 
 #include "basictools/math/mapping/AnyPotardMapping.h"
+#include "engine/modules/effects/UsableTempo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +162,9 @@ bool StereoPan::Process(const ModuleProcessContext& context)
     {
         const float* lfoInputs[2] = {context.mInputCount > 2 ? context.mInputs[2] : nullptr, nullptr};
         float* lfoOutputs[2] = {mLfoLeft, mLfoRight};
-        RunModuleBlock(GetLfo(), InnerContext(context, lfoInputs, 2, lfoOutputs, 2, n));
+        ModuleProcessContext lfoContext = InnerContext(context, lfoInputs, 2, lfoOutputs, 2, n);
+        lfoContext.mTempo = UsableTempo(context.mTempo, mLfoTempo);
+        RunModuleBlock(GetLfo(), lfoContext);
         mLfoLeftSmoother.SetTarget(mLfoLeft[0]);
         mLfoRightSmoother.SetTarget(mLfoRight[0]);
         mLfoLeftSmoother.ProcessBlock(mLfoLeft, n);

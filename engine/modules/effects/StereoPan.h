@@ -58,6 +58,7 @@ private:
     bool mLoMono = false;
     int mPanMode = 0;
     bool mInvert = false;
+    float mLfoTempo = 120.0f;
     SmootherInterpLPF mLfoLeftSmoother, mLfoRightSmoother, mAmountSmoother, mPanSmoother;
     SmootherLPF mCutoffSmoother;
 };

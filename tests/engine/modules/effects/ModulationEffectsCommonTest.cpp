@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <ostream>
 #include <memory>
 #include <random>
 
@@ -42,6 +44,8 @@ struct ModCase
     unsigned inputs;
     std::vector<std::pair<unsigned, float>> dry; // plain values: mix 0 with the wet path busy
     double bound;                                 // largest output the parameter ranges allow
+    unsigned syncIndex;                           // the switch that locks the LFOs to the tempo
+    std::vector<std::pair<unsigned, float>> sweep; // plain values that make the LFOs audible
 };
 
 std::vector<ModCase> Cases()
@@ -55,27 +59,32 @@ std::vector<ModCase> Cases()
         {"ChorusOneVoice", Make<Chorus>, 5,
          {{Chorus::kStereoMode, 1.0f}, {Chorus::kDryWet, 0.0f}, {Chorus::kFeedback, 0.9f}},
          // feedback below 1 through unity-gain filters
-         200.0},
+         200.0, Chorus::kMidiSync, {{Chorus::kDryWet, 0.5f}, {Chorus::kDepth, 5.0f}}},
         {"ChorusThreeVoices", Make<Chorus>, 5,
          {{Chorus::kStereoMode, 1.0f}, {Chorus::kVoices, 3.0f}, {Chorus::kDryWet, 0.0f}, {Chorus::kFeedback, 0.9f},
           {Chorus::kLPFOn, 1.0f}, {Chorus::kHPFOn, 1.0f}},
-         200.0},
+         200.0, Chorus::kMidiSync, {{Chorus::kDryWet, 0.5f}, {Chorus::kDepth, 5.0f}}},
         {"Flanger", Make<Flanger>, 5,
          {{Chorus::kStereoMode, 1.0f}, {Flanger::kMinDelay, 0.5f}, {Flanger::kDepthFlanger, 1.0f}},
          // a feedback of +-1 leaves the loop at unity gain: large but finite
-         1e5},
+         1e5, Chorus::kMidiSync, {{Chorus::kDryWet, 0.5f}, {Chorus::kFeedback, 0.0f}}},
         {"Phaser", Make<Phaser>, 6,
          {{Phaser::kGain, 0.0f}, {Phaser::kFeedback, 0.9f}, {Phaser::kNPoles, 12.0f}, {Phaser::kLFOAmount, 1.0f}},
-         200.0},
+         200.0, dsp::LFO::kMidiSync, {{Phaser::kGain, 1.0f}, {Phaser::kLFOAmount, 1.0f}}},
         {"AnalogDelay", Make<AnalogDelay>, 3,
          {{AnalogDelay::kDryWet, 0.0f}, {AnalogDelay::kFeedbackAmount, 1.0f}, {AnalogDelay::kLFODepth, 1.0f}},
          // the dry path at full mix is scaled by 3.5; the wet path stays under its 7.5 rail
-         40.0},
+         40.0, dsp::LFO::kMidiSync, {{AnalogDelay::kDryWet, 0.5f}, {AnalogDelay::kLFODepth, 1.0f}}},
         {"StereoPan", Make<StereoPan>, 5,
          {{StereoPan::kAmount, 0.0f}, {StereoPan::kPan, 0.0f}},
          // linear law: up to twice the input on one side, plus the mono low band
-         4.0},
+         4.0, dsp::LFO::kMidiSync, {{StereoPan::kAmount, 1.0f}}},
     };
+}
+
+void PrintTo(const ModCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class ModulationEffects : public ::testing::TestWithParam<ModCase>
@@ -153,6 +162,29 @@ TEST_P(ModulationEffects, AudioThreadCallsDoNotAllocate)
             e.module->ResetModule(block % 20 == 0);
     }
     EXPECT_EQ(counter.Count(), 0u);
+}
+
+// A host that reports no tempo (0, not a number, infinite) while the LFOs follow it: the
+// output stays finite, then and after a usable tempo returns.
+TEST_P(ModulationEffects, HostWithoutTempoLeavesTheOutputFinite)
+{
+    const auto& c = GetParam();
+    Effect e = c.make();
+    for (const auto& [index, value] : c.sweep)
+        e.setValue(index, value);
+    e.module->SetParameterNormalized(c.syncIndex, 1.0f);
+    ModuleRunner runner(*e.module, c.inputs, 2, 64, 48000.0f);
+    for (unsigned i = 2; i < c.inputs; ++i)
+        runner.SetInputActive(i, false);
+    const auto in = Signals::Noise(4800, 4, 0.5);
+    for (const float tempo : {120.0f, 0.0f, std::nanf(""), std::numeric_limits<float>::infinity(), -60.0f, 90.0f})
+    {
+        runner.Context().mTempo = tempo;
+        runner.Context().mTransportPlaying = true;
+        runner.Context().mSongPosition += 2.0f;
+        const auto out = runner.Run({in, in});
+        ASSERT_TRUE(AllFinite(out[0]) && AllFinite(out[1])) << tempo;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, ModulationEffects, ::testing::ValuesIn(Cases()),

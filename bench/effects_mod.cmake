@@ -1,0 +1,1 @@
+harlowe_add_benchmark(effects_mod LIBS engine_modules)
