@@ -154,6 +154,49 @@ TEST(Chorus, VibratoRateFollowsFreqForBothShapes)
     }
 }
 
+// Voice j starts at 360 j / N degrees: with the voices' fixed offsets (5 ms apart) taken away,
+// their delay deviations cancel at every moment (0/180 degrees for two, 0/120/240 for three).
+TEST(Chorus, VoicesSpreadTheirSweepsEvenlyOverTheCycle)
+{
+    const float rate = 48000.0f;
+    const double centre = 384.0, depth = 96.0, offset = 240.0; // 8 ms, 2 ms and 5 ms
+    const std::size_t windows[][2] = {{0, 504}, {504, 744}, {744, 1000}};
+    for (const unsigned voices : {2u, 3u})
+    {
+        Chorus chorus;
+        WetOnly(chorus);
+        chorus.SetParameterValue(Chorus::kVoices, static_cast<float>(voices));
+        chorus.SetParameterValue(Chorus::kDelay, 8.0f);
+        chorus.SetParameterValue(Chorus::kDepth, 2.0f);
+        // The slowest rate: a voice's echo comes 5 ms after the one before it, and the sweep
+        // should barely move in between.
+        chorus.SetParameterValue(Chorus::kFreq, 0.1f);
+        ModuleRunner runner(chorus, 5, 2, 64, rate);
+        AudioInputsOnly(runner, 5);
+        const std::size_t spacing = 2048, settle = 24000, length = 24000 + 6 * 48000;
+        std::vector<float> in(length, 0.0f);
+        for (std::size_t i = settle; i + spacing <= length; i += spacing)
+            in[i] = 1.0f;
+        const auto out = runner.Run({in, in});
+        double largest = 0.0;
+        for (std::size_t i = settle; i + spacing <= length; i += spacing)
+        {
+            double sum = 0.0;
+            for (unsigned v = 0; v < voices; ++v)
+            {
+                const double deviation =
+                    static_cast<double>(windows[v][0]) + Centroid(out[0], i + windows[v][0], i + windows[v][1]) -
+                    (offset * v + centre);
+                sum += deviation;
+                if (v == 0)
+                    largest = std::max(largest, std::fabs(deviation));
+            }
+            EXPECT_NEAR(sum, 0.0, 1.5) << voices << " voices, impulse at " << i;
+        }
+        EXPECT_GT(largest, 0.8 * depth) << voices; // the voices do move
+    }
+}
+
 struct FilterCase
 {
     Chorus::Param on, cutoffParam;
