@@ -387,5 +387,19 @@ TEST(BusDistortion, FeedbackLoopUsesOnlyChannelsThatExist)
     }
 }
 
+// The curve selector never leaves the three curves, whatever normalized value arrives.
+TEST(BusDistortion, CurveSelectorStaysOnTheTable)
+{
+    const auto tone = Signals::Sine(2048, 300.0, kRate, 0.4);
+    KelvorDisto wild, last;
+    Apply(wild, {0.0f, -25.0f, 0.0f, 0.0f});
+    Apply(last, {0.0f, -25.0f, 0.0f, 2.0f});
+    wild.SetParameterNormalized(KelvorDisto::kHarmDistType, 9.0f);
+    const auto out = ModuleRunner(wild, 2, 2, 64, static_cast<float>(kRate)).Run({tone});
+    EXPECT_EQ(out[0], ModuleRunner(last, 2, 2, 64, static_cast<float>(kRate)).Run({tone})[0]);
+    EXPECT_EQ(&KelvorDisto::Curve(-4), &KelvorDisto::Curve(0));
+    EXPECT_EQ(&KelvorDisto::Curve(12), &KelvorDisto::Curve(2));
+}
+
 } // namespace
 } // namespace Quorvel::test

@@ -205,5 +205,26 @@ TEST(Overdrive, DriveChangesGlide)
     EXPECT_NEAR(rms[6], rms[7], rms[7] * 0.01); // settled after 0.7 s
 }
 
+// The pots arrive as records without a range: positions beyond 0..1 act as the nearest end
+// instead of making the feedback resistance negative or the tone denominator zero.
+TEST(Overdrive, PotPositionsOutsideTheirTravelActAsItsEnds)
+{
+    const auto in = Signals::Sine(4096, 440.0, kRate, 0.5);
+    struct Case
+    {
+        float drive, tone, level;
+        float clampedDrive, clampedTone, clampedLevel;
+    };
+    for (const Case c : {Case{7.0f, -3.0f, 2.0f, 1.0f, 0.0f, 1.0f}, Case{-1.0f, 40.0f, -0.5f, 0.0f, 1.0f, 0.0f}})
+    {
+        TubeScreamer808 wild, reference;
+        Configure(wild, c.drive, c.tone, c.level);
+        Configure(reference, c.clampedDrive, c.clampedTone, c.clampedLevel);
+        const auto out = RunOverdrive(wild, in, in);
+        EXPECT_TRUE(AllFinite(out[0]));
+        EXPECT_EQ(out[0], RunOverdrive(reference, in, in)[0]) << c.drive;
+    }
+}
+
 } // namespace
 } // namespace Quorvel::test
