@@ -232,3 +232,61 @@ TEST_F(ContentLoaderTest, ConcurrentReadsOfDifferentFiles)
 
 } // namespace
 } // namespace Quorvel::test
+
+namespace Quorvel::test {
+namespace {
+
+using namespace WrapperLib;
+using ::testing::HasSubstr;
+
+TEST_F(ContentLoaderTest, ConditionsTruncateTowardZero)
+{
+    const std::string top = "<constants><double name=\"ALMOST\" value=\"0.7\"/><double name=\"ABOVE\" value=\"1.2\"/></constants>";
+    const std::string vst = "<if constant=\"ALMOST\"><param name=\"Skipped\"/></if><if constant=\"ABOVE\"><param name=\"Taken\"/></if>"
+                            "<if constant=\"ABOVE - 1.9\"><param name=\"NegativeFraction\"/></if>";
+    ASSERT_EQ(ReadText(MakeDescription(top, vst, "")), 1) << ParseError();
+    EXPECT_FALSE(Descriptors().FindParamIdByName("Skipped"));
+    EXPECT_FALSE(Descriptors().FindParamIdByName("NegativeFraction"));
+    EXPECT_EQ(Id("Taken"), 0u);
+}
+
+TEST_F(ContentLoaderTest, ConstantsSkipOnlyWithIgnoreIfExistsOne)
+{
+    const std::string top = "<constants><string name=\"a-b\" value=\"x\"/><string name=\"LABEL\" value=\"one\"/>"
+                            "<string name=\"LABEL\" value=\"two\" ignore-if-exists=\"1\"/>"
+                            "<double name=\"N\" value=\"1\"/><double name=\"N\" value=\"2\" ignore-if-exists=\"1\"/></constants>";
+    ASSERT_EQ(ReadText(MakeDescription(top, "", "")), 1) << ParseError();
+    const auto& info = mLoader->GetPredefinedInfo();
+    EXPECT_EQ(info.mStringConstants.at("a-b"), "x") << "string names may hold any character";
+    EXPECT_EQ(info.mStringConstants.at("LABEL"), "one");
+    EXPECT_EQ(info.mNumericConstants.at("N"), 1.0);
+
+    ProcessorDescriptors::Instance()->Clear();
+    const std::string trueIsNotOne = "<constants><double name=\"N\" value=\"1\"/>"
+                                     "<double name=\"N\" value=\"2\" ignore-if-exists=\"true\"/></constants>";
+    EXPECT_EQ(ReadText(MakeDescription(trueIsNotOne, "", "")), 2);
+    EXPECT_THAT(ParseError(), HasSubstr("Arithmetic constant \"N\" already exists !"));
+}
+
+TEST_F(ContentLoaderTest, UnsupportedElementInAnIncludedConstantsFileFailsTheRead)
+{
+    Write("shared/bad.xml", "<c><constants><double name=\"A\" value=\"1\"/><integer name=\"B\" value=\"2\"/></constants></c>");
+    EXPECT_EQ(ReadText(MakeDescription("<constants><xmlfile filename=\"shared/bad.xml\"/></constants>", "", "")), 2);
+    EXPECT_THAT(ParseError(), HasSubstr("[Param XML] Couldn't parse constants node."));
+    EXPECT_EQ(mLog.Matching("[XML] Constants Node not supported in param xml: integer title = B").size(), 1u);
+}
+
+TEST_F(ContentLoaderTest, ItemWithoutValueAfterExplicitOnesIsNumberedAndReported)
+{
+    const std::string top = "<item_list name=\"L\"><item text=\"x\" processorvalue=\"10\"/><item text=\"y\" processorvalue=\"20\"/>"
+                            "<item text=\"z\"/></item_list>";
+    ASSERT_EQ(ReadText(MakeDescription(top, "", "<param name=\"P\" transmittedtoprocessor=\"0\"><item_list name=\"L\"/></param>")), 1)
+        << ParseError();
+    const ParamItemList& list = *Param("P").mItemList;
+    EXPECT_EQ(list.mValues, (std::vector<std::uint32_t>{10, 20, 2}));
+    EXPECT_FALSE(list.mAutoValues);
+    EXPECT_EQ(mLog.Matching("Node item in L uses item without specifying the value for the processor").size(), 1u);
+}
+
+} // namespace
+} // namespace Quorvel::test
