@@ -29,9 +29,34 @@ inline std::string DumpItems(const WrapperLib::ParamItemList& list)
     return out;
 }
 
+// The kind by name: the numbers behind the names are not part of what the loader decides.
+inline std::string MappingKindName(std::int32_t alternative)
+{
+    using A = MappingTools::PotardMappingAlternative;
+    switch (alternative) {
+    case A::kLinear: return "linear";
+    case A::kReverse: return "reverse";
+    case A::kPolynomial: return "X";
+    case A::kInvPolynomial: return "InvX";
+    case A::kExponential: return "Exp";
+    case A::kBipolarExp: return "BipolarExp";
+    case A::kBipolarPolynomial: return "BipolarX";
+    case A::kBipolarVariableCenterInvPow: return "BipolarVariableCenterInvPow";
+    case A::kEnveloppeTime: return "EnveloppeTime";
+    case A::kMixerTime: return "MixerTime";
+    case A::kVuMeter: return "VuMeter";
+    case A::kHarmonic: return "Harmonic";
+    case A::kPiecewiseLinear: return "PiecewiseLinear";
+    case A::kInverse: return "Inverse";
+    case A::kSemiToneToFreq: return "StToFreq";
+    case A::kExternal: return "table";
+    default: return "kind" + std::to_string(alternative);
+    }
+}
+
 inline std::string DumpMapping(const MappingTools::AnyPotardMapping& m)
 {
-    return "alt" + std::to_string(m.GetAlternative()) + "[" + FormatNumber(m.GetMinimum()) + "," +
+    return MappingKindName(m.GetAlternative()) + "[" + FormatNumber(m.GetMinimum()) + "," +
            FormatNumber(m.GetMaximum()) + "]" +
            (m.GetPrecision() != -1 || m.GetDetailPrecision() != -1
                 ? " p" + std::to_string(m.GetPrecision()) + "/" + std::to_string(m.GetDetailPrecision())
