@@ -45,6 +45,7 @@ public:
     };
 
     static constexpr unsigned kParameterCount = 34;
+    static constexpr unsigned NumParams = kParameterCount;
     static constexpr std::size_t kQueueCapacity = 512;
     static constexpr uint32_t kAllSoundOffWord = 0x000078B0u;
     static constexpr uint32_t kAllNotesOffWord = 0x00007BB0u;

@@ -13,6 +13,7 @@ class TableLFOSimple : public IGenerator
 {
 public:
     static constexpr unsigned kTableSize = 2048;
+    static constexpr unsigned NumParams = kGeneratorParamCount;
 
     explicit TableLFOSimple(std::string name);
 

@@ -1,0 +1,1 @@
+harlowe_add_benchmark(processor LIBS engine_processor)
