@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <string>
 
 namespace {
@@ -123,6 +124,9 @@ TEST_F(LoadedEngine, ProcessorsAreIndependent)
 // engine started may outlive it.
 TEST(ProcessorLibraryLifecycle, LeavesNoThreadBehind)
 {
+    // Runtimes that start a helper thread with the first thread of the process (ThreadSanitizer)
+    // do so now, before the baseline.
+    std::thread([] {}).join();
     const std::size_t before = ThreadCount();
     {
         Quorvel::DynamicLibrary library;
