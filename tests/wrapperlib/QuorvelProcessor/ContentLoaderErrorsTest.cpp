@@ -35,6 +35,12 @@ const ErrorCase kErrorCases[] = {
     {"UnsupportedConstantElement", "<constants><integer name=\"A\" value=\"1\"/></constants>", "", "",
      "[Param XML] Couldn't parse constants node."},
     {"MissingConstantsFile", "<constants><xmlfile filename=\"nowhere.xml\"/></constants>", "", "", "nowhere.xml' not found."},
+    {"IncludeClimbsOut", "<constants><xmlfile filename=\"shared/../../secret.xml\"/></constants>", "", "",
+     "xml file 'shared/../../secret.xml' must be a relative path inside the description's folder."},
+    {"IncludeAbsolute", "", "<xmlfile_parameters filename=\"/etc/passwd\"/>", "",
+     "xml file '/etc/passwd' must be a relative path inside the description's folder."},
+    {"IncludeDrivePrefix", "", "<xmlfile_parameters filename=\"C:\\params.xml\"/>", "",
+     "must be a relative path inside the description's folder."},
     // Item lists and mapping tables.
     {"ListTwice", "<item_list name=\"L\"><item text=\"a\"/></item_list><item_list name=\"L\"><item text=\"b\"/></item_list>",
      "", "", "Duplicated Item List name L"},

@@ -33,6 +33,25 @@ std::string MakeLibraryPath(const std::string& folder, const std::string& name)
     return folder + "/" + "lib" + name + ".so";
 }
 
+bool IsContainedRelativePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.front() == '\\')
+        return false;
+    if (path.size() >= 2 && path[1] == ':')
+        return false; // a drive prefix
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = path.find_first_of("/\\", start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::int64_t EvaluateCondition(const std::string& text, const SPredefinedInfo& info)
@@ -212,6 +231,10 @@ XmlDocument& ContentLoader::LoadIncludedXmlFile(const XmlNode& node, SPredefined
     const XmlAttribute* fileAttribute = Attribute(node, "filename");
     RequireAttribute(fileAttribute, __FILE__, __LINE__, "filename");
     const std::string fileName = ValueText(fileAttribute);
+    // A description may come from anywhere: an included file stays inside the including file's
+    // folder (no absolute path, drive prefix or climbing component).
+    if (!IsContainedRelativePath(fileName))
+        QUORVEL_THROW("xml file '" + fileName + "' must be a relative path inside the description's folder.");
 
     const std::string& current = info.mCurrentFile;
     const std::size_t slash = current.rfind('/');
