@@ -1,0 +1,156 @@
+#pragma once
+
+#include "engine/dsp/AlignedFloatVector.h"
+#include "engine/dsp/DelayLineBase.h"
+#include "engine/dsp/SmootherLPF.h"
+#include "engine/dsp/UnitModule.h"
+#include "engine/modules/effects/TapeToneStack.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quorvel::dsp {
+
+// Tape-loop echo: the input is recorded on a moving loop and played back by one head (or three,
+// at one, two and three times the first head's delay). A new repeat time changes the loop's speed
+// with a motor's inertia, so the repeats glide in pitch (rising 10 s, falling 5 s). Playback is
+// disturbed by wow and flutter (capstan and pinch-roller harmonics plus slow random drift),
+// saturated by the head, filtered by the tape and the playback amplifier, fed back onto the tape
+// ("Intensity") and coloured by a bass and treble network. The output is the echo alone.
+//
+// Inputs 0, 1 and outputs 0, 1 (channel 1 optional; a mono input is echoed into both outputs).
+// The delay follows the context's tempo when "MidiSync" is on.
+class SpaceEcho_internalcopy : public UnitModule
+{
+public:
+    enum Param : unsigned
+    {
+        kSingleHead,
+        kInputVolume,
+        kModeSelector,
+        kRepeatRate,
+        kIntensity,
+        kBass,
+        kTreble,
+        kEchoVolume,
+        kHfBoost,
+        kHiss,
+        kWownFlutter,
+        kMidiSync,
+        kRepeatRateSynced,
+        kParamCount
+    };
+    static constexpr unsigned NumParams = kParamCount;
+    static constexpr unsigned kMaxChannels = 2;
+    static constexpr unsigned kMaxHeads = 3;
+    static constexpr float kTapeSeconds = 18.0f;
+    // The module's own synced note values (whole notes) until an owner installs another table.
+    static constexpr std::array<float, 10> kOwnSyncTable = {0.03125f, 0.041666668f, 0.0625f, 0.083333336f, 0.125f,
+                                                           0.16666667f, 0.25f,      0.33333334f, 0.5f,  1.0f};
+
+    explicit SpaceEcho_internalcopy(std::string name = "SpaceEcho");
+
+    void SetSampleRate(unsigned maxBlockSize, float sampleRate) override;
+    void Reset(bool hard) override;
+    bool UpdateParameters(const ModuleProcessContext& context) override;
+    bool Process(const ModuleProcessContext& context) override;
+
+    // Installs a table of note values (whole notes) for "RepeatRateSynced", which becomes stepped
+    // over its entries. The table is not copied: it must outlive the module (the rack's table is
+    // static data). Construction time only.
+    void SetSyncTable(const float* noteValues, unsigned count);
+    unsigned GetSyncTableSize() const { return mSyncCount; }
+
+    // The delay the echo heads for now, in samples (the target of the motor's glide).
+    double TargetDelaySamples(float tempo);
+    // The first head's delay in samples as the glide has reached it.
+    float HeadDelaySamples(unsigned channel) const { return mChannels[channel].heads[0]; }
+    unsigned HeadCount() const { return mHeadCount; }
+    const TapeToneStack& ToneStack(unsigned channel) const { return mChannels[channel].tone; }
+
+private:
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+    struct BiquadState
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        float Tick(const Biquad& f, float x)
+        {
+            const float y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    static constexpr unsigned kCapstanHarmonics = 11;
+    static constexpr unsigned kPinchHarmonics = 9;
+
+    struct Channel
+    {
+        DelayLineBase<float> tape;
+        DelayLineBase<float> modulation;
+        SmootherLPF rising;
+        SmootherLPF falling;
+        float heads[kMaxHeads] = {};
+        float capstanPhase[kCapstanHarmonics] = {};
+        float pinchPhase[kPinchHarmonics] = {};
+        float lastModulation = 0.0f;
+        float headOffset = 0.0f;
+        BiquadState tapeLowPass[4];
+        BiquadState playbackLowPass;
+        BiquadState highPass;
+        BiquadState driftLowPass;
+        float couplingX1 = 0.0f;
+        float couplingY1 = 0.0f;
+        TapeToneStack tone;
+    };
+
+    static Biquad LowPass(float cutoff, float halfInverseQ, float sampleRate);
+    float ClampCorner(float hz) const;
+    uint32_t NextNoise()
+    {
+        mNoise ^= mNoise << 13;
+        mNoise ^= mNoise >> 17;
+        mNoise ^= mNoise << 5;
+        return mNoise;
+    }
+    void RandomisePhases(Channel& channel);
+    float AdvanceBanks(Channel& channel, float capstanHz);
+    void DesignTone();
+    void FillRamp(SmootherLPF& smoother, float* ramp, unsigned frames);
+    void ProcessChannel(Channel& channel, const float* in, float* out, unsigned frames, double target);
+
+    Channel mChannels[kMaxChannels];
+    SmootherLPF mInputGain, mIntensity, mEchoVolume, mDepth;
+    Biquad mTapeLowPass, mPlaybackLowPass, mHighPass, mDriftLowPass;
+    float mCouplingB = 0.0f, mCouplingA1 = 0.0f;
+    uint32_t mNoise = 1;
+
+    const float* mSyncTable = kOwnSyncTable.data();
+    unsigned mSyncCount = static_cast<unsigned>(kOwnSyncTable.size());
+    float mTempo = 100.0f;
+    int mMode = 0;
+    bool mSynced = true;
+    unsigned mHeadCount = kMaxHeads;
+    float mSampleRate = 48000.0f;
+    float mSamplesPerMs = 48.0f;
+    float mRateFactor = 1.0f;
+    unsigned mMaxBlock = 0;
+    int32_t mLineSize = 0;
+    float mCapstanHz = 0.0f;
+    float mPinchHz = 0.0f;
+
+    AlignedFloatVector mWork; // modulation, input gain, intensity, volume and depth ramps
+    float* mModulationRamp = nullptr;
+    float* mInputGainRamp = nullptr;
+    float* mIntensityRamp = nullptr;
+    float* mVolumeRamp = nullptr;
+    float* mDepthRamp = nullptr;
+};
+
+} // namespace Quorvel::dsp
