@@ -68,7 +68,8 @@ void Filter(std::vector<double>& s, Biquad f)
         x = f.Tick(x);
 }
 
-// Per band: amplitude weight and decay factor relative to the given rate.
+// Per band: amplitude weight and decay factor relative to the given rate. The weights tilt the
+// white noise towards pink (lows, 300 Hz - 4 kHz, highs), darker for the larger spaces.
 struct Bands
 {
     double weight[3];
@@ -80,28 +81,43 @@ Bands BandsOf(Character character)
     switch (character)
     {
     case Character::Room:
-        return {{1.0, 0.85, 0.5}, {1.0, 1.0, 1.35}};
+        return {{1.0, 0.5, 0.2}, {1.0, 1.0, 1.35}};
     case Character::Hall:
-        return {{1.0, 0.8, 0.4}, {1.0, 1.0, 1.5}};
+        return {{1.0, 0.45, 0.15}, {1.0, 1.0, 1.5}};
     case Character::Church:
-        return {{1.0, 0.7, 0.3}, {1.0, 1.0, 1.7}};
+        return {{1.0, 0.4, 0.1}, {1.0, 1.0, 1.7}};
     case Character::Plate:
-        return {{0.6, 1.0, 0.9}, {1.0, 1.0, 1.1}};
+        return {{0.5, 0.6, 0.45}, {1.0, 1.0, 1.1}};
     case Character::Spring:
         break;
     }
     return {{1.0, 1.0, 0.6}, {1.0, 1.0, 1.2}};
 }
 
-// Noise split into three complementary bands (below 300 Hz, up to 4 kHz, above), each shaped by
-// its envelope: a build-up to the decay start, then an exponential fall at its own rate.
+// Linkwitz-Riley crossover: two Butterworth sections per side, so the bands add up flat.
+struct Crossover
+{
+    Biquad low[2], high[2];
+    Crossover(double hz, double rate)
+    {
+        low[0] = low[1] = Biquad::Make(false, hz, 0.7071067811865476, rate);
+        high[0] = high[1] = Biquad::Make(true, hz, 0.7071067811865476, rate);
+    }
+    void Split(double x, double& lowOut, double& highOut)
+    {
+        lowOut = low[1].Tick(low[0].Tick(x));
+        highOut = high[1].Tick(high[0].Tick(x));
+    }
+};
+
+// Noise split into three bands (below 300 Hz, up to 4 kHz, above), each shaped by its envelope:
+// a build-up to the decay start, then an exponential fall at its own rate.
 std::vector<double> DiffuseTail(const Impulse& f, Random& random, double fadeIn)
 {
     const double rate = f.sampleRate;
     const Bands bands = BandsOf(f.character);
     const double start = f.decayStartSeconds * rate;
-    const double cLow = 1.0 - std::exp(-2.0 * kPi * 300.0 / rate);
-    const double cMid = 1.0 - std::exp(-2.0 * kPi * 4000.0 / rate);
+    Crossover lowSplit(300.0, rate), highSplit(4000.0, rate);
     double decay[3], envelope[3];
     for (int b = 0; b < 3; ++b)
     {
@@ -109,14 +125,11 @@ std::vector<double> DiffuseTail(const Impulse& f, Random& random, double fadeIn)
         envelope[b] = bands.weight[b];
     }
     std::vector<double> out(f.frames);
-    double low = 0.0, mid = 0.0;
     for (std::size_t n = 0; n < out.size(); ++n)
     {
-        const double x = random.Gauss();
-        low += cLow * (x - low);
-        const double rest = x - low;
-        mid += cMid * (rest - mid);
-        const double high = rest - mid;
+        double low, rest, mid, high;
+        lowSplit.Split(random.Gauss(), low, rest);
+        highSplit.Split(rest, mid, high);
         const double t = static_cast<double>(n);
         double y;
         if (t < start)
@@ -136,6 +149,60 @@ std::vector<double> DiffuseTail(const Impulse& f, Random& random, double fadeIn)
         out[n] = y;
     }
     return out;
+}
+
+// Slope (dB per second) of the stereo energy decay curve between -5 and -35 dB below its value at
+// `start`, by least squares: the measure a listener's "decay time" follows.
+double DecayRate(const std::vector<double>& left, const std::vector<double>& right, std::size_t start, double rate)
+{
+    const std::size_t n = left.size();
+    std::vector<double> remaining(n + 1, 0.0);
+    for (std::size_t i = n; i-- > 0;)
+        remaining[i] = remaining[i + 1] + left[i] * left[i] + right[i] * right[i];
+    const double reference = remaining[start];
+    if (!(reference > 0.0))
+        return 0.0;
+    double st = 0, sy = 0, stt = 0, sty = 0, count = 0;
+    for (std::size_t i = start; i < n; ++i)
+    {
+        const double db = 10.0 * std::log10(remaining[i] / reference + 1e-300);
+        if (db > -5.0)
+            continue;
+        if (db < -35.0)
+            break;
+        const double t = static_cast<double>(i) / rate;
+        st += t;
+        sy += db;
+        stt += t * t;
+        sty += t * db;
+        count += 1.0;
+    }
+    if (count < 2.0)
+        return 0.0;
+    return -(count * sty - st * sy) / (count * stt - st * st);
+}
+
+// The bands decay at different rates, which bends the broadband decay: a gentle exponential
+// correction after the decay start puts the broadband slope on the given rate.
+void MatchDecayRate(std::vector<double> (&channels)[2], const Impulse& f)
+{
+    const auto start = static_cast<std::size_t>(f.decayStartSeconds * f.sampleRate);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const double measured = DecayRate(channels[0], channels[1], start, f.sampleRate);
+        if (!(measured > 0.0))
+            return;
+        const double step = std::exp(-(f.decayDbPerSecond - measured) * kDbToNeper / f.sampleRate);
+        for (auto& s : channels)
+        {
+            double g = 1.0;
+            for (std::size_t i = start; i < s.size(); ++i)
+            {
+                s[i] *= g;
+                g *= step;
+            }
+        }
+    }
 }
 
 // Discrete reflections between a fifth of the decay start and the start, each a little softened
@@ -244,6 +311,7 @@ StereoImpulse SynthesiseImpulse(const Impulse& figures, std::uint64_t seed)
 {
     Random random(seed);
     std::vector<double> channels[2] = {Channel(figures, random, 0), Channel(figures, random, 1)};
+    MatchDecayRate(channels, figures);
 
     // A short fade at the very end: the stored length never ends in a click.
     const std::size_t fade = std::min<std::size_t>(figures.frames, static_cast<std::size_t>(0.01 * figures.sampleRate));

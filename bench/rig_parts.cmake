@@ -1,0 +1,1 @@
+harlowe_add_benchmark(rig_parts LIBS engine_vozarodu)
