@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/dsp/AlignedFloatVector.h"
-#include "engine/dsp/DelayLineBase.h"
 #include "engine/dsp/SmootherLPF.h"
 #include "engine/dsp/UnitModule.h"
+#include "engine/modules/effects/TapeLoop.h"
 #include "engine/modules/effects/TapeToneStack.h"
 
 #include <array>
@@ -92,8 +92,8 @@ private:
 
     struct Channel
     {
-        DelayLineBase<float> tape;
-        DelayLineBase<float> modulation;
+        TapeLoop tape;
+        TapeLoop modulation;
         SmootherLPF rising;
         SmootherLPF falling;
         float heads[kMaxHeads] = {};

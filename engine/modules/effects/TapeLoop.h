@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Quorvel::dsp {
+
+// The tape echo's loops: a circular buffer read at several positions per sample, which the
+// general delay line's modulo arithmetic made the echo's hottest spot. Readers stay inside one
+// loop length (the echo clamps its heads), so one conditional wrap replaces the modulo. Slots not
+// written since the last Reset read 0, and a Reset costs O(1): nothing is cleared.
+//
+// Resize allocates (SetSampleRate only); everything else is real-time safe.
+class TapeLoop
+{
+public:
+    void Resize(int32_t size)
+    {
+        mSamples.assign(static_cast<std::size_t>(size > 0 ? size : 0), 0.0f);
+        mSize = size > 0 ? size : 0;
+        Reset();
+    }
+    void Reset()
+    {
+        mWrite = 0;
+        mWritten = 0;
+    }
+    int32_t Size() const { return mSize; }
+
+    void Write(float x)
+    {
+        mSamples[static_cast<std::size_t>(mWrite)] = x;
+        if (++mWrite == mSize)
+            mWrite = 0;
+        if (mWritten < mSize)
+            ++mWritten;
+    }
+
+    // The sample written `delay` writes ago (1 = the latest), for delay in [1, size].
+    float Read(int32_t delay) const
+    {
+        if (delay > mWritten || delay <= 0)
+            return 0.0f;
+        int32_t i = mWrite - delay;
+        if (i < 0)
+            i += mSize;
+        return mSamples[static_cast<std::size_t>(i)];
+    }
+
+    // The value at delay + fraction from four neighbours through the fifth-order polynomial that
+    // matches the first and second derivatives at both ends (the engine's delay-line
+    // interpolation). delay in [2, size - 2].
+    float ReadInterpolated(int32_t delay, float t) const
+    {
+        const float y0 = Read(delay - 1);
+        const float y1 = Read(delay);
+        const float y2 = Read(delay + 1);
+        const float y3 = Read(delay + 2);
+        const float c1 = (y2 - y0) * 0.5f;
+        const float c2 = (y0 + y2) * 0.5f - y1;
+        const float c3 = 4.5f * (y2 - y1) - 1.5f * (y3 - y0);
+        const float c4 = 2.5f * (y3 - y0) - 7.5f * (y2 - y1);
+        const float c5 = 3.0f * (y2 - y1) + y0 - y3;
+        return y1 + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
+    }
+
+private:
+    std::vector<float> mSamples;
+    int32_t mSize = 0;
+    int32_t mWrite = 0;
+    int32_t mWritten = 0;
+};
+
+} // namespace Quorvel::dsp
