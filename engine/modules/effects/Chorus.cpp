@@ -1,6 +1,7 @@
 #include "engine/modules/effects/Chorus.h"
 
 #include "basictools/math/mapping/AnyPotardMapping.h"
+#include "engine/modules/effects/PolySinCos.h"
 #include "engine/modules/effects/UsableTempo.h"
 
 #include <algorithm>
@@ -357,8 +358,8 @@ bool Chorus::Process(const ModuleProcessContext& context)
         {
             const float m = mDryWetRamp[std::min(i, n - 1)];
             // cos(pi / 2) in single precision is not 0: fully wet must carry no dry signal.
-            mDryGain[i] = m >= 1.0f ? 0.0f : std::cos(m * kHalfPi);
-            mWetGain[i] = std::sin(m * kHalfPi);
+            mDryGain[i] = m >= 1.0f ? 0.0f : PolyCos(m * kHalfPi);
+            mWetGain[i] = PolySin(m * kHalfPi);
         }
         mGainsValid = settled;
     }

@@ -1,6 +1,7 @@
 #include "engine/modules/effects/StereoPan.h"
 
 #include "basictools/math/mapping/AnyPotardMapping.h"
+#include "engine/modules/effects/PolySinCos.h"
 #include "engine/modules/effects/UsableTempo.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void ApplyLaw(float* out, const float* source, const float* amount, const float*
         const float p = panSign * pan[i];
         float gain = 1.0f + swing + p;
         if constexpr (kSine)
-            gain = std::sin(gain * kQuarterPi) / std::sin((1.0f + x + std::fabs(p)) * kQuarterPi);
+            gain = PolySin(gain * kQuarterPi) / PolySin((1.0f + x + std::fabs(p)) * kQuarterPi);
         out[i] = gain * source[i];
     }
 }
