@@ -1,0 +1,1 @@
+harlowe_add_benchmark(amplifier LIBS engine_modules)

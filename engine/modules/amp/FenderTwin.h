@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/convolution/ConvolutionReverb.h"
+#include "engine/dsp/AlignedFloatVector.h"
+#include "engine/dsp/UnitModule.h"
+#include "engine/modules/amp/TwinCircuitState.h"
+
+#include <string>
+
+namespace Quorvel::dsp
+{
+// Circuit-level model of a two-by-twelve valve combo: input network, triode stage 1 into the
+// three-knob tone stack and the volume control (bright switch), triode stage 2 with the spring
+// reverb's send and return, the optical vibrato around triode stage 3, the push-pull power stage
+// with its output network, then the two speakers, the microphone and the cabinet
+// (SpeakerCabinet). The reverb tank is a convolution with a built-in spring impulse, run in a
+// feedback loop of one block: the return heard in a block is the reply to the previous block's
+// send. Stereo in and out; each channel runs its own copy of the circuit.
+//
+// SetSampleRate runs a warm-up of six seconds of silence (supplies ramping up, capacitors
+// charging) on the calling thread and keeps the settled circuit; every Reset restores it, so
+// output is silent for silent input from the first block on.
+class FenderTwin : public UnitModule
+{
+public:
+    enum Param : unsigned
+    {
+        kBass,
+        kMid,
+        kTreble,
+        kVolume,
+        kBright,
+        kReverbLevel,
+        kSpeed,
+        kIntensity,
+        kMvPulled,
+        kMasterVolume,
+        kOnAxis,
+        kParamCount
+    };
+
+    explicit FenderTwin(std::string name = "FenderTwin");
+    ~FenderTwin() override;
+
+    void Terminate() override;
+    void SetSampleRate(unsigned maxBlockSize, float sampleRate) override;
+    void Reset(bool hard) override;
+    bool UpdateParameters(const ModuleProcessContext& context) override;
+    bool Process(const ModuleProcessContext& context) override;
+
+    // The spring tank's loader: the built-in impulse whatever name is asked for.
+    static bool SpringImpulseLoader(const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
+                                    float& sampleRate, std::optional<ConvolutionReverb::IrDecayData>& decay);
+
+    // For owners and tests.
+    const TwinCircuitState& Circuit() const { return mCircuit; }
+    unsigned WarmUpCount() const { return mWarmUpCount; }
+    const ConvolutionReverb& SpringReverb() const { return mSpringReverb; }
+
+private:
+    void UpdateCoefficients(bool force);
+    void ComputeToneStack(bool bassOrMidMoved, bool trebleMoved);
+    void ComputeMixer(float level);
+    void WarmUp(unsigned maxBlockSize, float sampleRate);
+    float* Scratch(unsigned index) { return mScratch.data() + static_cast<std::size_t>(index) * mScratchFrames; }
+
+    TwinCircuitState mCircuit;
+    TwinCircuitState mSettledCircuit;
+    AlignedFloatVector mScratch; // 0, 1: warm-up inputs; 2, 3: warm-up outputs; 4, 5: reverb loop
+    std::size_t mScratchFrames = 0;
+    float mPreviousGain = 0.0f; // output gain at the end of the last block, for a per-sample ramp
+    bool mWarmingUp = false;
+    unsigned mWarmUpCount = 0;
+    ConvolutionReverb mSpringReverb;
+};
+} // namespace Quorvel::dsp

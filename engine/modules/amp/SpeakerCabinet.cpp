@@ -1,0 +1,251 @@
+#include "engine/modules/amp/SpeakerCabinet.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace Quorvel::dsp
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// Bilinear pre-warp arguments are kept below pi/2: past it the tangent changes sign and the
+// section's poles leave the unit circle (only at sample rates far below the usual ones).
+double SafeTan(double angle)
+{
+    return std::tan(std::min(angle, 0.49 * kPi));
+}
+
+// Piston kernels: cut-off frequency of the half-ellipse response (Hz) per kernel.
+constexpr double kKernelFrequency[3] = {5381.9033, 3095.7983, 3402.793};
+
+struct SectionValues
+{
+    double f0, bandwidth, gain;
+};
+constexpr SectionValues kCabinetSections[4] = {
+    {609.3476, 4642.183, 2.7863677},
+    {3289.2021, 5738.482, 3.2004392},
+    {11603.877, 549.50165, 0.13531488},
+    {16600.78, 2909.095, 3.0096743},
+};
+// Angle sections, interpolated in the microphone-angle table for the three paths seen at an
+// angle: speaker 2 on axis (61.8 degrees), speaker 1 off axis (26.3), speaker 2 off axis (51.3).
+constexpr SectionValues kOn2a = {1283.3142, 10103.953, 0.76137583};
+constexpr SectionValues kOn2b = {3530.6532, 3796.3546, 0.74423268};
+constexpr SectionValues kOff1a = {154.516, 1833.4715, 0.99522059};
+constexpr SectionValues kOff1b = {2060.4414, 2548.8534, 0.92844144};
+constexpr SectionValues kOff2a = {745.42703, 3413.6985, 0.8656401};
+constexpr SectionValues kOff2b = {3249.7318, 3697.8077, 0.72806359};
+
+void DesignSection(SpeakerCabinet::Peaking& p, const SectionValues& v, float sampleRate)
+{
+    p.Design(static_cast<float>(v.f0), static_cast<float>(v.bandwidth), static_cast<float>(v.gain), sampleRate);
+}
+} // namespace
+
+void SpeakerCabinet::Peaking::Design(float f0, float bandwidth, float gain, float sampleRate)
+{
+    const double fs = sampleRate;
+    const double k = SafeTan(kPi * bandwidth / fs);
+    const double n = 1.0 / (1.0 + k);
+    b0 = static_cast<float>((1.0 + gain * k) * n);
+    c1 = static_cast<float>(-2.0 * std::cos(2.0 * kPi * f0 / fs) * n);
+    b2 = static_cast<float>((1.0 - gain * k) * n);
+    a2 = static_cast<float>((1.0 - k) * n);
+}
+
+void SpeakerCabinet::SetUp(float sampleRate)
+{
+    mSampleRate = sampleRate;
+    const double fs = std::min(sampleRate, kMaxSampleRate);
+    mG1On = static_cast<float>(1.5073482 * fs);
+    mG1Off = static_cast<float>(2.5850809 * fs);
+    mG2On = static_cast<float>(1.3482132 * fs);
+    mG2Off = static_cast<float>(1.7522566 * fs);
+
+    for (unsigned k = 0; k < 3; ++k)
+    {
+        const double h = kKernelFrequency[k] / fs;
+        const unsigned order = static_cast<unsigned>(std::max(std::ceil(1.0 / h) - 1.0, 1.0));
+        mOrder[k] = std::min(order, kMaxTaps - 1);
+        mKernel[k].fill(0.0f);
+        for (unsigned n = 0; n <= mOrder[k]; ++n)
+        {
+            const double r = 1.0 - (n * h) * (n * h);
+            mKernel[k][n] = r < FLT_MIN ? 0.0f : static_cast<float>(h / kPi * std::sqrt(r));
+        }
+    }
+
+    // The FIR delays are compensated: on axis speaker 2 arrives 0.4464005 ms after speaker 1,
+    // off axis 0.20017388 ms after it.
+    mDelayOn = static_cast<float>(0.0004464005 * fs - (std::ceil(fs / kKernelFrequency[1]) - 1.0));
+    mDelayOff = static_cast<float>(std::ceil(fs / kKernelFrequency[0]) - std::ceil(fs / kKernelFrequency[2])
+                                   + 0.00020017388 * fs);
+    const float longest = std::max({mDelayOn, mDelayOff, 1.0f});
+    mLineLength = std::min(static_cast<unsigned>(std::ceil(longest)), kMaxDelayLine);
+
+    for (unsigned i = 0; i < 4; ++i)
+        DesignSection(mCabinet[i], kCabinetSections[i], sampleRate);
+    DesignSection(mOn2a, kOn2a, sampleRate);
+    DesignSection(mOn2b, kOn2b, sampleRate);
+    DesignSection(mOff1a, kOff1a, sampleRate);
+    DesignSection(mOff1b, kOff1b, sampleRate);
+    DesignSection(mOff2a, kOff2a, sampleRate);
+    DesignSection(mOff2b, kOff2b, sampleRate);
+
+    const double rate = sampleRate;
+    {
+        // 1.0158778 / (1 + s / 872.69586): the low shelf of the output network.
+        const double k = std::tan(-872.69586 / (2.0 * rate));
+        const double n = 1.0 / (k - 1.0);
+        mFirstB = static_cast<float>(1.0158778 * k * n);
+        mFirstA = static_cast<float>(k * n + n);
+    }
+    {
+        const double c = SafeTan(85527.34 / (2.0 * rate));
+        const double c2 = c * c;
+        const double n = 1.0 / (7.314927e9 * (c2 + 1.0) + 1955645568.0 * c);
+        mResA.b0 = static_cast<float>(n * (157255600.0 * c + 2.2700946e9 * c2));
+        mResA.b1 = static_cast<float>(n * 4.540189e9 * c2);
+        mResA.b2 = static_cast<float>(n * (2.2700946e9 * c2 - 157255600.0 * c));
+        mResA.a1 = static_cast<float>(n * (1.4629854e10 * c2 - 1.4629854e10));
+        mResA.a2 = static_cast<float>(n * (7.314927e9 * (c2 + 1.0) - 1955645568.0 * c));
+    }
+    {
+        const double c = SafeTan(41647.02 / (2.0 * rate));
+        const double c2 = c * c;
+        const double n = 1.0 / (1.7344744e9 * (c2 + 1.0) + 1115713024.0 * c);
+        mResB.b0 = static_cast<float>(n * (-113496920.0 * c - 2.3002862e9 * c2));
+        mResB.b1 = static_cast<float>(-n * 4.6005724e9 * c2);
+        mResB.b2 = static_cast<float>(n * (113496920.0 * c - 2.3002862e9 * c2));
+        mResB.a1 = static_cast<float>(n * (3.4689487e9 * c2 - 3.4689487e9));
+        mResB.a2 = static_cast<float>(n * (1.7344744e9 * (c2 + 1.0) - 1115713024.0 * c));
+    }
+    Clear();
+    UpdateCrossfade(mX);
+}
+
+void SpeakerCabinet::Clear()
+{
+    for (Channel& ch : mChannel)
+        ch = Channel{};
+    UpdateCrossfade(mX);
+}
+
+void SpeakerCabinet::UpdateCrossfade(float onAxis)
+{
+    const float x = std::clamp(onAxis, 0.0f, 1.0f);
+    mX = x;
+    mG1 = x * mG1On + (1.0f - x) * mG1Off;
+    mG2 = x * mG2On + (1.0f - x) * mG2Off;
+    // The read pair (delay ceil(D), ceil(D) - 1) must not reach the slot written this sample,
+    // hence at least one sample of delay.
+    const float d = std::clamp(x * mDelayOn + (1.0f - x) * mDelayOff, 1.0f, static_cast<float>(mLineLength));
+    const float whole = std::ceil(d);
+    mReadOffset = static_cast<unsigned>(whole);
+    mFraction = whole - d;
+    for (Channel& ch : mChannel)
+    {
+        ch.read0 = (ch.write + mLineLength - mReadOffset) % mLineLength;
+        ch.read1 = ch.read0 + 1 == mLineLength ? 0 : ch.read0 + 1;
+        // A path that is not running starts again from silence when it comes back.
+        if (x == 0.0f)
+        {
+            ch.fir[1] = Fir{};
+            ch.on2a = ch.on2b = PeakingState{};
+        }
+        else if (x == 1.0f)
+        {
+            ch.fir[0] = Fir{};
+            ch.fir[2] = Fir{};
+            ch.off1a = ch.off1b = ch.off2a = ch.off2b = PeakingState{};
+        }
+    }
+}
+
+float SpeakerCabinet::RunFir(unsigned kernel, Fir& fir, float x) const
+{
+    // Linear phase, delay N: the newest input pairs with the oldest (tap N), the centre tap is
+    // alone; the line holds the last 2 N inputs, oldest at `pos`.
+    const unsigned n = mOrder[kernel];
+    const unsigned length = 2 * n;
+    const float* k = mKernel[kernel].data();
+    const float* line = fir.line.data();
+    const unsigned pos = fir.pos;
+    float sum = k[n] * (x + line[pos]);
+    for (unsigned m = 1; m < n; ++m)
+    {
+        unsigned up = pos + n + m;
+        if (up >= length)
+            up -= length;
+        unsigned down = pos + n - m;
+        if (down >= length)
+            down -= length;
+        sum += k[m] * (line[up] + line[down]);
+    }
+    unsigned centre = pos + n;
+    if (centre >= length)
+        centre -= length;
+    sum += k[0] * line[centre];
+    fir.line[pos] = x;
+    fir.pos = pos + 1 == length ? 0 : pos + 1;
+    return sum;
+}
+
+float SpeakerCabinet::CabinetTick(unsigned c, float y)
+{
+    Channel& ch = mChannel[c];
+    for (unsigned i = 0; i < 4; ++i)
+        y = ch.cabinet[i].Tick(mCabinet[i], y);
+
+    const float first = mFirstB * y + ch.first;
+    ch.first = mFirstB * y - mFirstA * first;
+    const float a = mResA.b0 * y + ch.resA1;
+    ch.resA1 = mResA.b1 * y + ch.resA2 - mResA.a1 * a;
+    ch.resA2 = mResA.b2 * y - mResA.a2 * a;
+    const float b = mResB.b0 * y + ch.resB1;
+    ch.resB1 = mResB.b1 * y + ch.resB2 - mResB.a1 * b;
+    ch.resB2 = mResB.b2 * y - mResB.a2 * b;
+    return first + a + b;
+}
+
+float SpeakerCabinet::Tick(unsigned c, float p)
+{
+    Channel& ch = mChannel[c];
+    const float x = mX;
+    const float ix = 1.0f - x;
+    // The pistons radiate the derivative of the cone excursion.
+    const float delta = p - ch.previous;
+    ch.previous = p;
+    const float p1 = mG1 * delta;
+    const float p2 = mG2 * delta;
+
+    float a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    if (x != 0.0f)
+        a2 = RunFir(1, ch.fir[1], p2);
+    if (x != 1.0f)
+    {
+        b1 = RunFir(0, ch.fir[0], p1);
+        b2 = RunFir(2, ch.fir[2], p2);
+    }
+    // On axis speaker 1's piston response is the differentiated signal itself.
+    const float d1 = b1 * ix + p1 * x;
+
+    const float r0 = ch.line[ch.read0];
+    const float d2 = r0 + (ch.line[ch.read1] - r0) * mFraction;
+    ch.line[ch.write] = b2 * ix + a2 * x;
+    const unsigned length = mLineLength;
+    ch.write = ch.write + 1 == length ? 0 : ch.write + 1;
+    ch.read0 = ch.read0 + 1 == length ? 0 : ch.read0 + 1;
+    ch.read1 = ch.read1 + 1 == length ? 0 : ch.read1 + 1;
+
+    float on = 0.0f, off = 0.0f;
+    if (x != 0.0f)
+        on = ch.on2b.Tick(mOn2b, ch.on2a.Tick(mOn2a, d2)) + d1;
+    if (x != 1.0f)
+        off = ch.off1b.Tick(mOff1b, ch.off1a.Tick(mOff1a, d1)) + ch.off2b.Tick(mOff2b, ch.off2a.Tick(mOff2a, d2));
+    return CabinetTick(c, off * ix + on * x);
+}
+} // namespace Quorvel::dsp
