@@ -20,6 +20,34 @@ constexpr float kSmoothingTime = 0.06f;
 constexpr float kWarmUpSeconds = 6.0f;
 constexpr unsigned kLoop0 = 4; // scratch buffers 4 and 5: the reverb loop of channels 0 and 1
 
+constexpr float kOutputC2 = 3681.3916f;
+
+// The power stage's output network and input port at a sample rate.
+struct OutputStageBasis
+{
+    float i, kNet, l, o, q, hq, vt, omega, y1, y2, s5;
+};
+
+OutputStageBasis OutputStage(float fs)
+{
+    const float t = 1.0f / fs;
+    const float c1 = 8.180081e-08f, c3 = 8347.59375f, c4 = 2.5589538f, c5 = 0.9182191f;
+    OutputStageBasis b{};
+    b.i = 1.0f / (c1 * 2.0f * fs * kOutputC2 + 1.0f);
+    b.kNet = b.i * kOutputC2 + c3;
+    b.l = b.kNet / (2.0f * fs * c4 + b.kNet);
+    const float pd = 6097.561f * t + 0.0576f * fs + c5 + 0.0048196567f * (1.0f - b.l) * b.kNet;
+    b.o = 1.0f / pd;
+    b.q = 0.00168f * fs + 194.6025f * b.o;
+    b.hq = (b.q + 7.0f) / 2.0f;
+    b.vt = 0.00015014339f * fs + 0.011410897f + b.hq;
+    b.omega = 15000.0f / ((42.44f * fs + 15000.0f) * b.vt * 499.52252f + 636600.0f * fs);
+    b.y1 = b.omega * b.vt * 499.52252f;
+    b.y2 = 42.44f * fs * b.y1;
+    b.s5 = b.y2 + 0.075f * fs;
+    return b;
+}
+
 std::vector<ModuleParam> MakeParameters()
 {
     const auto exponential = [](const char* name, float order) {
@@ -227,25 +255,20 @@ void FenderTwin::SetSampleRate(unsigned maxBlockSize, float sampleRate)
     c.stage3M1 = 0.44072863f * c.a2;
 
     // Output network of the power stage.
-    const float c1 = 8.180081e-08f, c2 = 3681.3916f, c3 = 8347.59375f, c4 = 2.5589538f;
-    const float i = 1.0f / (c1 * 2.0f * fs * c2 + 1.0f);
-    const float kNet = i * c2 + c3;
-    const float l = kNet / (2.0f * fs * c4 + kNet);
+    const OutputStageBasis b = OutputStage(fs);
+    const float l = b.l, kNet = b.kNet, i = b.i;
     c.p1 = -l;
     c.p2 = (1.0f - l) * (i - 1.0f);
-    const float j = -c2 * i / kNet;
+    const float j = -kOutputC2 * i / kNet;
     c.p3 = j;
     c.p4 = -l * j;
     c.p5 = (-2.0f - j - l * j) * (i - 1.0f) - 1.0f;
     c.p6 = 0.5f / ((1.0f - l) * kNet);
 
     // Power stage.
-    const float c5 = 0.9182191f;
-    const float pd = 6097.561f * t + 0.0576f * fs + c5 + 0.0048196567f * (1.0f - l) * kNet;
-    const float o = 1.0f / pd;
+    const float o = b.o, q = b.q;
     const float o2 = 17.36111f * t;
     c.q1 = 13.95f * o;
-    const float q = 0.00168f * fs + 194.6025f * o;
     const float u = (7.0f / (q + 7.0f) - 1.0f) / q;
     c.q2 = u * 0.00168f * fs;
     c.q3 = 0.0576f * fs * 13.95f * o * u;
@@ -253,21 +276,20 @@ void FenderTwin::SetSampleRate(unsigned maxBlockSize, float sampleRate)
     c.q5 = -6097.561f * t * o2;
     c.q6 = o2 * 0.04909f * (1.0f - l) * kNet;
     c.q7 = -c.q6;
-    const float hq = (q + 7.0f) / 2.0f;
-    const float vt = 0.00015014339f * fs + 0.011410897f + hq;
-    const float omega = 15000.0f / ((42.44f * fs + 15000.0f) * vt * 499.52252f + 636600.0f * fs);
-    const float y1 = omega * vt * 499.52252f;
-    const float y2 = 42.44f * fs * y1;
-    c.r1 = y1;
-    c.r2 = -42.44f * fs * omega;
-    c.s5 = y2 + 0.075f * fs;
+    c.r1 = b.y1;
+    c.r2 = -42.44f * fs * b.omega;
+    c.s5 = b.s5;
     c.r3 = 1.0f / (c.s5 + 5.7f);
     c.r4 = 0.075f * fs * c.r3;
-    c.r5 = c.r3 * y2;
+    c.r5 = c.r3 * b.y2;
     c.r6 = c.r5 - 2.0f;
-    c.r7 = 0.00015014339f * fs / vt;
-    c.r8 = -hq / (22.35f * vt);
+    c.r7 = 0.00015014339f * fs / b.vt;
+    c.r8 = -b.hq / (22.35f * b.vt);
     c.k5 = (19994.3f - c.s5) / (c.s5 + 20005.7f);
+    // The drive reaches the power stage through the port of resistance S5, so the stage's gain
+    // goes as 2 / (S5 + 20005.7), and S5 grows with the sample rate: about -1.5 dB per doubling
+    // of the rate. Scaled to the level at 44.1 kHz so that every rate sounds as loud.
+    c.rateTrim = (c.s5 + 20005.7f) / (OutputStage(44100.0f).s5 + 20005.7f);
 
     c.cabinet.SetUp(fs);
 
@@ -486,7 +508,7 @@ void FenderTwin::UpdateCoefficients(bool force)
         c.mvCM = ((1.0f - m) * 8.333333e-05f + m * 9.881423e-07f) * (1.0f - c.mvA);
         c.vibratoNormaliser = 1.0f / ((0.01f * fs + 1.0f) - 50000.0f * i * c.vibC7);
     }
-    c.masterGain = (1.0f - c.k5) * Pot(static_cast<float>(c.masterVolume.mCurrent));
+    c.masterGain = (1.0f - c.k5) * c.rateTrim * Pot(static_cast<float>(c.masterVolume.mCurrent));
     c.cabinet.UpdateCrossfade(c.onAxis.mCurrent);
 }
 

@@ -71,6 +71,7 @@ struct TwinCircuitState
     float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f, q5 = 0.0f, q6 = 0.0f, q7 = 0.0f;
     float r1 = 0.0f, r2 = 0.0f, r3 = 0.0f, r4 = 0.0f, r5 = 0.0f, r6 = 0.0f, r7 = 0.0f, r8 = 0.0f;
     float s5 = 0.0f, k5 = 0.0f;
+    float rateTrim = 1.0f; // keeps the power stage's gain independent of the sample rate
 
     // --- set by the coefficient update
     float gain = 0.0f; // output fade

@@ -122,6 +122,9 @@ TEST(FenderTwin, WarmUpRunsOncePerSampleRateAndTheTankIsReady)
     EXPECT_EQ(amp.twin.WarmUpCount(), 1u);
     // SetSampleRate returns only once the spring impulse is built into an engine.
     ASSERT_NE(amp.twin.SpringReverb().Current(), nullptr);
+    amp.twin.ResetModule(true); // resets restore the settled circuit, never warm up again
+    amp.twin.ResetModule(false);
+    EXPECT_EQ(amp.twin.WarmUpCount(), 1u);
     amp.twin.Init(64, 44100.0f);
     EXPECT_EQ(amp.twin.WarmUpCount(), 1u);
     amp.twin.Init(128, 44100.0f); // a new block size alone keeps the settled circuit
@@ -304,6 +307,25 @@ INSTANTIATE_TEST_SUITE_P(Pots, FenderTwinTone,
                                          ToneCase{"treble", FenderTwin::kTreble, 5000.0, 500.0, 6.0},
                                          ToneCase{"middle", FenderTwin::kMid, 600.0, 5000.0, 3.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The circuit sounds the same at every host rate: a small tone comes out at the level it has at
+// 44.1 kHz (within the bilinear transform's small differences).
+class FenderTwinRates : public testing::TestWithParam<float>
+{
+};
+
+TEST_P(FenderTwinRates, LevelOfASmallToneIsTheSameAtEveryRate)
+{
+    const auto level = [](float rate) {
+        Amp amp(kClean, 128, rate);
+        const std::size_t length = static_cast<std::size_t>(rate);
+        const auto out = amp.Run(Signals::Sine(length, 300.0, rate, 0.01));
+        return Spectrum(out.data() + length / 2, length / 2, rate).MagnitudeDb(300.0);
+    };
+    EXPECT_NEAR(level(GetParam()), level(44100.0f), 0.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FenderTwinRates, testing::Values(48000.0f, 96000.0f, 192000.0f));
 
 // One input (or one output) is a mono context: channel 0 is processed; with two outputs the
 // second carries the same signal.
