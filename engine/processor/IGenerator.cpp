@@ -154,7 +154,9 @@ void IGenerator::UpdateRate()
 
 bool IGenerator::UpdateParameters(const ModuleProcessContext& context)
 {
-    if (context.mTempo != mTempo)
+    // A host without a usable tempo (0, negative, not a number, infinite) keeps the last one:
+    // fed such a tempo, a synced phase would freeze, run backwards or stay not-a-number for good.
+    if (context.mTempo != mTempo && std::isfinite(context.mTempo) && context.mTempo > 0.0f)
     {
         mTempo = context.mTempo;
         mBeatsPerSample = static_cast<double>(mTempo) * mMinutesPerSample;

@@ -134,6 +134,34 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"ThirtySecond", true, 8.0f, 0, 120.0f, 0.0625 * kRate}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A host that stops giving a usable tempo leaves a synced LFO running at the last one.
+TEST(Generator, UnusableHostTempoKeepsTheLastOne)
+{
+    Quorvel::test::FlushDenormals ftz;
+    TableLFOSimple lfo("LFO_L");
+    FillRamp(lfo);
+    lfo.SetParameterValue(IGenerator::kMode, 1.0f);
+    lfo.SetParameterNormalized(IGenerator::kMidiSync, 1.0f);
+    lfo.SetParameterNormalized(IGenerator::kRateSynced, StepNormalized(5, 9)); // a quarter note
+    lfo.SetParameterNormalized(IGenerator::kRateSyncedType, StepNormalized(0, 3));
+    GeneratorRun run(lfo, 0, 1);
+    run.Init();
+    const unsigned second = static_cast<unsigned>(kRate / GeneratorRun::kBlock);
+    run.Run(second);
+    const std::size_t from = run.Out(0).size();
+    for (float tempo : {0.0f, -120.0f, std::nanf(""), INFINITY})
+    {
+        run.mTempo = tempo;
+        run.Run(second);
+    }
+    const std::vector<float> bad(run.Out(0).begin() + static_cast<std::ptrdiff_t>(from), run.Out(0).end());
+    for (float v : bad)
+        ASSERT_TRUE(std::isfinite(v));
+    const auto wraps = Wraps(bad);
+    ASSERT_GE(wraps.size(), 6u);
+    EXPECT_NEAR(MeanInterval(wraps), 0.5 * kRate, 1.0); // 120 bpm, as before the tempo went away
+}
+
 // Locked to the song position with hard follow: at 10 beats with one cycle per 4 beats the phase
 // is 0.5, whatever ran before, including a jump of the host's position.
 TEST(Generator, HardFollowLocksThePhaseToTheSongPosition)
