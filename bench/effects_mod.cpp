@@ -6,6 +6,8 @@
 #include "engine/modules/effects/Phaser.h"
 #include "engine/modules/effects/StereoPan.h"
 
+#include "bench/ModuleBlockBuffers.h"
+
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
@@ -19,41 +21,12 @@ using namespace Quorvel::dsp;
 
 constexpr unsigned kBlock = 128;
 
-struct Buffers
-{
-    Buffers(unsigned inputs, unsigned outputs) : storage((inputs + outputs) * (kBlock + 4) + 4, 0.0f)
-    {
-        float* base = storage.data();
-        while (reinterpret_cast<std::uintptr_t>(base) % 16 != 0)
-            ++base;
-        for (unsigned i = 0; i < inputs; ++i)
-        {
-            float* channel = base + 4 + i * (kBlock + 4);
-            channel[-1] = i < 2 ? 1.0f : 0.0f; // audio connected, modulation not
-            for (unsigned k = 0; k < kBlock; ++k)
-                channel[k] = 0.5f * std::sin(0.031f * static_cast<float>(k + 7 * i));
-            in.push_back(channel);
-        }
-        for (unsigned o = 0; o < outputs; ++o)
-            out.push_back(base + 4 + (inputs + o) * (kBlock + 4));
-        context.mInputs = in.data();
-        context.mOutputs = out.data();
-        context.mInputCount = inputs;
-        context.mOutputCount = outputs;
-        context.mFrameCount = kBlock;
-    }
-    std::vector<float> storage;
-    std::vector<const float*> in;
-    std::vector<float*> out;
-    ModuleProcessContext context;
-};
-
 void Run(benchmark::State& state, Module& module, unsigned inputs)
 {
     _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
     const float rates[] = {44100.0f, 96000.0f, 192000.0f};
     module.Init(kBlock, rates[state.range(0)]);
-    Buffers buffers(inputs, 2);
+    Quorvel::bench::ModuleBlockBuffers buffers(kBlock, inputs, 2);
     for (auto _ : state)
     {
         RunModuleBlock(module, buffers.context);

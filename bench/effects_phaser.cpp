@@ -4,6 +4,8 @@
 #include "engine/modules/effects/AnalogPhaser.h"
 #include "engine/modules/effects/AutoWah.h"
 
+#include "bench/ModuleBlockBuffers.h"
+
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
@@ -17,41 +19,12 @@ using namespace Quorvel::dsp;
 
 constexpr unsigned kBlock = 128;
 
-struct Buffers
-{
-    Buffers() : storage(4 * (kBlock + 4) + 4, 0.0f)
-    {
-        float* base = storage.data();
-        while (reinterpret_cast<std::uintptr_t>(base) % 16 != 0)
-            ++base;
-        for (unsigned i = 0; i < 2; ++i)
-        {
-            float* channel = base + 4 + i * (kBlock + 4);
-            channel[-1] = 1.0f;
-            for (unsigned k = 0; k < kBlock; ++k)
-                channel[k] = 0.5f * std::sin(0.031f * static_cast<float>(k + 7 * i));
-            in.push_back(channel);
-        }
-        for (unsigned o = 0; o < 2; ++o)
-            out.push_back(base + 4 + (2 + o) * (kBlock + 4));
-        context.mInputs = in.data();
-        context.mOutputs = out.data();
-        context.mInputCount = 2;
-        context.mOutputCount = 2;
-        context.mFrameCount = kBlock;
-    }
-    std::vector<float> storage;
-    std::vector<const float*> in;
-    std::vector<float*> out;
-    ModuleProcessContext context;
-};
-
 void Run(benchmark::State& state, Module& module)
 {
     _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
     const float rates[] = {44100.0f, 96000.0f, 192000.0f};
     module.Init(kBlock, rates[state.range(0)]);
-    Buffers buffers;
+    Quorvel::bench::ModuleBlockBuffers buffers(kBlock, 2, 2);
     for (auto _ : state)
     {
         RunModuleBlock(module, buffers.context);

@@ -3,6 +3,8 @@
 #include "engine/modules/effects/LeslieSpeaker.h"
 #include "engine/modules/effects/Reverb.h"
 
+#include "bench/ModuleBlockBuffers.h"
+
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
@@ -18,42 +20,12 @@ using namespace Quorvel::dsp;
 constexpr unsigned kBlock = 128;
 constexpr float kRates[] = {44100.0f, 96000.0f};
 
-struct Buffers
-{
-    Buffers(unsigned inputs, unsigned outputs) : storage((inputs + outputs) * (kBlock + 4) + 4, 0.0f)
-    {
-        float* base = storage.data();
-        while (reinterpret_cast<std::uintptr_t>(base) % 16 != 0)
-            ++base;
-        for (unsigned i = 0; i < inputs; ++i)
-        {
-            float* channel = base + 4 + i * (kBlock + 4);
-            channel[-1] = i < 2 ? 1.0f : 0.0f; // audio connected, modulation not
-            if (i < 2)
-                for (unsigned k = 0; k < kBlock; ++k)
-                    channel[k] = 0.5f * std::sin(0.031f * static_cast<float>(k + 7 * i));
-            in.push_back(channel);
-        }
-        for (unsigned o = 0; o < outputs; ++o)
-            out.push_back(base + 4 + (inputs + o) * (kBlock + 4));
-        context.mInputs = in.data();
-        context.mOutputs = out.data();
-        context.mInputCount = inputs;
-        context.mOutputCount = outputs;
-        context.mFrameCount = kBlock;
-    }
-    std::vector<float> storage;
-    std::vector<const float*> in;
-    std::vector<float*> out;
-    ModuleProcessContext context;
-};
-
 // `perBlock` runs before every block (parameter automation of a worst case).
 void Run(benchmark::State& state, Module& module, unsigned inputs, const std::function<void(int)>& perBlock = {})
 {
     _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
     module.Init(kBlock, kRates[state.range(0)]);
-    Buffers buffers(inputs, 2);
+    Quorvel::bench::ModuleBlockBuffers buffers(kBlock, inputs, 2);
     int block = 0;
     for (auto _ : state)
     {
