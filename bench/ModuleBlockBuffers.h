@@ -1,9 +1,14 @@
 #pragma once
 
+#include "engine/dsp/Module.h"
 #include "engine/dsp/ModuleProcessContext.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Quorvel::bench {
@@ -41,5 +46,26 @@ struct ModuleBlockBuffers
     std::vector<float*> out;
     dsp::ModuleProcessContext context;
 };
+
+// Times blocks of a prepared `module` on `buffers`, denormals flushed as the engine host does;
+// items are frames and "ns_per_frame" their cost. `perBlock` runs before every block (the
+// parameter automation of a worst case).
+inline void TimeModuleBlocks(benchmark::State& state, dsp::Module& module, ModuleBlockBuffers& buffers,
+                             const std::function<void(int)>& perBlock = {})
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (perBlock)
+            perBlock(block++);
+        dsp::RunModuleBlock(module, buffers.context);
+        benchmark::DoNotOptimize(buffers.out[0][0]);
+        benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(state.iterations()) * buffers.context.mFrameCount;
+    state.SetItemsProcessed(static_cast<int64_t>(frames));
+    state.counters["ns_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 } // namespace Quorvel::bench

@@ -9,7 +9,6 @@
 #include "bench/ModuleBlockBuffers.h"
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -23,19 +22,10 @@ constexpr unsigned kBlock = 128;
 
 void Run(benchmark::State& state, Module& module, unsigned inputs)
 {
-    _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
     const float rates[] = {44100.0f, 96000.0f, 192000.0f};
     module.Init(kBlock, rates[state.range(0)]);
     Quorvel::bench::ModuleBlockBuffers buffers(kBlock, inputs, 2);
-    for (auto _ : state)
-    {
-        RunModuleBlock(module, buffers.context);
-        benchmark::DoNotOptimize(buffers.out[0][0]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Quorvel::bench::TimeModuleBlocks(state, module, buffers);
 }
 
 void BM_Chorus(benchmark::State& state)

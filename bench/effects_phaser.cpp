@@ -7,7 +7,6 @@
 #include "bench/ModuleBlockBuffers.h"
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -21,19 +20,10 @@ constexpr unsigned kBlock = 128;
 
 void Run(benchmark::State& state, Module& module)
 {
-    _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
     const float rates[] = {44100.0f, 96000.0f, 192000.0f};
     module.Init(kBlock, rates[state.range(0)]);
     Quorvel::bench::ModuleBlockBuffers buffers(kBlock, 2, 2);
-    for (auto _ : state)
-    {
-        RunModuleBlock(module, buffers.context);
-        benchmark::DoNotOptimize(buffers.out[0][0]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Quorvel::bench::TimeModuleBlocks(state, module, buffers);
 }
 
 // range(1): 0 manual wah, 1 envelope and oscillator (the pedal moves: coefficients every frame).

@@ -6,7 +6,6 @@
 #include "bench/ModuleBlockBuffers.h"
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -23,22 +22,9 @@ constexpr float kRates[] = {44100.0f, 96000.0f};
 // `perBlock` runs before every block (parameter automation of a worst case).
 void Run(benchmark::State& state, Module& module, unsigned inputs, const std::function<void(int)>& perBlock = {})
 {
-    _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
     module.Init(kBlock, kRates[state.range(0)]);
     Quorvel::bench::ModuleBlockBuffers buffers(kBlock, inputs, 2);
-    int block = 0;
-    for (auto _ : state)
-    {
-        if (perBlock)
-            perBlock(block++);
-        RunModuleBlock(module, buffers.context);
-        benchmark::DoNotOptimize(buffers.out[0][0]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Quorvel::bench::TimeModuleBlocks(state, module, buffers, perBlock);
 }
 
 void BM_LeslieSpeaker(benchmark::State& state)
