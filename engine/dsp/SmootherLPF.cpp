@@ -35,4 +35,27 @@ float SmootherLPF::Tick()
     return static_cast<float>(mCurrent);
 }
 
+void SmootherLPF::WriteRamp(float* ramp, unsigned frames)
+{
+    const double target = mTarget;
+    if (mCurrent == target)
+    {
+        std::fill(ramp, ramp + frames, static_cast<float>(target));
+        return;
+    }
+    const double p = mA;
+    const double d = mCurrent - target;
+    const double snap = p < 1.0 ? mEpsilon * p / (1.0 - p) : 0.0;
+    double pj = 1.0;
+    double value = target;
+    for (unsigned j = 0; j < frames; ++j)
+    {
+        pj *= p;
+        const double offset = d * pj;
+        value = std::fabs(offset) < snap ? target : target + offset;
+        ramp[j] = static_cast<float>(value);
+    }
+    mCurrent = value;
+}
+
 } // namespace Quorvel::dsp

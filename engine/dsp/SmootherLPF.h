@@ -12,6 +12,10 @@ public:
     float Tick() override;
     void SetTarget(float value) override;
     void UpdateCoefficients() override;
+    // The glide of `frames` per-sample ticks in closed form: frame j is T + (V - T) a^j, snapped
+    // to T once the remaining distance is below the threshold scaled to the per-step form. Leaves
+    // the smoother at the last frame's value.
+    void WriteRamp(float* ramp, unsigned frames);
 
     double mTime = 0.01;           // seconds to come within e^-5 of a step
     unsigned mSamplesPerTick = 1;  // block size when ticked per block, 1 when ticked per sample

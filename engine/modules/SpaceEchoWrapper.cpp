@@ -36,31 +36,6 @@ bool SpaceEchoWrapper::UpdateParameters(const dsp::ModuleProcessContext&)
     return true;
 }
 
-void SpaceEchoWrapper::WriteBlendRamp(float* ramp, unsigned frames)
-{
-    // The one-pole glide in closed form: frame j is T + (V - T) p^j, snapped to T once the
-    // remaining distance is below the threshold scaled to the per-step form.
-    const double target = mBlend.mTarget;
-    if (mBlend.mCurrent == target)
-    {
-        std::fill(ramp, ramp + frames, static_cast<float>(target));
-        return;
-    }
-    const double p = mBlend.mA;
-    const double d = mBlend.mCurrent - target;
-    const double snap = p < 1.0 ? mBlend.mEpsilon * p / (1.0 - p) : 0.0;
-    double pj = 1.0;
-    double value = target;
-    for (unsigned j = 0; j < frames; ++j)
-    {
-        pj *= p;
-        const double offset = d * pj;
-        value = std::fabs(offset) < snap ? target : target + offset;
-        ramp[j] = static_cast<float>(value);
-    }
-    mBlend.mCurrent = value;
-}
-
 bool SpaceEchoWrapper::Process(const dsp::ModuleProcessContext& context)
 {
     const unsigned frames = std::min<unsigned>(context.mFrameCount, static_cast<unsigned>(mRounded));
@@ -79,7 +54,7 @@ bool SpaceEchoWrapper::Process(const dsp::ModuleProcessContext& context)
         mBlend.SetTarget(static_cast<float>(w));
     float* wet = mGains.data();
     float* dry = wet + mRounded;
-    WriteBlendRamp(wet, frames);
+    mBlend.WriteRamp(wet, frames);
     for (unsigned i = 0; i < frames; ++i)
     {
         dry[i] = std::clamp(2.0f - wet[i], 0.0f, 1.0f);

@@ -38,7 +38,6 @@ public:
     double GetCurrentBlend() const { return mBlend.mCurrent; }
 
 private:
-    void WriteBlendRamp(float* ramp, unsigned frames);
 
     dsp::SmootherLPF mBlend;
     unsigned mMaxBlock = 0;

@@ -115,32 +115,10 @@ public:
     double GetCurrentMix() const { return mMix.mCurrent; }
 
 private:
-    // The one-pole glide in closed form: frame j of the block is T + (V - T) p^j, snapped to T
-    // once the remaining distance is below the threshold h scaled to the per-step form.
     void WriteRamp(unsigned frames)
     {
-        float* mix = mMixBuffer.data();
-        const double target = mMix.mTarget;
-        if (frames == 0)
-            return;
-        if (mMix.mCurrent == target)
-        {
-            std::fill(mix, mix + frames, static_cast<float>(target));
-            return;
-        }
-        const double p = mMix.mA;
-        const double d = mMix.mCurrent - target;
-        const double snap = p < 1.0 ? mMix.mEpsilon * p / (1.0 - p) : 0.0;
-        double pj = 1.0;
-        double value = target;
-        for (unsigned j = 0; j < frames; ++j)
-        {
-            pj *= p;
-            const double offset = d * pj;
-            value = std::fabs(offset) < snap ? target : target + offset;
-            mix[j] = static_cast<float>(value);
-        }
-        mMix.mCurrent = value;
+        if (frames > 0)
+            mMix.WriteRamp(mMixBuffer.data(), frames);
     }
 
     void SilenceUnblendedOutputs(const dsp::ModuleProcessContext& context, unsigned memberOutputs)
