@@ -38,7 +38,6 @@ public:
     double GetCurrentBlend() const { return mBlend.mCurrent; }
 
 private:
-
     dsp::SmootherLPF mBlend;
     unsigned mMaxBlock = 0;
     std::size_t mRounded = 0;
