@@ -4,7 +4,7 @@
 // random automation, no allocation on the audio thread).
 #include "engine/modules/WithDryWet.h"
 #include "engine/modules/effects/AnalogPhaser.h"
-#include "support/AllocationCounter.h"
+#include "engine/modules/effects/RandomAutomation.h"
 #include "support/FlushDenormals.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace Quorvel::test {
@@ -333,34 +332,10 @@ TEST(AnalogPhaser, StaysBoundedUnderRandomAutomationWithoutAllocating)
 {
     for (const float rate : {48000.0f, 192000.0f})
     {
+        SCOPED_TRACE(rate);
         AnalogPhaser phaser("AnalogPhaser");
-        ModuleRunner runner(phaser, 2, 2, 128, rate);
-        std::mt19937 random(3);
-        std::uniform_real_distribution<float> value(0.0f, 1.0f);
-        const auto noise = Signals::Noise(128, 5, 1.0);
-        std::copy(noise.begin(), noise.end(), runner.Input(0));
-        std::copy(noise.rbegin(), noise.rend(), runner.Input(1));
-        runner.RunBlock(128);
-        AllocationCounter counter;
-        for (int block = 0; block < 1500; ++block)
-        {
-            if (block % 5 == 0)
-                for (unsigned p = 0; p < AnalogPhaser::NumParams; ++p)
-                {
-                    const float r = value(random);
-                    phaser.SetParameterNormalized(p, r < 0.15f ? 0.0f : (r > 0.85f ? 1.0f : r));
-                }
-            runner.RunBlock(block % 3 ? 128 : 64);
-            if (block % 400 == 0)
-                phaser.ResetModule(block % 800 == 0);
-            counter.Pause();
-            for (unsigned ch = 0; ch < 2; ++ch)
-                for (unsigned i = 0; i < 64; ++i)
-                    ASSERT_TRUE(std::isfinite(runner.Output(ch)[i]) && std::fabs(runner.Output(ch)[i]) < 50.0f)
-                        << "rate " << rate << " block " << block << " value " << runner.Output(ch)[i];
-            counter.Resume();
-        }
-        EXPECT_EQ(counter.Count(), 0u) << rate;
+        ASSERT_NO_FATAL_FAILURE(RunRandomAutomationWithoutAllocating(
+            phaser, rate, {.seed = 3, .blocks = 1500, .automateEvery = 5, .resetEvery = 400, .bound = 50.0f}));
     }
 }
 

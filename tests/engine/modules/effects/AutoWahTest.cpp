@@ -3,7 +3,7 @@
 // yields the dry input.
 #include "engine/modules/WithDryWet.h"
 #include "engine/modules/effects/AutoWah.h"
-#include "support/AllocationCounter.h"
+#include "engine/modules/effects/RandomAutomation.h"
 #include "support/FlushDenormals.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace Quorvel::test {
@@ -231,33 +230,8 @@ TEST(AutoWah, DryWetWrapperAtZeroIsTheDryInput)
 TEST(AutoWah, StaysBoundedUnderRandomAutomationWithoutAllocating)
 {
     AutoWah wah("AutoWah");
-    ModuleRunner runner(wah, 2, 2, 128, 48000.0f);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> value(0.0f, 1.0f);
-    const auto noise = Signals::Noise(128, 5, 1.0);
-    std::copy(noise.begin(), noise.end(), runner.Input(0));
-    std::copy(noise.rbegin(), noise.rend(), runner.Input(1));
-    runner.RunBlock(128);
-    AllocationCounter counter;
-    for (int block = 0; block < 3000; ++block)
-    {
-        if (block % 4 == 0)
-            for (unsigned p = 0; p < AutoWah::NumParams; ++p)
-            {
-                const float r = value(random);
-                wah.SetParameterNormalized(p, r < 0.15f ? 0.0f : (r > 0.85f ? 1.0f : r));
-            }
-        runner.RunBlock(block % 3 ? 128 : 64);
-        if (block % 500 == 0)
-            wah.ResetModule(block % 1000 == 0);
-        counter.Pause();
-        for (unsigned ch = 0; ch < 2; ++ch)
-            for (unsigned i = 0; i < 64; ++i)
-                ASSERT_TRUE(std::isfinite(runner.Output(ch)[i]) && std::fabs(runner.Output(ch)[i]) < 100.0f)
-                    << "block " << block;
-        counter.Resume();
-    }
-    EXPECT_EQ(counter.Count(), 0u);
+    RunRandomAutomationWithoutAllocating(
+        wah, 48000.0f, {.seed = 11, .blocks = 3000, .automateEvery = 4, .resetEvery = 500, .bound = 100.0f});
 }
 
 } // namespace
