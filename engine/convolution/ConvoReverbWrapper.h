@@ -54,6 +54,7 @@ public:
         kHPFFreq,
         kImpulse,
     };
+    static constexpr unsigned NumParams = kImpulse + 1;
     static constexpr unsigned kLPFOffset = dsp::ConvolutionReverb::NumParams;
     static constexpr unsigned kHPFOffset = kLPFOffset + dsp::MultiModeFilterPresetChromaryFilter::NumParams;
 
@@ -72,6 +73,8 @@ public:
     bool SetParameterValue(unsigned index, float plainValue) override;
 
     dsp::ConvolutionReverb& Reverb() { return Member<0>(); }
+    // The selected entry of the impulse list.
+    float GetImpulseIndex() { return Additional(kImpulse); }
 
 private:
     float Additional(unsigned index) { return GetAdditionalParam(index - kMemberParamCount).GetPlainValue(); }

@@ -7,18 +7,6 @@
 
 namespace Quorvel::VozarOduEngine {
 
-// The rack's reverb wrapper as a container member: the member's parameter count, which enclosing
-// containers resolve flat indices with.
-class ReverbSlotWrapper : public engine::ConvoReverbWrapper<true>
-{
-public:
-    static constexpr unsigned NumParams = kImpulse + 1;
-    using engine::ConvoReverbWrapper<true>::ConvoReverbWrapper;
-
-    // The selected entry of the impulse list.
-    float GetImpulseIndex() { return GetAdditionalParam(kImpulse - kMemberParamCount).GetPlainValue(); }
-};
-
 // The rack's last effect: a convolution reverb over one of two built-in impulse banks. Type 0
 // "LegacyReverb" (12 impulses), type 1 "Reverb" (13 impulses with decay data, so its "Decay"
 // reshapes their tails). Each keeps its own selection and engine, so switching back to a type
@@ -28,12 +16,13 @@ public:
 // 28-45 "InputHPF", 46-55 the wrapper's own, 55 "Impulse"), then "ModuleType", "Bypass",
 // "CopyOnBypass", "CrossfadeOnBypass", "FadeOnModuleChange". Inputs: 0, 1 audio, 2-4 the
 // wrappers' modulation inputs.
-class ConvoReverbVariant : public engine::ModuleVariant<5, 2, ReverbSlotWrapper, ReverbSlotWrapper>
+class ConvoReverbVariant
+    : public engine::ModuleVariant<5, 2, engine::ConvoReverbWrapper<true>, engine::ConvoReverbWrapper<true>>
 {
-    using Base = engine::ModuleVariant<5, 2, ReverbSlotWrapper, ReverbSlotWrapper>;
+    using Base = engine::ModuleVariant<5, 2, engine::ConvoReverbWrapper<true>, engine::ConvoReverbWrapper<true>>;
 
 public:
-    using Wrapper = ReverbSlotWrapper;
+    using Wrapper = engine::ConvoReverbWrapper<true>;
     static constexpr unsigned kWrapperParams = Wrapper::NumParams;
     static_assert(kWrapperParams == 56);
     static constexpr unsigned kLegacyOffset = 0;

@@ -8,7 +8,6 @@
 #include "engine/modules/effects/Waveshaper.h"
 #include "engine/vozarodu/DistortionModels.h"
 #include "engine/vozarodu/MonoInputContext.h"
-#include "engine/vozarodu/WithParamCount.h"
 
 #include <string>
 
@@ -21,13 +20,11 @@ namespace Quorvel::VozarOduEngine {
 // 2-5 modulation inputs as each model defines them; 6-9 the bit crusher's further inputs.
 // Outputs: 0, 1.
 class Distortion final
-    : public engine::ModuleVariant<6, 2, engine::IOSubset<WithParamCount<dsp::BitCrusher>, 10, 2>, dsp::TubeScreamer808,
-                                   engine::IOSubset<WithParamCount<dsp::Wavefolder>, 6, 2>,
-                                   WithParamCount<dsp::Waveshaper>, KelvorDisto, TapeDisto>
+    : public engine::ModuleVariant<6, 2, engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::TubeScreamer808,
+                                   engine::IOSubset<dsp::Wavefolder, 6, 2>, dsp::Waveshaper, KelvorDisto, TapeDisto>
 {
-    using Base = engine::ModuleVariant<6, 2, engine::IOSubset<WithParamCount<dsp::BitCrusher>, 10, 2>, dsp::TubeScreamer808,
-                                       engine::IOSubset<WithParamCount<dsp::Wavefolder>, 6, 2>,
-                                       WithParamCount<dsp::Waveshaper>, KelvorDisto, TapeDisto>;
+    using Base = engine::ModuleVariant<6, 2, engine::IOSubset<dsp::BitCrusher, 10, 2>, dsp::TubeScreamer808,
+                                       engine::IOSubset<dsp::Wavefolder, 6, 2>, dsp::Waveshaper, KelvorDisto, TapeDisto>;
 
 public:
     enum Model : unsigned

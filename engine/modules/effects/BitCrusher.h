@@ -36,6 +36,7 @@ public:
         kInGainCompensated,
         kParamCount
     };
+    static constexpr unsigned NumParams = kParamCount;
 
     explicit BitCrusher(std::string name = "BitCrusher");
 

@@ -31,6 +31,7 @@ public:
         kConfGainStagingOut,
         kParamCount
     };
+    static constexpr unsigned NumParams = kParamCount;
 
     Wavefolder();
 

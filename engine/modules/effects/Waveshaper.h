@@ -14,6 +14,7 @@ class Waveshaper : public UnitModule
 {
 public:
     enum Param : unsigned { kDrive, kOutGain, kWet, kOverload, kStereo, kAutoComp, kParamCount };
+    static constexpr unsigned NumParams = kParamCount;
 
     Waveshaper();
 
