@@ -82,7 +82,7 @@ inline const std::vector<ContainerRow>& ContainerTable()
          25,
          {{"Phaser", "Phaser", 7, 32, 6, 2}, {"AnalogDelay", "AnalogDelay", 8, 33}, {"SweepGenerator", "SweepGenerator", 6, 31}}},
         {{{"IOSubset<BitCrusher, 10, 2>", 16, 0, 15, "BitCrusher", 10},
-          {"TubeScreamer808", 7, 16, 22, nullptr, 6},
+          {"TubeScreamer808", 7, 16, 22, "TS808", 6},
           {"IOSubset<Wavefolder, 6, 2>", 12, 23, 34, "Wavefolder", 6},
           {"Waveshaper", 6, 35, 40, nullptr, 4},
           {"VozarOduEngine::KelvorDisto", 10, 41, 50, "KelvorDisto", 5},
