@@ -6,6 +6,7 @@
 #include "basictools/CException.h"
 
 #include "SmfBuilder.h"
+#include "ToolRunSupport.h"
 #include "support/TempFolder.h"
 #include "support/SpectrumAnalysis.h"
 
@@ -20,53 +21,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Quorvel::test::ReadWav;
 using Quorvel::test::SmfBuilder;
-
-struct Wav
-{
-    int rate = 0;
-    int channels = 0;
-    std::vector<std::vector<float>> data;
-};
-
-Wav ReadWav(const fs::path& path)
-{
-    Wav wav;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return wav;
-    std::vector<float> interleaved(std::size_t(info.frames) * info.channels);
-    sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    wav.rate = info.samplerate;
-    wav.channels = info.channels;
-    wav.data.assign(info.channels, std::vector<float>(info.frames));
-    for (sf_count_t i = 0; i < info.frames; ++i)
-        for (int c = 0; c < info.channels; ++c)
-            wav.data[c][i] = interleaved[i * info.channels + c];
-    return wav;
-}
-
-struct Result
-{
-    int exitCode;
-    std::string output;
-};
+using Quorvel::test::Wav;
+using Quorvel::test::WriteFile;
+using Result = Quorvel::test::ToolResult;
 
 Result RunTool(const std::string& arguments, const fs::path& folder)
 {
-    const fs::path log = folder / "tool.log";
-    const std::string command = std::string(HARLOWE_BINARY_ROOT) + "/bin/harlowe-sfzrender " + arguments + " > '" +
-                                log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
-}
-
-void WriteFile(const fs::path& path, const SmfBuilder::Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return Quorvel::test::RunTool("harlowe-sfzrender", arguments, folder);
 }
 
 TEST(SfzRenderTool, PlaysAMidiFileAtItsPitchIntoAWav)
