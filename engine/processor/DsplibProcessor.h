@@ -336,8 +336,8 @@ public:
         context.mSongPosition = data->mSongPosition;
         context.mTransportPlaying = data->mPlaying != 0;
         context.mOffline = data->mOffline == 1 ? 1 : 0;
-        context.mHostValue1 = data->mHostValue1;
-        context.mHostValue2 = data->mHostValue2;
+        context.mHostValue1 = static_cast<uint32_t>(data->mPositionCorrectionFrame);
+        context.mHostValue2 = data->mPositionCorrectionSongPosition;
         dsp::RunModuleBlock(mSynth, context);
 
         data->mMidiOutputCount = Export(mOutputEvents, mExport.data());
@@ -345,10 +345,13 @@ public:
         const uint32_t ports = std::min<uint32_t>(
             {data->mMidiOutputPortCount, static_cast<uint32_t>(mPortExports.size()),
              ProcessDataWithBuffers::kMaxMidiOutputPorts});
-        for (uint32_t p = 0; p < ports; ++p)
+        for (uint32_t p = 0; data->mMidiOutputPorts != nullptr && p < ports; ++p)
         {
-            data->mMidiOutputPorts[p].mCount = Export(mPortEvents[p], mPortExports[p].data());
-            data->mMidiOutputPorts[p].mEvents = mPortExports[p].data();
+            MidiOutputPort* port = data->mMidiOutputPorts[p];
+            if (port == nullptr)
+                continue;
+            port->mCount = Export(mPortEvents[p], mPortExports[p].data());
+            port->mEvents = mPortExports[p].data();
         }
         return true;
     }
