@@ -1,7 +1,9 @@
 // Reading an instrument's processor contents file: a generated description of about 3,000 host
-// and 1,000 internal parameters (blocks, item lists, generated lists, mappings).
+// and 1,000 internal parameters (blocks, item lists, generated lists, mappings), and Harlowe's
+// own description ("Read Parameter XML", data/resources/Harlowe.xml).
 //  - Cold: the first plug-in instance of the process reads and builds everything.
 //  - Warm: every later instance asks for the same file and receives the stored result.
+// Single-threaded: one loader at a time.
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/QuorvelProcessor/ContentLoader.h"
 #include "wrapperlib/src/QuorvelProcessor/ProcessorDescriptors.h"
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -70,10 +73,11 @@ struct Fixture
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    std::string NewFile()
+    std::string NewFile() { return NewFile(text); }
+    std::string NewFile(const std::string& content)
     {
         const auto path = folder / ("desc" + std::to_string(count++) + ".xml");
-        std::ofstream(path, std::ios::binary) << text;
+        std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
     std::filesystem::path folder;
@@ -128,5 +132,64 @@ void BM_ReadDescription_Warm(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadDescription_Warm)->Unit(benchmark::kMicrosecond);
+
+// Harlowe's own description, empty when the working copy has none.
+const std::string& HarloweDescription()
+{
+    static const std::string text = [] {
+        std::ifstream in(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/Harlowe.xml", std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }();
+    return text;
+}
+
+// Cold: each iteration is a fresh process's first read (a new path, a new instrument id);
+// writing the copy is not timed.
+void BM_ReadParameterXml_Cold(benchmark::State& state)
+{
+    if (HarloweDescription().empty()) {
+        state.SkipWithError("data/resources/Harlowe.xml not found");
+        return;
+    }
+    std::size_t parameters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProcessorDescriptors::Instance()->Clear();
+        const std::string path = Files().NewFile(HarloweDescription());
+        const std::uint32_t instrument = NewInstrumentId();
+        ContentLoader loader(instrument, true, {});
+        state.ResumeTiming();
+        if (loader.Load(path, "") != 1)
+            state.SkipWithError("read failed");
+        state.PauseTiming();
+        const auto& descriptors = InstrumentParamDescArray::GetInstrumentDescriptors(instrument);
+        parameters = descriptors.GetVstParamCount() + descriptors.GetInternalParamCount();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+    }
+    state.counters["parameters"] = static_cast<double>(parameters);
+}
+BENCHMARK(BM_ReadParameterXml_Cold)->Name("Read Parameter XML/cold")->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Warm: later plug-in instances of the process receive the stored result.
+void BM_ReadParameterXml_Warm(benchmark::State& state)
+{
+    if (HarloweDescription().empty()) {
+        state.SkipWithError("data/resources/Harlowe.xml not found");
+        return;
+    }
+    ProcessorDescriptors::Instance()->Clear();
+    const std::string path = Files().NewFile(HarloweDescription());
+    ContentLoader first(NewInstrumentId(), true, {});
+    if (first.Load(path, "") != 1)
+        state.SkipWithError("read failed");
+    for (auto _ : state) {
+        ContentLoader later(NewInstrumentId(), true, {});
+        benchmark::DoNotOptimize(later.Load(path, ""));
+    }
+}
+BENCHMARK(BM_ReadParameterXml_Warm)->Name("Read Parameter XML/warm")->Unit(benchmark::kMicrosecond);
 
 } // namespace
