@@ -62,10 +62,28 @@ struct Claims
     bool Has(const std::string& name) const { return mByName.count(name) != 0; }
 };
 
+// Item texts of a parameter: the overlay's, or for a parameter taken by a pattern whose engine
+// reports a value count, a switch's Off/On or the value numbers.
+std::vector<std::string> ItemsOf(const DescribedParameter& parameter)
+{
+    const OverlayEntry& entry = *parameter.mEntry;
+    if (!entry.mItems.empty() || !entry.mIsPattern || parameter.mEngine == nullptr ||
+        parameter.mEngine->mDiscreteValueCount <= 0)
+        return entry.mItems;
+    const int32_t count = parameter.mEngine->mDiscreteValueCount;
+    if (count == 2)
+        return {"Off", "On"};
+    std::vector<std::string> items;
+    for (int32_t k = 0; k < count; ++k)
+        items.push_back(std::to_string(k));
+    return items;
+}
+
 void WriteParameter(std::string& out, const DescribedParameter& parameter, bool host)
 {
     const OverlayEntry& entry = *parameter.mEntry;
     const EngineParameter* engine = parameter.mEngine;
+    const std::vector<std::string> items = ItemsOf(parameter);
     out += "    <param";
     Attribute(out, "name", parameter.mName);
     if (!entry.mDisplayName.empty())
@@ -86,7 +104,7 @@ void WriteParameter(std::string& out, const DescribedParameter& parameter, bool 
     const bool isData = engine != nullptr && engine->mIsData;
     if (isData) {
         Attribute(out, "datasize", std::to_string(engine->mDataSize));
-    } else if (entry.mItems.empty()) {
+    } else if (items.empty()) {
         std::string mapping = entry.mMapping;
         double minimum = entry.mMin.value_or(0.0);
         double maximum = entry.mMax.value_or(1.0);
@@ -108,7 +126,7 @@ void WriteParameter(std::string& out, const DescribedParameter& parameter, bool 
         else
             Attribute(out, "defaultvalnorm", Number(engine != nullptr ? engine->mInitialValue : 0.0f));
     } else {
-        const auto last = static_cast<long>(entry.mItems.size()) - 1;
+        const auto last = static_cast<long>(items.size()) - 1;
         long index = 0;
         if (engine != nullptr && last > 0)
             index = std::clamp(std::lround(engine->mInitialValue * static_cast<float>(last)), 0L, last);
@@ -132,12 +150,12 @@ void WriteParameter(std::string& out, const DescribedParameter& parameter, bool 
     if (entry.mEngineListener)
         Attribute(out, "enginelistener", "1");
 
-    if (entry.mItems.empty() || isData) {
+    if (items.empty() || isData) {
         out += "/>\n";
         return;
     }
     out += ">\n";
-    for (const auto& item : entry.mItems) {
+    for (const auto& item : items) {
         out += "      <item";
         Attribute(out, "text", item);
         out += "/>\n";
@@ -168,6 +186,13 @@ DescriptionPlan PlanDescription(const EngineDescription& engine, const ParamOver
             else if (found != nullptr && found->mIsData && (host || !entry.mItems.empty() || !entry.mMapping.empty()))
                 problems.push_back(SectionLabel(host) + " entry \"" + entry.mName +
                                    "\": a data parameter is internal, without items or mapping");
+            // Engines that report their value counts get them checked here; the others are
+            // checked against the statically built instrument by the tests.
+            if (found != nullptr && found->mDiscreteValueCount > 0 &&
+                entry.mItems.size() != static_cast<std::size_t>(found->mDiscreteValueCount))
+                problems.push_back(SectionLabel(host) + " entry \"" + entry.mName + "\": " +
+                                   std::to_string(entry.mItems.size()) + " item texts for " +
+                                   std::to_string(found->mDiscreteValueCount) + " engine values");
             claims.Claim(entry.mName, SectionLabel(host) + " entry \"" + entry.mName + "\"");
         }
     }

@@ -112,7 +112,7 @@ EngineDescription ReadEngineParameters(const std::string& libraryPath)
         parameter.mName = FieldText(record.mName);
         parameter.mMinimum = record.mMinimum;
         parameter.mMaximum = record.mMaximum;
-        parameter.mFlags = record.mFlags;
+        parameter.mDiscreteValueCount = record.mDiscreteValueCount;
         parameter.mIsData = record.mValueKind == ParameterInfo::kDataValue;
         parameter.mDataSize = record.mDataSize;
         if (!parameter.mIsData) {

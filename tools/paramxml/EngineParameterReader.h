@@ -14,7 +14,7 @@ struct EngineParameter
     std::string mName;
     float mMinimum = 0.0f;
     float mMaximum = 1.0f;
-    uint32_t mFlags = 0;
+    int32_t mDiscreteValueCount = 0; // values the engine expects; 0 when it reports none
     bool mIsData = false;
     uint64_t mDataSize = 0;
     float mInitialValue = 0.0f;

@@ -206,6 +206,34 @@ TEST(DescriptionPlan, DataParametersStayInternalWithTheirSize)
     EXPECT_NE(text.find(R"(<param name="Text" datasize="256"/>)"), std::string::npos) << text;
 }
 
+TEST(DescriptionPlan, ValueCountsTheEngineReportsMustMatchTheItems)
+{
+    auto engine = MakeEngine({"VST3_CtrlAllNotesOff", "Mode", "Fx_Type", "Fx_Switch"});
+    engine.mParameters[1].mDiscreteValueCount = 3;
+    engine.mParameters[2].mDiscreteValueCount = 3;
+    engine.mParameters[3].mDiscreteValueCount = 2;
+    EXPECT_NE(PlanError(engine, WrapOverlay("[" + kMandatory + R"(, {"name": "Mode", "items": ["A", "B"]},
+                                                                  {"pattern": "Fx_*"}])"))
+                  .find("host entry \"Mode\": 2 item texts for 3 engine values"),
+              std::string::npos);
+    EXPECT_NE(PlanError(engine, WrapOverlay("[" + kMandatory + R"(, {"name": "Mode", "display": "M"},
+                                                                  {"pattern": "Fx_*"}])"))
+                  .find("0 item texts for 3 engine values"),
+              std::string::npos);
+    // Parameters a pattern takes get the value numbers, or Off/On for a switch.
+    const std::string text = WriteDescription(
+        engine,
+        ParseParamOverlay(WrapOverlay("[" + kMandatory + R"(, {"name": "Mode", "items": ["A", "B", "C"]},
+                                                             {"pattern": "Fx_*"}])")),
+        "o");
+    EXPECT_NE(text.find("<param name=\"Fx_Type\" default_item=\"0\">\n      <item text=\"0\"/>\n      <item "
+                        "text=\"1\"/>\n      <item text=\"2\"/>\n    </param>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<param name=\"Fx_Switch\" default_item=\"0\">\n      <item text=\"Off\"/>"),
+              std::string::npos);
+}
+
 TEST(DescriptionWriter, EscapesTextsAndWritesDefaultsFromTheEngine)
 {
     auto engine = MakeEngine({"VST3_CtrlAllNotesOff", "Mode", "Level"});
