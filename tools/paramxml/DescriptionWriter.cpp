@@ -100,6 +100,8 @@ void WriteParameter(std::string& out, const DescribedParameter& parameter, bool 
         Attribute(out, "unit", entry.mUnit);
     if (engine == nullptr)
         Attribute(out, "transmittedtoprocessor", "0");
+    else if (engine->mName != parameter.mName)
+        Attribute(out, "processor_paramname", engine->mName);
 
     const bool isData = engine != nullptr && engine->mIsData;
     if (isData) {
@@ -176,10 +178,14 @@ DescriptionPlan PlanDescription(const EngineDescription& engine, const ParamOver
         for (const auto& entry : entries) {
             if (entry.mIsPattern)
                 continue;
-            const EngineParameter* found = engine.Find(entry.mName);
+            const EngineParameter* found = engine.Find(entry.EngineName());
+            const bool shared = !entry.mEngineName.empty() && entry.mEngineName != entry.mName;
             if (entry.mInEngine && found == nullptr)
+                problems.push_back(SectionLabel(host) + " entry \"" + entry.mName + "\": the engine has no parameter \"" +
+                                   entry.EngineName() + "\"");
+            else if (shared && engine.Find(entry.mName) != nullptr)
                 problems.push_back(SectionLabel(host) + " entry \"" + entry.mName +
-                                   "\": the engine has no parameter of that name");
+                                   "\": the engine has a parameter of that name, drop \"engineName\"");
             else if (!entry.mInEngine && found != nullptr)
                 problems.push_back(SectionLabel(host) + " entry \"" + entry.mName +
                                    "\": marked as not in the engine, but the engine has it");
@@ -193,7 +199,9 @@ DescriptionPlan PlanDescription(const EngineDescription& engine, const ParamOver
                 problems.push_back(SectionLabel(host) + " entry \"" + entry.mName + "\": " +
                                    std::to_string(entry.mItems.size()) + " item texts for " +
                                    std::to_string(found->mDiscreteValueCount) + " engine values");
-            claims.Claim(entry.mName, SectionLabel(host) + " entry \"" + entry.mName + "\"");
+            // A shared engine parameter stays claimed by its own entry.
+            if (!shared)
+                claims.Claim(entry.mName, SectionLabel(host) + " entry \"" + entry.mName + "\"");
         }
     }
 
@@ -203,7 +211,7 @@ DescriptionPlan PlanDescription(const EngineDescription& engine, const ParamOver
         auto& list = host ? plan.mHost : plan.mInternal;
         for (const auto& entry : entries) {
             if (!entry.mIsPattern) {
-                list.push_back({entry.mName, &entry, entry.mInEngine ? engine.Find(entry.mName) : nullptr});
+                list.push_back({entry.mName, &entry, entry.mInEngine ? engine.Find(entry.EngineName()) : nullptr});
                 continue;
             }
             std::size_t matched = 0;

@@ -66,6 +66,8 @@ OverlayEntry ReadEntry(const Json& entry, const std::string& where, bool host)
             continue;
         if (key == "engine")
             result.mInEngine = Bool(value, where, "engine");
+        else if (key == "engineName")
+            result.mEngineName = Text(value, where, "engineName");
         else if (key == "display")
             result.mDisplayName = Text(value, where, "display");
         else if (key == "short")
@@ -111,6 +113,8 @@ OverlayEntry ReadEntry(const Json& entry, const std::string& where, bool host)
             QUORVEL_THROW("overlay " + where + ": unknown key \"" + key + "\"");
     }
 
+    if (!result.mEngineName.empty() && (result.mIsPattern || !result.mInEngine))
+        QUORVEL_THROW("overlay " + where + ": \"engineName\" needs an exact name sent to the engine");
     if (result.mIsPattern && !result.mInEngine)
         QUORVEL_THROW("overlay " + where + ": a pattern can only name engine parameters");
     if (result.mIsPattern && !result.mItems.empty())

@@ -15,6 +15,11 @@ struct OverlayEntry
     std::string mName;    // exact engine name, or a pattern when mIsPattern
     bool mIsPattern = false;
     bool mInEngine = true; // false: a plug-in parameter the engine does not have (not transmitted)
+    // The engine parameter this one is sent to when its name differs (an engine parameter that
+    // serves two plug-in parameters); empty: the engine parameter of the same name.
+    std::string mEngineName;
+
+    const std::string& EngineName() const { return mEngineName.empty() ? mName : mEngineName; }
 
     std::string mDisplayName;
     std::string mShortDisplayName;

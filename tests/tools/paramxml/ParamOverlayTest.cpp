@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "internal[0] (A): unknown key \"automatable\""},
         OverlayErrorCase{"pattern not in engine", WrapOverlay(R"([{"pattern": "A*", "engine": false}])"),
                          "only name engine parameters"},
+        OverlayErrorCase{"engine name on a pattern", WrapOverlay(R"([{"pattern": "A*", "engineName": "B"}])"),
+                         "needs an exact name"},
         OverlayErrorCase{"omission without reason", WrapOverlay("[]", "[]", R"([{"pattern": "A*"}])"),
                          "\"pattern\" and \"reason\""}),
     [](const auto& info) {
@@ -176,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanErrorCase{"engine parameter left out", {"Gain", "Pan"}, "[" + kMandatory + R"(, {"name": "Gain"}])", "[]",
                       "[]", "engine parameter \"Pan\" is neither declared nor omitted"},
         PlanErrorCase{"declared name not in engine", {}, "[" + kMandatory + R"(, {"name": "Gian"}])", "[]", "[]",
-                      "host entry \"Gian\": the engine has no parameter of that name"},
+                      "host entry \"Gian\": the engine has no parameter \"Gian\""},
         PlanErrorCase{"plug in parameter that the engine has", {"Gain"},
                       "[" + kMandatory + R"(, {"name": "Gain", "engine": false}])", "[]", "[]",
                       "marked as not in the engine, but the engine has it"},
@@ -186,6 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "host pattern \"Rig_*\" matches no engine parameter"},
         PlanErrorCase{"stale omission", {}, "[" + kMandatory + "]", "[]", R"([{"pattern": "Old_*", "reason": "x"}])",
                       "omission \"Old_*\" matches no engine parameter"},
+        PlanErrorCase{"shared engine name missing", {},
+                      "[" + kMandatory + R"(, {"name": "Stop", "engineName": "Halt"}])", "[]", "[]",
+                      "host entry \"Stop\": the engine has no parameter \"Halt\""},
+        PlanErrorCase{"shared engine name hides its own", {"Stop", "Halt"},
+                      "[" + kMandatory + R"(, {"name": "Halt"}, {"name": "Stop", "engineName": "Halt"}])", "[]",
+                      "[]", "engine has a parameter of that name, drop \"engineName\""},
         PlanErrorCase{"all sounds off missing", {}, R"([{"name": "VST3_CtrlAllNotesOff"}])", "[]", "[]",
                       "must include \"VST3_CtrlAllSoundsOff\""}),
     [](const auto& info) {
@@ -193,6 +201,21 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+TEST(DescriptionPlan, AnEngineParameterCanServeASecondPluginParameter)
+{
+    auto engine = MakeEngine({"VST3_CtrlAllNotesOff"});
+    engine.mParameters[0].mInitialValue = 0.0f;
+    const auto overlay = ParseParamOverlay(WrapOverlay(R"([{"name": "VST3_CtrlAllNotesOff", "automatable": false},
+        {"name": "VST3_CtrlAllSoundsOff", "automatable": false, "engineName": "VST3_CtrlAllNotesOff"}])"));
+    const auto plan = PlanDescription(engine, overlay);
+    ASSERT_EQ(plan.mHost.size(), 2u);
+    EXPECT_EQ(plan.mHost[1].mEngine, &engine.mParameters[0]);
+    const std::string text = WriteDescription(engine, overlay, "o");
+    EXPECT_NE(text.find(R"(<param name="VST3_CtrlAllSoundsOff" processor_paramname="VST3_CtrlAllNotesOff")"),
+              std::string::npos)
+        << text;
+}
 
 TEST(DescriptionPlan, DataParametersStayInternalWithTheirSize)
 {
