@@ -1,0 +1,159 @@
+// The three scales a parameter value crosses: the host's normalized value, the item index of a
+// discrete parameter, and the processor's own normalized value (an index over its value count).
+#include "basictools/CLog.h"
+#include "wrapperlib/src/QuorvelProcessor/PlugInHandler.h"
+
+#include <cmath>
+
+namespace Quorvel::WrapperLib {
+
+using namespace Quorvel::Processor;
+
+namespace {
+
+// The index that a normalized value selects among `count` equal steps, clamped into the range
+// (a value outside [0, 1] or not a number selects an end, never an index past it).
+std::int64_t StepIndex(std::int64_t count, float value)
+{
+    if (count < 1)
+        return 0;
+    const double scaled = static_cast<double>(count) * static_cast<double>(value);
+    if (!(scaled >= 1.0))
+        return 0;
+    if (scaled >= static_cast<double>(count - 1))
+        return count - 1;
+    return static_cast<std::int64_t>(scaled);
+}
+
+} // namespace
+
+bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                                float& out, float normalizedValue)
+{
+    out = normalizedValue;
+    if (!descriptor.mIsList)
+        return true;
+    const ParamItemList* list = descriptor.mItemList;
+    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
+    std::int64_t index = StepIndex(itemCount, normalizedValue);
+    if (list != nullptr && !list->mAutoValues)
+    {
+        if (index >= static_cast<std::int64_t>(list->mValues.size()))
+        {
+            CLog::Instance()->Log("parameters", CLog::kError, "wrong value to map", "\n[LOG] ## ", "desc_value_mapped",
+                                  " = ", index, "\n[LOG] ## ", "processor_values_size", " = ", list->mValues.size());
+            return false;
+        }
+        index = list->mValues[static_cast<std::size_t>(index)];
+    }
+    const std::int64_t valueCount = processorValueCount != 0 ? processorValueCount : itemCount;
+    if (index < valueCount)
+    {
+        out = valueCount == 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(valueCount - 1);
+        return true;
+    }
+    CLog::Instance()->Log("parameters", CLog::kError, "PlugInHandler", ":", 344, " [", "ScaleParamValueToIProcessor",
+                          "] ", "wrong value to map", "\n[LOG] ## ", "desc.mName", " = ", descriptor.mName,
+                          "\n[LOG] ## ", "desc_value_mapped", " = ", index, "\n[LOG] ## ", "inProcessorValueNb",
+                          " = ", valueCount);
+    return false;
+}
+
+float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                                 float processorValue)
+{
+    if (!descriptor.mIsList)
+        return processorValue;
+    const ParamItemList* list = descriptor.mItemList;
+    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
+    const std::int64_t valueCount = processorValueCount != 0 ? processorValueCount : itemCount;
+    const std::int64_t processorIndex = StepIndex(valueCount, processorValue);
+    const std::size_t valuesSize = list != nullptr ? list->mValues.size() : 0;
+    for (std::size_t k = 0; k < valuesSize; ++k)
+        if (static_cast<std::int64_t>(list->mValues[k]) == processorIndex)
+            return itemCount == 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(itemCount - 1);
+    CLog::Instance()->Log("parameters", CLog::kError, "PlugInHandler", ":", 404, " [", "ScaleIProcessorValueToParam",
+                          "] ", "wrong value to map", "\n[LOG] ## ", "inDesc.mName", " = ", descriptor.mName,
+                          "\n[LOG] ## ", "processor_values_size", " = ", valuesSize, "\n[LOG] ## ", "processor_int",
+                          " = ", processorIndex, "\n[LOG] ## ", "inProcessorValueNb", " = ", processorValueCount);
+    return 0.0f;
+}
+
+bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& descriptor, ParameterPacket& packet,
+                                          float normalizedValue) const
+{
+    packet.mId = descriptor.mPlugInsBinding;
+    packet.mSampleOffset = 0;
+    if (!mInitialized)
+    {
+        CLog::Instance()->Log("internal", CLog::kError, " The Pluginhandler is not initialized ", "PlugInHandler", ":",
+                              270, " [", "CreateParameterPacket", "] ");
+        return false;
+    }
+    const IdMap& map = GetParameterMap(static_cast<std::int32_t>(descriptor.mTransmissionTarget));
+    const auto found = map.find(packet.mId);
+    if (found == map.end())
+    {
+        CLog::Instance()->Log("internal", CLog::kError, "PlugInHandler", ":", 289, " [", "CreateParameterPacket", "] ",
+                              "processor param id ", packet.mId, " (", descriptor.mName,
+                              ") not found on audio engine (map size is ", map.size(), ") '", mName, "'");
+        return false;
+    }
+    if (found->second.mName[0] == '\0')
+    {
+        CLog::Instance()->Log("process", CLog::kError, "PlugInHandler", ":", 277, " [", "CreateParameterPacket", "] ",
+                              "error paramid unknown");
+        return false;
+    }
+    float out = normalizedValue;
+    if (!ScaleParamValueToIProcessor(descriptor, found->second.mDiscreteValueCount, out,
+                                     normalizedValue))
+        CLog::Instance()->Log("parameters", CLog::kError, "PlugInHandler", ":", 283, " [", "CreateParameterPacket",
+                              "] ", "couldnot map");
+    packet.mValue = out;
+    return true;
+}
+
+bool PlugInHandler::ToEngineValue(const ParamDescriptor& descriptor, float& value) const
+{
+    if (!descriptor.mIsList)
+        return true;
+    std::int32_t valueCount = 0;
+    if (descriptor.mTransmissionTarget == TransmissionTarget::kPreprocessor)
+        valueCount = GetProcessorValueCount(descriptor.mPlugInsBinding);
+    else if (!mAllContinuous)
+        valueCount = GetDiscreteValueCount(descriptor.mPlugInsBinding);
+    return ScaleParamValueToIProcessor(descriptor, valueCount, value, value);
+}
+
+bool PlugInHandler::SetParameterValue(const ParameterPacket& packet)
+{
+    if (!mInitialized || mProcessor == nullptr)
+        return false;
+    mProcessor->SetParameter(static_cast<std::uint32_t>(packet.mId), packet.mValue);
+    return mTransitionTriggers.count(packet.mId) != 0;
+}
+
+bool PlugInHandler::CheckAsyncLoad()
+{
+    if (GetVersion() < 7 || mProcessor == nullptr)
+        return false;
+    const bool loading = static_cast<IProcessor_V7&>(*mProcessor).GetLoadingState();
+    if (loading != mLoading)
+    {
+        if (loading)
+            mLoadStart = mNow();
+        else
+        {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(mNow() - mLoadStart).count();
+            CLog::Instance()->Log("timing", CLog::kNotice, mName, ": async load duration: ", elapsed, " ms.");
+            if (mTimingSink != nullptr)
+                mTimingSink->ReportTiming(mName + ": async load duration", "ms", 1.0, static_cast<double>(elapsed));
+        }
+    }
+    mLoading = loading;
+    return loading;
+}
+
+} // namespace Quorvel::WrapperLib
