@@ -1,0 +1,1 @@
+harlowe_add_benchmark(hosting LIBS wrapperlib_quorvelprocessor)
