@@ -218,6 +218,20 @@ TEST_F(SlotManagerTest, HandlerThatFailedToInitialiseIsNeverCached)
     EXPECT_EQ(mLog.Count("Failed to create processor for Broken"), 2u);
 }
 
+TEST_F(SlotManagerTest, ProcessorWithDuplicateNamesFailsItsSlotOnly)
+{
+    Describe(mPlain.Path(), "Main", true);
+    Describe(mFull.Path(), "Twins", false);
+    mFull.Config().mNames = {{1, "Same"}, {2, "Same"}};
+    auto manager = Loaded();
+    PlugInSlot& slot = manager->GetSlots()[1];
+    EXPECT_FALSE(manager->PutProcessorInstanceInSlot(slot, 1, 0));
+    EXPECT_TRUE(slot.HasHandler());
+    EXPECT_FALSE(slot.mHandler->IsInitialized());
+    EXPECT_EQ(mLog.Count("Duplicate param name found in processor during initialisation"), 1u);
+    EXPECT_EQ(mLog.Count("could not init the engine "), 1u);
+}
+
 TEST_F(SlotManagerTest, LimitReachedWithNothingEvictableStillCreates)
 {
     Describe(mPlain.Path(), "Main", true);

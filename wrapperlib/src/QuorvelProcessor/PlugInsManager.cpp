@@ -133,6 +133,8 @@ bool PlugInsManager::LoadPlugInsFactories()
                 try
                 {
                     CLog::Instance()->Log("process", CLog::kNotice, "Loading PlugIn ", found, "...");
+                    // The library being replaced stays open until the factories it made are gone.
+                    std::unique_ptr<DynamicLibrary> previous = std::move(mLibraries[static_cast<std::size_t>(id)]);
                     mLibraries[static_cast<std::size_t>(id)] = std::make_unique<DynamicLibrary>();
                     const FactoryPair pair =
                         PlugInHandler::LoadPlugIn(*mLibraries[static_cast<std::size_t>(id)], found);
@@ -225,7 +227,17 @@ bool PlugInsManager::CreatePlugInHandler(PlugInSlot& slot, std::int32_t processo
             lock.lock();
         slot.mHandler = CreateHandlerForFactories(name, instrumentId, pair, mPreProcessorHandler, mTimingSink);
     }
-    if (!slot.mHandler || !slot.mHandler->InitProcessor(legacyInfo))
+    bool bound = false;
+    try
+    {
+        bound = slot.mHandler && slot.mHandler->InitProcessor(legacyInfo);
+    }
+    catch (const std::exception& e)
+    {
+        // A processor that cannot be bound (duplicate parameter names) fails like any other.
+        CLog::Instance()->Log("internal", CLog::kError, e.what());
+    }
+    if (!bound)
     {
         CLog::Instance()->Log("internal", CLog::kError, "could not init the engine ", name);
         return false;
