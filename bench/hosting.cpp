@@ -1,7 +1,10 @@
 // Hosting overhead: what the sub-block machinery costs per host block around an engine that does
 // nothing (a null engine clearing its outputs), for host blocks of 16 to 4,096 frames, with and
 // without 1,024 MIDI events and with automation on 16 parameters. Internal block size 44 frames.
+// HostBlocks times the rebufferizer alone; HandlerBlocks the whole handler (sub-block calls into
+// the processor interface, floating-point environment switches, outgoing lists).
 #include "engine/processor/ProcessorInterface.h"
+#include "wrapperlib/src/QuorvelProcessor/PlugInHandler.h"
 #include "wrapperlib/src/QuorvelProcessor/Rebufferizer.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -89,5 +93,118 @@ BENCHMARK(HostBlocks)
     ->Args({4096, 1024, 0})
     ->Args({256, 0, 16})
     ->Args({4096, 0, 16});
+
+// A processor that does nothing but clear its outputs: the cost left is the hosting's.
+class NullProcessor final : public Processor::IProcessor_V9
+{
+public:
+    NullProcessor()
+    {
+        mInfo.mVersion = 9;
+        mInfo.mLatency = 44;
+        mInfo.mOutputChannels = 2;
+        mInfo.mInputChannels = 0;
+    }
+    Processor::Info* GetInfo() override { return &mInfo; }
+    Processor::Info_V6* GetInfoV6() override { return &mInfo; }
+    bool ProcessHostBlock(Processor::ProcessDataWithBuffers*) override { return false; }
+    bool Initialize(const float*) override { return true; }
+    bool GetParameter(uint32_t id, float* value) override
+    {
+        *value = 0.5f;
+        return id < kParameters;
+    }
+    bool SetParameter(uint32_t id, float) override { return id < kParameters; }
+    bool GetParameterData(uint32_t, void*, uint32_t*) override { return false; }
+    bool IsDataParameter(uint32_t, const void*, const uint32_t*) override { return false; }
+    bool GetParameterName(uint32_t id, Processor::ParameterInfo* info) override
+    {
+        Processor::CopyTextField(info->mName, ("P" + std::to_string(id)).c_str());
+        return id < kParameters;
+    }
+    bool GetParameterInfo(uint32_t index, int32_t* id, Processor::ParameterInfo* info) override
+    {
+        *id = static_cast<int32_t>(index);
+        return GetParameterName(index, info);
+    }
+    int32_t GetParameterCount() override { return kParameters; }
+    bool PushMidiEvent(const Processor::MIDIPacket*) override { return true; }
+    bool BeginBlock() override { return true; }
+    bool GetOutputParameters(Processor::ParameterPacket**, uint32_t* count) override
+    {
+        *count = 0;
+        return false;
+    }
+    bool GetOutputData(Processor::DataPacket**, uint32_t* count) override
+    {
+        *count = 0;
+        return false;
+    }
+    bool GetOutputEvents(Processor::MIDIPacket**, uint32_t* count) override
+    {
+        *count = 0;
+        return false;
+    }
+    uint32_t GetInternalBlockSize(float) override { return 44; }
+    bool Process(Processor::ProcessDataWithBuffers* data) override { return NullEngine(nullptr, *data); }
+
+private:
+    static constexpr int32_t kParameters = 64;
+    Processor::Info_V6 mInfo;
+};
+
+class NullFactory final : public Processor::IProcessorFactory
+{
+public:
+    NullFactory() : IProcessorFactory("1.0.0", "bench", "Null") {}
+    int32_t GetInterfaceVersion() override { return 9; }
+    Processor::IProcessor* CreateProcessor() override { return new NullProcessor(); }
+};
+
+void HandlerBlocks(benchmark::State& state)
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+    const auto frames = static_cast<uint32_t>(state.range(0));
+    const auto events = static_cast<uint32_t>(state.range(1));
+    NullFactory factory;
+    WrapperLib::PlugInHandler handler("Null", 92, &factory, nullptr);
+    const float rate = 44100.0f;
+    if (!handler.InitProcessor(false) || !handler.Init(&rate))
+    {
+        state.SkipWithError("the null engine did not bind");
+        return;
+    }
+    std::vector<float> left(frames), right(frames);
+    float* outputs[] = {left.data(), right.data()};
+    Processor::ProcessDataWithBuffers host;
+    host.mOutputs = outputs;
+    host.mOutputCount = 2;
+    host.mFrameCount = frames;
+    for (auto _ : state)
+    {
+        host.mMidiInputCount = 0;
+        for (uint32_t e = 0; e < events; ++e)
+        {
+            Processor::MIDIPacket& packet = host.mMidiInputs[host.mMidiInputCount++];
+            packet.mData[0] = (e & 1) != 0 ? 0x80 : 0x90;
+            packet.mData[1] = static_cast<uint8_t>(36 + e % 48);
+            packet.mData[2] = 100;
+            packet.mSampleOffset = static_cast<int32_t>(static_cast<uint64_t>(e) * frames / std::max(events, 1u));
+        }
+        host.mMidiOutputCount = 0;
+        host.mParameterOutputCount = 0;
+        benchmark::DoNotOptimize(handler.Process(host));
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+BENCHMARK(HandlerBlocks)
+    ->ArgNames({"frames", "midi"})
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->Args({256, 0})
+    ->Args({1024, 0})
+    ->Args({4096, 0})
+    ->Args({4096, 1024});
 
 } // namespace
