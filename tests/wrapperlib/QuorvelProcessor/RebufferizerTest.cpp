@@ -411,3 +411,97 @@ TEST(RebufferizerSetUp, SteadyStateProcessingAllocatesNothing)
 
 } // namespace
 } // namespace Quorvel::WrapperLib
+
+namespace Quorvel::WrapperLib {
+namespace {
+
+struct VersionCase
+{
+    uint32_t mVersion;
+    float mTempo;            // what the sub-block's second timing block carries
+    uint32_t mAuxCount;      // side-chain channels handed to the engine
+    uint32_t mPortCount;     // MIDI output ports of the sub-block
+    bool mPortEventsArrive;  // an event the engine writes to port 0 reaches the host
+};
+
+class RebufferizerVersions : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+// What the sub-block context carries depends on the processor's interface version: the second
+// timing block from 3, side-chain inputs from 4, MIDI output ports from 6.
+TEST_P(RebufferizerVersions, SubBlockContextFollowsTheInterfaceVersion)
+{
+    const VersionCase& c = GetParam();
+    auto info = test::MakeInfo(44, c.mVersion, 0);
+    info.mAdditionalInputChannels = 2;
+    info.mMidiOutputPorts = 2;
+    Rebufferizer r;
+    ASSERT_TRUE(r.Init(info, 0));
+
+    struct Seen
+    {
+        float mTempo = 0.0f;
+        float mTempoV1 = 0.0f;
+        uint32_t mAux = 99;
+        uint32_t mPorts = 99;
+        float mAuxSample = 0.0f;
+    } seen;
+    const auto engine = [](void* owner, Processor::ProcessDataWithBuffers& a) {
+        auto& s = *static_cast<Seen*>(owner);
+        s.mTempo = a.mTempo;
+        s.mTempoV1 = a.mTempoV1;
+        s.mAux = a.mAdditionalInputCount;
+        s.mPorts = a.mMidiOutputPortCount;
+        s.mAuxSample = a.mAdditionalInputCount > 0 ? a.mAdditionalInputs[0][10] : 0.0f;
+        if (a.mMidiOutputPortCount > 0)
+        {
+            Processor::MidiOutputPort& port = *a.mMidiOutputPorts[0];
+            port.mEvents[port.mCount] = Processor::MIDIPacket{};
+            port.mEvents[port.mCount].mSampleOffset = 2;
+            ++port.mCount;
+        }
+        return true;
+    };
+
+    HostBlocks host;
+    host.mHost.mInputCount = 0;
+    host.mHost.mInputs = nullptr;
+    std::vector<float> aux(4096, 0.25f);
+    float* auxPointers[] = {aux.data()};
+    host.mHost.mAdditionalInputs = auxPointers;
+    host.mHost.mAdditionalInputCount = 1;
+    host.mHost.mTempoV1 = 90.0f;
+    host.mHost.mTempo = 100.0f;
+    host.mHost.mMidiOutputPortCount = 1;
+    host.mHost.mMidiOutputPorts[0]->mCount = 0;
+    host.Begin(88);
+    ASSERT_TRUE(r.Process(host.mHost, nullptr, nullptr, &seen, engine));
+
+    EXPECT_EQ(seen.mTempo, c.mTempo);
+    EXPECT_EQ(seen.mTempoV1, c.mVersion >= 3 ? 100.0f : 90.0f);
+    EXPECT_EQ(seen.mAux, c.mAuxCount);
+    EXPECT_EQ(seen.mAuxSample, c.mAuxCount > 0 ? 0.25f : 0.0f);
+    EXPECT_EQ(seen.mPorts, c.mPortCount);
+    // The first sub-block's port event arrives one sub-block late, at frame 44 + 2.
+    const Processor::MidiOutputPort& port = *host.mHost.mMidiOutputPorts[0];
+    if (c.mPortEventsArrive)
+    {
+        ASSERT_EQ(port.mCount, 1u);
+        EXPECT_EQ(port.mEvents[0].mSampleOffset, 46);
+        EXPECT_EQ(r.GetUnknownPortCount(), 0u);
+    }
+    else
+    {
+        EXPECT_EQ(port.mCount, 0u);
+        EXPECT_GT(r.GetUnknownPortCount(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, RebufferizerVersions,
+                         ::testing::Values(VersionCase{2, 120.0f, 0, 0, false}, VersionCase{3, 100.0f, 0, 0, false},
+                                           VersionCase{4, 100.0f, 1, 0, false}, VersionCase{6, 100.0f, 1, 1, true},
+                                           VersionCase{9, 100.0f, 1, 1, true}));
+
+} // namespace
+} // namespace Quorvel::WrapperLib
