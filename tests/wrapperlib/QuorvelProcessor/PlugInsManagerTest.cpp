@@ -232,6 +232,31 @@ TEST_F(SlotManagerTest, ProcessorWithDuplicateNamesFailsItsSlotOnly)
     EXPECT_EQ(mLog.Count("could not init the engine "), 1u);
 }
 
+TEST_F(SlotManagerTest, InitAfterLoadingReportsTheDescriptorsTwice)
+{
+    Describe(mPlain.Path(), "Main", true);
+    auto manager = Loaded();
+    EXPECT_FALSE(manager->Init(&mModifier, nullptr));
+    const auto lines = mLog.Matching("twice the same ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("ProcessorDescriptor idx0 Type:" + mPlain.Path() + " Name:Main Id:0"), std::string::npos);
+    EXPECT_NE(lines[0].find("[LOG] ## desc.mProcessorInstanceName = Main"), std::string::npos);
+}
+
+TEST_F(SlotManagerTest, PacketsForAnEmptyOrMissingSlotAreRefused)
+{
+    Describe(mPlain.Path(), "Main", true);
+    Describe(mPlain.Path(), "Other", false);
+    auto manager = Loaded();
+    ParamDescriptor descriptor;
+    descriptor.mPlugInsBinding = 1;
+    Processor::ParameterPacket packet;
+    EXPECT_TRUE(manager->CreateParameterPacketForSlot(0, descriptor, packet, 0.5f));
+    EXPECT_EQ(packet.mId, 1);
+    EXPECT_FALSE(manager->CreateParameterPacketForSlot(1, descriptor, packet, 0.5f));
+    EXPECT_FALSE(manager->CreateParameterPacketForSlot(3, descriptor, packet, 0.5f));
+}
+
 TEST_F(SlotManagerTest, LimitReachedWithNothingEvictableStillCreates)
 {
     Describe(mPlain.Path(), "Main", true);
