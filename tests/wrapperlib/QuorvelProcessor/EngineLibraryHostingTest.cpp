@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -29,6 +32,15 @@ protected:
         ASSERT_TRUE(mHandler->InitProcessor(false));
         const float rate = 44100.0f;
         ASSERT_TRUE(mHandler->Init(&rate));
+        // A sampled instrument loads in the background; play only once its samples are in.
+        auto& processor = static_cast<Processor::IProcessor_V9&>(*mHandler->GetProcessor());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (processor.GetLoadingState() && std::chrono::steady_clock::now() < deadline)
+        {
+            processor.FinishPendingLoads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(processor.GetLoadingState());
         mHost.mHost.mInputCount = 0;
         mHost.mHost.mPlaying = 1;
     }
@@ -78,13 +90,18 @@ TEST_P(EngineLibraryHosting, PlaysANoteOneSubBlockLate)
     const std::vector<float> left = Render(2.0);
     for (std::size_t i = 0; i < 44; ++i)
         ASSERT_EQ(left[i], 0.0f) << "frame " << i;
+    // A held note may decay (a sampled piano does) but never falls silent within 2 s.
+    double loudest = 0.0;
     for (std::size_t start = 44; start + 44 <= left.size(); start += 44)
     {
         double energy = 0.0;
         for (std::size_t i = start; i < start + 44; ++i)
             energy += static_cast<double>(left[i]) * left[i];
-        ASSERT_GT(std::sqrt(energy / 44.0), 1e-3) << "sub-block at frame " << start;
+        const double rms = std::sqrt(energy / 44.0);
+        loudest = std::max(loudest, rms);
+        ASSERT_GT(rms, 1e-5) << "sub-block at frame " << start;
     }
+    EXPECT_GT(loudest, 1e-3);
 }
 
 TEST_P(EngineLibraryHosting, SteadyStateAllocatesNothing)
@@ -107,10 +124,9 @@ TEST_P(EngineLibraryHosting, SteadyStateAllocatesNothing)
     EXPECT_EQ(counter.Count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, EngineLibraryHosting, testing::Values(HARLOWE_TEST_INSTRUMENT_PATH),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             (void)info;
-                             return std::string("TestInstrument");
-                         });
+INSTANTIATE_TEST_SUITE_P(TestInstrument, EngineLibraryHosting, testing::Values(HARLOWE_TEST_INSTRUMENT_PATH));
+#ifdef HARLOWE_ENGINE_LIBRARY_PATH
+INSTANTIATE_TEST_SUITE_P(HarloweProcessor, EngineLibraryHosting, testing::Values(HARLOWE_ENGINE_LIBRARY_PATH));
+#endif
 
 } // namespace
