@@ -41,6 +41,7 @@ protected:
         mEngine.Config().mParameterCount = 100;
         mEngine.Config().mPreParameterCount = 20;
         mEngine.Config().mNames = {{3, "PresetLoading"}};
+        mEngine.Config().mDiscrete = {{5, 9}};
         mFactories = std::make_unique<LoadedFactories>(mEngine.Path());
         mFirst = WrapperLib::CreateHandlerForFactories("Engine", 1, mFactories->mPair, mHolder, nullptr);
         mSecond = WrapperLib::CreateHandlerForFactories("Engine", 1, mFactories->mPair, mHolder, nullptr);
@@ -188,6 +189,24 @@ TEST_F(SharedPreProcessor, TransitionTriggersAndLinksFollowTheIdRange)
     EXPECT_EQ(mHolder->GetParameterLinks().at(110), 7);
     EXPECT_EQ(&mFirst->GetParameterLinks(), &mHolder->GetParameterLinks());
     EXPECT_NE(&mSecond->GetParameterLinks(), &mHolder->GetParameterLinks());
+}
+
+TEST_F(SharedPreProcessor, PreProcessorValuesAreScaledWithItsOwnValueCount)
+{
+    WrapperLib::ParamItemList list;
+    list.mItems = {"a", "b", "c", "d", "e"};
+    list.mValues = {0, 1, 2, 3, 4};
+    mDescriptor.mIsList = true;
+    mDescriptor.mItemList = &list;
+    float value = 0.5f;
+    EXPECT_TRUE(mSecond->ToEngineValue(mDescriptor, value));
+    EXPECT_FLOAT_EQ(value, 0.25f); // item 2 of the pre-processor's 9 values
+    Processor::ParameterPacket packet;
+    ASSERT_TRUE(mFirst->CreateParameterPacket(mDescriptor, packet, 0.5f));
+    EXPECT_EQ(packet.mId, 105);
+    EXPECT_FLOAT_EQ(packet.mValue, 0.25f);
+    EXPECT_EQ(mFirst->GetProcessorValueCount(105), 9);
+    EXPECT_EQ(mFirst->GetProcessorValueCount(106), 0);
 }
 
 } // namespace
