@@ -6,6 +6,9 @@
 
 #include "support/TempFolder.h"
 #include "tests/engine/processor/instrument/TestInstrument.h"
+#if __has_include("engine/processor/HarloweProcessor.h")
+#include "engine/processor/HarloweProcessor.h"
+#endif
 #include "tests/tools/paramxml/EngineValueCounts.h"
 #include "wrapperlib/QuorvelProcessor/LoaderTestSupport.h"
 
@@ -234,55 +237,70 @@ struct MirroredSteps
 };
 constexpr MirroredSteps kMirrored[] = {{"Tremolo Speed Synced", "LFO_L_RateSynced"}};
 
-TEST(GeneratedDescriptionValues, TestInstrumentItemCountsMatchTheEngineValueCounts)
+// Loads the case's description and compares every declared parameter's item count with the
+// value count of its engine parameter, where the built instrument let it be inspected.
+void ExpectItemCountsMatch(const DescriptionCase& c, const EngineValueCounts& counts, std::uint32_t instrument)
 {
     WrapperLib::ProcessorDescriptors::Instance()->Clear();
-    const DescriptionCase c = Cases().front();
     const auto& engine = Engine(c);
     LoaderLogCapture log;
-    const std::uint32_t instrument = 6999;
     WrapperLib::ContentLoader loader(instrument, true, {});
     TempFolder folder{"harlowe_paramxml_values_"};
     ASSERT_EQ(loader.Load(FreshCopy(folder, c.mDescription, instrument), "Reaper"), 1);
     const auto& descriptors = WrapperLib::InstrumentParamDescArray::GetInstrumentDescriptors(instrument);
 
+    // Only what the description declares: the loader's own parameters of engine names (the MPE
+    // and GUI ones) carry the loader's items.
+    const auto plan = PlanDescription(engine, LoadParamOverlay(kRoot + "/" + c.mOverlay));
+    std::size_t checked = 0;
+    for (const auto& list : {plan.mHost, plan.mInternal})
+        for (const auto& declared : list) {
+            if (declared.mEngine == nullptr || declared.mEngine->mIsData || !counts.IsInspected(declared.mEngine->mId))
+                continue;
+            const EngineParameter& parameter = *declared.mEngine;
+            const auto id = descriptors.FindParamIdByName(declared.mName);
+            ASSERT_TRUE(id.has_value()) << declared.mName;
+            const auto& d = descriptors.GetDescriptor(*id);
+            unsigned expected = counts.mStepped.count(parameter.mId) ? counts.mStepped.at(parameter.mId) : 0;
+            for (const auto& m : kMirrored)
+                if (declared.mName == m.mParameter) {
+                    ASSERT_EQ(expected, 0u) << m.mParameter << " is stepped itself: give it its own items";
+                    const auto* target = engine.Find(m.mStepsOf);
+                    ASSERT_NE(target, nullptr) << m.mStepsOf;
+                    expected = counts.mStepped.at(target->mId);
+                }
+            EXPECT_EQ(d.GetItemCount(), expected)
+                << declared.mName << ": " << d.GetItemCount() << " items for " << expected << " engine values";
+            ++checked;
+        }
+    EXPECT_GT(checked, 20u);
+}
+
+TEST(GeneratedDescriptionValues, TestInstrumentItemCountsMatchTheEngineValueCounts)
+{
     InstrumentWithOpenParameters<TestInstrument> built;
     const EngineValueCounts counts = ReadEngineValueCounts(built, 6);
     ASSERT_EQ(counts.mStepped.size() + counts.mContinuous.size(),
               TestInstrument::kTreeParameterCount + built.GetAdditionalParameterCount());
     built.Terminate();
-
-    // Only what the description declares: the loader's own parameters of engine names (the MPE
-    // and GUI ones) carry the loader's items.
-    const auto plan = PlanDescription(engine, LoadParamOverlay(kRoot + "/" + c.mOverlay));
-    std::vector<const EngineParameter*> declared;
-    for (const auto& list : {plan.mHost, plan.mInternal})
-        for (const auto& p : list)
-            if (p.mEngine != nullptr)
-                declared.push_back(p.mEngine);
-
-    std::size_t checked = 0;
-    for (const EngineParameter* engineParameter : declared) {
-        const EngineParameter& parameter = *engineParameter;
-        const auto id = descriptors.FindParamIdByName(parameter.mName);
-        ASSERT_TRUE(id.has_value()) << parameter.mName;
-        if (parameter.mIsData || !counts.IsInspected(parameter.mId))
-            continue;
-        const auto& d = descriptors.GetDescriptor(*id);
-        unsigned expected = counts.mStepped.count(parameter.mId) ? counts.mStepped.at(parameter.mId) : 0;
-        for (const auto& m : kMirrored)
-            if (parameter.mName == m.mParameter) {
-                ASSERT_EQ(expected, 0u) << m.mParameter << " is stepped itself: give it its own items";
-                const auto* target = engine.Find(m.mStepsOf);
-                ASSERT_NE(target, nullptr) << m.mStepsOf;
-                expected = counts.mStepped.at(target->mId);
-            }
-        EXPECT_EQ(d.GetItemCount(), expected)
-            << parameter.mName << ": " << d.GetItemCount() << " items for " << expected << " engine values";
-        ++checked;
-    }
-    EXPECT_GT(checked, 20u);
+    ExpectItemCountsMatch(Cases().front(), counts, 6999);
 }
+
+#if defined(HARLOWE_ENGINE_LIBRARY_PATH) && __has_include("engine/processor/HarloweProcessor.h")
+TEST(GeneratedDescriptionValues, HarloweItemCountsMatchTheEngineValueCounts)
+{
+    const DescriptionCase c = Cases().back();
+    if (!std::filesystem::exists(kRoot + "/" + c.mDescription))
+        GTEST_SKIP() << c.mDescription << " does not exist yet";
+    // The leaf modules and the processor's own parameters; the effects rack is a composite and
+    // is only stepped over.
+    auto built = std::make_unique<InstrumentWithOpenParameters<Processor::HarloweProcessor>>();
+    const EngineValueCounts counts = ReadEngineValueCounts(*built, 8);
+    built->Terminate();
+    built.reset();
+    ExpectItemCountsMatch(c, counts, 6998);
+}
+#endif
 
 // ---- The program ----------------------------------------------------------------------------------
 
