@@ -205,8 +205,10 @@ DescriptionPlan PlanDescription(const EngineDescription& engine, const ParamOver
         }
     }
 
+    // Internal patterns first: they pick the engine's set-up parameters (configuration, meters)
+    // out of a group that a broader host pattern then publishes.
     DescriptionPlan plan;
-    for (bool host : {true, false}) {
+    for (bool host : {false, true}) {
         const auto& entries = host ? overlay.mHost : overlay.mInternal;
         auto& list = host ? plan.mHost : plan.mInternal;
         for (const auto& entry : entries) {

@@ -9,7 +9,9 @@ namespace Quorvel::tools {
 // The hand-kept half of a parameter description: what the engine cannot say about its
 // parameters (display names, units, sections, display mappings, item texts, host order and
 // behaviour). One entry names one engine parameter exactly, or every engine parameter that
-// matches a pattern ("*" for any run of characters), taken in engine order.
+// matches a pattern ("*" for any run of characters), taken in engine order. Exact names are
+// taken first, then the internal patterns, then the host patterns, each leaving what an earlier
+// one took.
 struct OverlayEntry
 {
     std::string mName;    // exact engine name, or a pattern when mIsPattern

@@ -149,6 +149,17 @@ TEST(DescriptionPlan, HostOrderPutsAutomatableFirstAndPatternsFollowEngineOrder)
     EXPECT_EQ(plan.mHost[1].mEngine->mId, 1u);
 }
 
+TEST(DescriptionPlan, InternalPatternsPickSetUpParametersOutOfAHostGroup)
+{
+    const auto engine = MakeEngine({"VST3_CtrlAllNotesOff", "Fx_Drive", "Fx_ConfMode", "Fx_Level", "Fx_ConfGain"});
+    const auto plan = PlanDescription(
+        engine, ParseParamOverlay(WrapOverlay("[" + kMandatory + R"(, {"pattern": "Fx_*"}])",
+                                              R"([{"pattern": "Fx_Conf*"}])")));
+    EXPECT_EQ(Names(plan.mHost), (std::vector<std::string>{"Fx_Drive", "Fx_Level", "VST3_CtrlAllNotesOff",
+                                                            "VST3_CtrlAllSoundsOff"}));
+    EXPECT_EQ(Names(plan.mInternal), (std::vector<std::string>{"Fx_ConfMode", "Fx_ConfGain"}));
+}
+
 struct PlanErrorCase
 {
     const char* label;
