@@ -9,8 +9,9 @@
 // with the rig's own bypass engaged.
 //
 // rt_factor: seconds of audio rendered per second of wall time (above 1 is faster than real
-// time). Memory: RSS growth for the first processor (its sample streaming set-up included) and
-// for each further one, and the process's peak RSS.
+// time), counting the audio thread's CPU time (the sample engine's streaming threads work beside
+// it). Memory: RSS growth for the first processor (its sample streaming set-up included) and for
+// each further one, and the process's peak RSS; with the rack active when the engine has one.
 //
 // HARLOWE_ENGINE=<path> selects another engine library.
 
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -149,7 +151,8 @@ void Play(EngineInstance& engine, std::vector<EngineInstance::MidiMessage> event
     }
 }
 
-std::unique_ptr<EngineInstance> Prepare(benchmark::State& state, float rate, bool rig)
+// rig: 1 active, 0 bypassed, -1 active when the engine has a rack (the memory figures).
+std::unique_ptr<EngineInstance> Prepare(benchmark::State& state, float rate, int rig)
 {
     std::string error;
     EngineLibrary* library = Library(error);
@@ -159,7 +162,9 @@ std::unique_ptr<EngineInstance> Prepare(benchmark::State& state, float rate, boo
         return nullptr;
     }
     auto engine = std::make_unique<EngineInstance>(*library, rate);
-    const std::string missing = Configure(*engine, rig);
+    if (rig < 0)
+        rig = Find(*engine, "VozarOdu_Bypass") != nullptr && Find(*engine, "Pedal1_ModuleType") != nullptr ? 1 : 0;
+    const std::string missing = Configure(*engine, rig != 0);
     if (!missing.empty())
     {
         state.SkipWithError(("the engine has no parameter " + missing).c_str());
@@ -177,8 +182,7 @@ void ProcessorRealTime(benchmark::State& state)
 {
     const auto rate = static_cast<float>(state.range(0));
     const int voices = static_cast<int>(state.range(1));
-    const bool rig = state.range(2) != 0;
-    auto engine = Prepare(state, rate, rig);
+    auto engine = Prepare(state, rate, state.range(2) != 0 ? 1 : 0);
     if (!engine)
         return;
     const std::size_t blocksPerSecond = std::size_t(rate) / engine->BlockSize();
@@ -216,7 +220,7 @@ void ProcessorMemory(benchmark::State& state)
         double before = StatusMegabytes("VmRSS:");
         for (int k = 0; k < count; ++k)
         {
-            auto engine = Prepare(state, 44100.0f, true);
+            auto engine = Prepare(state, 44100.0f, -1);
             if (!engine)
                 return;
             Play(*engine, Strike(32, false), 44100 / engine->BlockSize());

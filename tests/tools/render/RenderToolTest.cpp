@@ -162,6 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   0.501, 0.002}),
     [](const testing::TestParamInfo<ParameterCase>& info) { return std::string(info.param.name); });
 
+TEST(RenderTool, LongRendersShowTheirProgress)
+{
+    Quorvel::test::TempFolder folder;
+    const fs::path out = folder.Path() / "long.wav";
+    const Result r = RunRender("--engine " + kTestEngine + " --out " + Quoted(out) + " --seconds 25", folder.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("\rrendering   0.0 %"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\rrendering 100.0 %\n"), std::string::npos) << r.output;
+    EXPECT_NEAR(double(ReadWav(out).data[0].size()) / 48000.0, 25.0, 0.001);
+}
+
 TEST(RenderTool, ListsTheEngineParameters)
 {
     Quorvel::test::TempFolder folder;
