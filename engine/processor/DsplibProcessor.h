@@ -414,6 +414,8 @@ private:
 
     void ReportDroppedEvents()
     {
+        if constexpr (requires(Synth& s) { s.ReportDroppedEvents(); })
+            mSynth.ReportDroppedEvents();
         const uint32_t total = mDroppedEvents.load(std::memory_order_relaxed);
         if (total == mReportedDrops)
             return;
