@@ -187,6 +187,7 @@ void Pedal::ConfigureDelay()
     Remap(delay.GetParam(D::kHPFreq), Mapping::kExponential, 20.0f, 10000.0f, 6.0f);
     Remap(delay.GetParam(D::kLPFreq), Mapping::kExponential, 250.0f, 20000.0f, 6.0f);
     Remap(delay.GetParam(D::kStereoWidth), Mapping::kLinear, 0.0f, 0.2f);
+    delay.SetSyncTable(kTempoSyncTable.data(), static_cast<unsigned>(kTempoSyncTable.size()));
     delay.SetParameterValue(D::kRateSyncedType, 0.0f);
     delay.SetParamsChanged(true);
 }
@@ -233,6 +234,7 @@ void Pedal::ConfigureAnalogDelay()
     dsp::LFO& lfo = delay.GetLfo();
     Remap(lfo.GetParam(dsp::LFO::kRateUnSynced), Mapping::kExponential, 1.0f, 10.0f, 4.5f);
     ConfigureLfoRates(lfo);
+    delay.SetSyncTable(kTempoSyncTable.data(), static_cast<unsigned>(kTempoSyncTable.size()));
     lfo.SetParamsChanged(true);
     delay.SetParamsChanged(true);
 }

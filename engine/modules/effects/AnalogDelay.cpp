@@ -68,6 +68,8 @@ Denominator Terms(double fs, double first, double second)
 
 AnalogDelay::AnalogDelay() : ModuleContainer<LFO>("AnalogDelay", 3, 2, OwnParameters(), MemberArgs("LFO", 0x42424431u))
 {
+    std::copy(kNoteLengths.begin(), kNoteLengths.end(), mNotes.begin());
+    mNoteCount = static_cast<unsigned>(kNoteLengths.size());
     LFO& lfo = GetLfo();
     lfo.SetParameterNormalized(LFO::kControlRate, 1.0f);
     lfo.SetParameterValue(LFO::kWaveform, 0.0f);
@@ -75,6 +77,19 @@ AnalogDelay::AnalogDelay() : ModuleContainer<LFO>("AnalogDelay", 3, 2, OwnParame
         "RateUnSynced", Kind::kExponential, false, Own(kLFORateUnSynced).GetLow(), Own(kLFORateUnSynced).GetHigh(),
         4.5f, 0.5f);
     Reset(true);
+}
+
+void AnalogDelay::SetSyncTable(const float* noteValues, unsigned count)
+{
+    mNoteCount = std::clamp(count, 1u, kMaxSyncNotes);
+    if (count == 0)
+        mNotes[0] = kNoteLengths[0];
+    else
+        std::copy(noteValues, noteValues + mNoteCount, mNotes.begin());
+    Own(kDelayTimeSynced) = ModuleParam::Stepped("DelayTimeSynced", mNoteCount, 0.0f, 1.0f);
+    // The rebuilt record counts as changed: the next update reads the new table.
+    SetParameterNormalized(kDelayTimeSynced, 1.0f);
+    SetParameterNormalized(kDelayTimeSynced, 0.0f);
 }
 
 float AnalogDelay::FreeDelay()
@@ -89,8 +104,8 @@ bool AnalogDelay::SyncedDelay(float& seconds)
     if (!(mLastTempo > 0.0f) || !std::isfinite(mLastTempo))
         return false;
     const auto index = static_cast<std::size_t>(
-        std::clamp(Own(kDelayTimeSynced).GetPlainValue(), 0.0f, static_cast<float>(kNoteLengths.size() - 1)));
-    float length = std::max(kNoteLengths[index] * 240.0f / mLastTempo - mCentre, mLowerLimit);
+        std::clamp(Own(kDelayTimeSynced).GetPlainValue(), 0.0f, static_cast<float>(mNoteCount - 1)));
+    float length = std::max(mNotes[index] * 240.0f / mLastTempo - mCentre, mLowerLimit);
     if (mSyncKind == 1)
         length *= 2.0f / 3.0f;
     else if (mSyncKind == 2)

@@ -42,6 +42,12 @@ public:
 
     AnalogDelay();
 
+    // The note lengths "DelayTimeSynced" steps through (whole notes, ascending, at most
+    // kMaxSyncNotes); the record is rebuilt with one step per entry and starts at the first.
+    // Set-up only: it allocates.
+    void SetSyncTable(const float* noteValues, unsigned count);
+    static constexpr unsigned kMaxSyncNotes = 32;
+
     void SetSampleRate(unsigned maxBlockSize, float sampleRate) override;
     void Reset(bool hard) override;
     bool UpdateParameters(const ModuleProcessContext& context) override;
@@ -124,6 +130,8 @@ private:
     float mLastTempo = 0.0f;
     float mLfoTempo = 120.0f;
     int mSyncKind = 0;
+    std::array<float, kMaxSyncNotes> mNotes{};
+    unsigned mNoteCount = 0;
     float mFeedback = 0.0f;
     int32_t mModulationLength = 1;
 

@@ -28,6 +28,8 @@ bool Moving(const SmootherLPF& smoother)
 
 Delay::Delay(std::string name) : UnitModule(std::move(name), 10, 2, std::size_t{kParamCount})
 {
+    std::copy(kNoteLengths.begin(), kNoteLengths.end(), mNotes.begin());
+    mNoteCount = static_cast<unsigned>(kNoteLengths.size());
     AddParameter(Mapped("DelayTimeMs", Kind::kExponential, kMinDelayMs, kMaxDelayMs, 3.0f));
     AddParameter(Mapped("Feedback", Kind::kLinear, 0.0f, 1.0f));
     AddParameter(Mapped("Wet", Kind::kLinear, 0.0f, 1.0f));
@@ -38,7 +40,7 @@ Delay::Delay(std::string name) : UnitModule(std::move(name), 10, 2, std::size_t{
     AddParameter(ModuleParam::Stepped("StereoMode", 2, 0.0f, 1.0f));
     AddParameter(ModuleParam::Stepped("MidiSync", 2, 0.0f, 1.0f));
     AddParameter(ModuleParam::Stepped("RateSyncedType", 3, 0.0f, 1.0f));
-    AddParameter(ModuleParam::Stepped("DelayTimeSynced", static_cast<unsigned>(mNotes.size()), 0.0f, 1.0f));
+    AddParameter(ModuleParam::Stepped("DelayTimeSynced", mNoteCount, 0.0f, 1.0f));
     AddParameter(Mapped("DelayFineMs", Kind::kBipolarPolynomial, -50.0f, 50.0f, 3.0f));
     AddParameter(Mapped("VibratoMaxAmount", Kind::kLinear, 0.0f, 100.0f));
     SetParameterValue(kDelayFineMs, 0.0f);
@@ -47,10 +49,15 @@ Delay::Delay(std::string name) : UnitModule(std::move(name), 10, 2, std::size_t{
 
 float Delay::SyncedSeconds(unsigned noteIndex, unsigned type, float tempo)
 {
+    return SyncedSeconds(kNoteLengths.data(), static_cast<unsigned>(kNoteLengths.size()), noteIndex, type, tempo);
+}
+
+float Delay::SyncedSeconds(const float* notes, unsigned count, unsigned noteIndex, unsigned type, float tempo)
+{
     static constexpr float kBeats[3] = {240.0f, 160.0f, 360.0f};
     type = std::min(type, 2u);
-    noteIndex = std::min<unsigned>(noteIndex, kNoteLengths.size() - 1);
-    float t = kNoteLengths[noteIndex] * 240.0f / tempo;
+    noteIndex = std::min(noteIndex, count - 1);
+    float t = notes[noteIndex] * 240.0f / tempo;
     if (type == 1)
         t *= 0.6666667f;
     else if (type == 2)
@@ -58,14 +65,27 @@ float Delay::SyncedSeconds(unsigned noteIndex, unsigned type, float tempo)
     if (t > kLineSeconds)
     {
         t = 0.0f;
-        for (float note : kNoteLengths)
+        for (unsigned k = 0; k < count; ++k)
         {
-            const float candidate = note * kBeats[type] / tempo;
+            const float candidate = notes[k] * kBeats[type] / tempo;
             if (candidate < kLineSeconds)
                 t = std::max(t, candidate);
         }
     }
     return std::max(t, 0.0001f);
+}
+
+void Delay::SetSyncTable(const float* noteValues, unsigned count)
+{
+    mNoteCount = std::clamp(count, 1u, kMaxSyncNotes);
+    if (count == 0)
+        mNotes[0] = kNoteLengths[0];
+    else
+        std::copy(noteValues, noteValues + mNoteCount, mNotes.begin());
+    GetParam(kDelayTimeSynced) = ModuleParam::Stepped("DelayTimeSynced", mNoteCount, 0.0f, 1.0f);
+    // The rebuilt record counts as changed: the next update reads the new table.
+    SetParameterNormalized(kDelayTimeSynced, 1.0f);
+    SetParameterNormalized(kDelayTimeSynced, 0.0f);
 }
 
 void Delay::ComputeFilter(Biquad& filter, float cutoff, bool highPass) const
@@ -151,7 +171,8 @@ float Delay::BaseDelay(const ModuleProcessContext& context, bool modulated)
         {
             const float index = modulated ? GetParam(kDelayTimeSynced).GetModulatedValue(context, 3)
                                           : GetParameterValue(kDelayTimeSynced);
-            mLastSyncedSeconds = SyncedSeconds(static_cast<unsigned>(std::max(index, 0.0f)), mSyncedType, mTempo);
+            mLastSyncedSeconds = SyncedSeconds(mNotes.data(), mNoteCount, static_cast<unsigned>(std::max(index, 0.0f)),
+                                               mSyncedType, mTempo);
         }
         return mLastSyncedSeconds * mSampleRate;
     }

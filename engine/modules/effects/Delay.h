@@ -51,6 +51,14 @@ public:
     // Synced delay in seconds for a note index, type (0 straight, 1 triplet, 2 dotted) and tempo;
     // times above the 4 s line fall back to the longest note below it.
     static float SyncedSeconds(unsigned noteIndex, unsigned type, float tempo);
+    // The same over another table of note lengths (whole notes, ascending).
+    static float SyncedSeconds(const float* notes, unsigned count, unsigned noteIndex, unsigned type, float tempo);
+
+    // The note lengths "DelayTimeSynced" steps through (whole notes, ascending, at most
+    // kMaxSyncNotes); the record is rebuilt with one step per entry and starts at the first.
+    // Set-up only: it allocates.
+    void SetSyncTable(const float* noteValues, unsigned count);
+    static constexpr unsigned kMaxSyncNotes = 32;
 
 private:
     struct Biquad
@@ -89,7 +97,8 @@ private:
     SmootherLPF mDelaySmoother, mWidthSmoother;
     SmootherInterpLPF mWetSmoother, mSpreadSmoother;
     SmootherSRL mLowSlew, mHighSlew;
-    std::array<float, 9> mNotes = kNoteLengths;
+    std::array<float, kMaxSyncNotes> mNotes{};
+    unsigned mNoteCount = 0;
     AlignedFloatVector mWetGain, mDryGain, mDelayTime, mWidth, mSpread;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/vozarodu/Pedal.h"
 
 #include "RigTestSupport.h"
+#include "engine/vozarodu/TempoSyncTable.h"
 #include "support/AllocationCounter.h"
 #include "support/SpectrumAnalysis.h"
 
@@ -238,6 +239,38 @@ TEST(PedalSwitching, BypassResetsDynamicsAndDistortionWhicheverTypeRuns)
     pedal->SetParameterNormalized(Pedal::kBypass, 0.0f);
     feeder.RunBlock();
     EXPECT_FALSE(pedal->Get<Pedal::kCompressor>().IsFirstBlock());
+}
+
+// The synced delays step through the rack's note values: 1/4, 3/8 and 1 (entries 9, 11 and 15)
+// at 120 BPM are echoes after 0.5, 0.75 and 2 s.
+TEST(PedalTempoSync, SyncedDelayEchoesAfterTheRacksNoteValues)
+{
+    const struct
+    {
+        float mEntry;
+        double mSeconds;
+    } cases[] = {{9.0f, 0.5}, {11.0f, 0.75}, {15.0f, 2.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mEntry);
+        ASSERT_FLOAT_EQ(kTempoSyncTable[static_cast<std::size_t>(c.mEntry)] * 240.0f / 120.0f, static_cast<float>(c.mSeconds));
+        auto pedal = std::make_unique<Pedal>("Pedal1");
+        pedal->SetParameterValue(Pedal::kModuleType, static_cast<float>(Pedal::kDelay));
+        pedal->SetParameterNormalized(Pedal::kWet, 1.0f);
+        pedal->SetParameterNormalized(Pedal::FirstIndex<Pedal::kDelay>() + dsp::Delay::kMidiSync, 1.0f);
+        pedal->SetParameterValue(Pedal::FirstIndex<Pedal::kDelay>() + dsp::Delay::kDelayTimeSynced, c.mEntry);
+        BlockFeeder feeder(*pedal, Pedal::kInputCount, kBlock, kRate);
+        const std::size_t length = static_cast<std::size_t>(kRate * (c.mSeconds + 0.25)) / kBlock * kBlock;
+        std::vector<float> in(length, 0.0f);
+        in[0] = 1.0f;
+        Rendered out;
+        ASSERT_TRUE(feeder.Run(in, in, out.mLeft, out.mRight));
+        const auto peak = std::max_element(out.mLeft.begin() + 64, out.mLeft.end(),
+                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        const double at = static_cast<double>(peak - out.mLeft.begin()) / kRate;
+        EXPECT_NEAR(at, c.mSeconds, 0.002);
+        EXPECT_GT(std::fabs(*peak), 0.005f); // the 250 Hz low-pass at its floor spreads the impulse
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

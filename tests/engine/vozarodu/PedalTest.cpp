@@ -220,5 +220,160 @@ TEST(PedalSelector, TheTwoReverbTypesKeepSeparateSettings)
     EXPECT_EQ(engine::test::NameOf(pedal->Get<Pedal::kReverb>(), 0), "Reverb_DattorroCore_Predelay");
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The pedal configuration of the types: plain values as built, or after a normalized write
+// through the slot's flat index.
+
+constexpr float kNone = -1.0f;
+struct SettingCase
+{
+    const char* mName;
+    unsigned mIndex;
+    float mWrite; // normalized value written through the slot, or kNone
+    float mPlain;
+    std::function<ModuleParam&(Pedal&)> mRecord;
+};
+
+template <Pedal::Type T>
+std::function<ModuleParam&(Pedal&)> Own(unsigned k)
+{
+    return [k](Pedal& p) -> ModuleParam& { return p.Get<T>().OwnRecord(k); };
+}
+template <Pedal::Type T>
+std::function<ModuleParam&(Pedal&)> Unit(unsigned k)
+{
+    return [k](Pedal& p) -> ModuleParam& { return p.Get<T>().GetParam(k); };
+}
+template <Pedal::Type T>
+std::function<ModuleParam&(Pedal&)> Lfo(unsigned k)
+{
+    return [k](Pedal& p) -> ModuleParam& { return p.Get<T>().GetLfo().GetParam(k); };
+}
+std::function<ModuleParam&(Pedal&)> FlangerChorus(unsigned k)
+{
+    return [k](Pedal& p) -> ModuleParam& { return p.Get<Pedal::kFlanger>().GetChorus().GetParam(k); };
+}
+template <Pedal::Type T>
+std::function<ModuleParam&(Pedal&)> Plate(unsigned k)
+{
+    return [k](Pedal& p) -> ModuleParam& { return p.Get<T>().Plate().GetParam(k); };
+}
+
+using C = dsp::Chorus;
+using Comp = dsp::Compressor;
+using L = dsp::LFO;
+using Core = dsp::DattorroCore;
+constexpr unsigned kLfoOwn = dsp::LFO::NumParams;
+
+const std::vector<SettingCase>& SettingCases()
+{
+    static const std::vector<SettingCase> cases = {
+        {"ChorusVoicesFresh", 8, kNone, 1.0f, Unit<Pedal::kChorus>(C::kVoices)},
+        {"ChorusVoicesTop", 8, 1.0f, 3.0f, Unit<Pedal::kChorus>(C::kVoices)},
+        {"ChorusDelayFresh", 2, kNone, 0.6f, Unit<Pedal::kChorus>(C::kDelay)},
+        {"ChorusDelayTop", 2, 1.0f, 20.0f, Unit<Pedal::kChorus>(C::kDelay)},
+        {"ChorusDepthFresh", 3, kNone, 0.0f, Unit<Pedal::kChorus>(C::kDepth)},
+        {"ChorusDepthTop", 3, 1.0f, 10.0f, Unit<Pedal::kChorus>(C::kDepth)},
+        {"ChorusFreqFresh", 4, kNone, 0.1f, Unit<Pedal::kChorus>(C::kFreq)},
+        {"ChorusFreqTop", 4, 1.0f, 5.0f, Unit<Pedal::kChorus>(C::kFreq)},
+        {"ChorusFeedbackTop", 5, 1.0f, 0.9f, Unit<Pedal::kChorus>(C::kFeedback)},
+        {"ChorusLowPassOff", 15, kNone, 0.0f, Unit<Pedal::kChorus>(C::kLPFOn)},
+        {"ChorusHighPassOff", 16, kNone, 0.0f, Unit<Pedal::kChorus>(C::kHPFOn)},
+        {"FlangerMinDelayFresh", 33, kNone, 0.001f, Own<Pedal::kFlanger>(dsp::Flanger::kMinDelay - C::NumParams)},
+        {"FlangerMinDelayTop", 33, 1.0f, 10.0f, Own<Pedal::kFlanger>(dsp::Flanger::kMinDelay - C::NumParams)},
+        {"FlangerDepthTop", 34, 1.0f, 10.0f, Own<Pedal::kFlanger>(dsp::Flanger::kDepthFlanger - C::NumParams)},
+        {"FlangerFeedbackTop", 21, 1.0f, 0.99f, FlangerChorus(C::kFeedback)},
+        {"FlangerFreqTop", 20, 1.0f, 10.0f, FlangerChorus(C::kFreq)},
+        {"FlangerLowPassTop", 29, 1.0f, 20000.0f, FlangerChorus(C::kLPFfc)},
+        {"FlangerHighPassFresh", 30, kNone, 30.0f, FlangerChorus(C::kHPFfc)},
+        {"FlangerLfoShape", 25, kNone, 1.0f, FlangerChorus(C::kLFOShape)},
+        {"CompressorThresholdFresh", 42, kNone, -60.0f, Own<Pedal::kCompressor>(Comp::kThreshold)},
+        {"CompressorThresholdTop", 42, 1.0f, 0.0f, Own<Pedal::kCompressor>(Comp::kThreshold)},
+        {"CompressorAttackFresh", 40, kNone, 10.0f, Own<Pedal::kCompressor>(Comp::kAttack)},
+        {"CompressorAttackTop", 40, 1.0f, 1000.0f, Own<Pedal::kCompressor>(Comp::kAttack)},
+        {"CompressorReleaseTop", 41, 1.0f, 2000.0f, Own<Pedal::kCompressor>(Comp::kRelease)},
+        {"CompressorRatioTop", 43, 1.0f, 100.0f, Own<Pedal::kCompressor>(Comp::kRatio)},
+        {"CompressorOutputFresh", 39, kNone, -36.0f, Own<Pedal::kCompressor>(Comp::kOutputGain)},
+        {"CompressorOutputCentre", 39, 0.5f, 0.0f, Own<Pedal::kCompressor>(Comp::kOutputGain)},
+        {"PhaserFreqFresh", 84, kNone, 30.0f, Own<Pedal::kPhaser>(dsp::Phaser::kFreq - kLfoOwn)},
+        {"PhaserFreqTop", 84, 1.0f, 15000.0f, Own<Pedal::kPhaser>(dsp::Phaser::kFreq - kLfoOwn)},
+        {"PhaserFeedbackTop", 86, 1.0f, 0.99f, Own<Pedal::kPhaser>(dsp::Phaser::kFeedback - kLfoOwn)},
+        {"PhaserLfoAmountTop", 87, 1.0f, 1.0f, Own<Pedal::kPhaser>(dsp::Phaser::kLFOAmount - kLfoOwn)},
+        {"PhaserStereoTop", 88, 1.0f, 180.0f, Own<Pedal::kPhaser>(dsp::Phaser::kStereo - kLfoOwn)},
+        {"PhaserRateFresh", 60, kNone, 0.1f, Lfo<Pedal::kPhaser>(L::kRateUnSynced)},
+        {"PhaserRateTop", 60, 1.0f, 10.0f, Lfo<Pedal::kPhaser>(L::kRateUnSynced)},
+        {"PhaserRateSyncedTop", 61, 1.0f, 24.0f, Lfo<Pedal::kPhaser>(L::kRateSynced)},
+        {"PhaserRateSyncedType", 63, kNone, 0.0f, Lfo<Pedal::kPhaser>(L::kRateSyncedType)},
+        {"DelayTimeFresh", 90, kNone, 2.0f, Unit<Pedal::kDelay>(dsp::Delay::kDelayTimeMs)},
+        {"DelayTimeTop", 90, 1.0f, 2000.0f, Unit<Pedal::kDelay>(dsp::Delay::kDelayTimeMs)},
+        {"DelayHighPassTop", 93, 1.0f, 10000.0f, Unit<Pedal::kDelay>(dsp::Delay::kHPFreq)},
+        {"DelayLowPassFresh", 94, kNone, 250.0f, Unit<Pedal::kDelay>(dsp::Delay::kLPFreq)},
+        {"DelayWidthTop", 95, 1.0f, 0.2f, Unit<Pedal::kDelay>(dsp::Delay::kStereoWidth)},
+        {"DelaySyncedTop", 100, 1.0f, 24.0f, Unit<Pedal::kDelay>(dsp::Delay::kDelayTimeSynced)},
+        {"DattorroPredelayTop", 182, 1.0f, 0.2f, Plate<Pedal::kDattorro>(Core::kPredelay)},
+        {"DattorroDecayTop", 185, 1.0f, 0.925f, Plate<Pedal::kDattorro>(Core::kDecay)},
+        {"DattorroSizeFresh", 192, kNone, 0.1f, Plate<Pedal::kDattorro>(Core::kSize)},
+        {"DattorroSizeTop", 192, 1.0f, 1.9f, Plate<Pedal::kDattorro>(Core::kSize)},
+        {"ReverbSizeTop", 441, 1.0f, 1.5f, Plate<Pedal::kReverb>(Core::kSize)},
+        {"ReverbExcursion", 438, kNone, 0.45f, Plate<Pedal::kReverb>(Core::kExcursion)},
+        {"DattorroLowPassFresh", 195, kNone, 100.0f, Own<Pedal::kDattorro>(dsp::Reverb::kLPBandWith - 13)},
+        {"ReverbHighPassTop", 445, 1.0f, 10000.0f, Own<Pedal::kReverb>(dsp::Reverb::kHPBandWith - 13)},
+        {"ReverbWetTop", 446, 1.0f, 1.0f, Own<Pedal::kReverb>(dsp::Reverb::kWet - 13)},
+        {"StereoPanRateTop", 202, 1.0f, 20.0f, Lfo<Pedal::kStereoPan>(L::kRateUnSynced)},
+        {"StereoPanWaveformTop", 214, 1.0f, 4.0f, Lfo<Pedal::kStereoPan>(L::kWaveform)},
+        {"AnalogDelayLfoRateFresh", 264, kNone, 1.0f, Own<Pedal::kAnalogDelay>(dsp::AnalogDelay::kLFORateUnSynced - kLfoOwn)},
+        {"AnalogDelayLfoRateTop", 264, 1.0f, 10.0f, Own<Pedal::kAnalogDelay>(dsp::AnalogDelay::kLFORateUnSynced - kLfoOwn)},
+        {"AnalogDelayGeneratorRateTop", 238, 1.0f, 10.0f, Lfo<Pedal::kAnalogDelay>(L::kRateUnSynced)},
+        {"AnalogDelaySyncedTop", 262, 1.0f, 24.0f, Own<Pedal::kAnalogDelay>(dsp::AnalogDelay::kDelayTimeSynced - kLfoOwn)},
+        {"TapeEchoModeFresh", 299, kNone, 1.0f, [](Pedal& p) -> ModuleParam& { return p.Get<Pedal::kSpaceEcho>().Echo().GetParam(2); }},
+        {"TapeEchoModeTop", 299, 1.0f, 11.0f, [](Pedal& p) -> ModuleParam& { return p.Get<Pedal::kSpaceEcho>().Echo().GetParam(2); }},
+    };
+    return cases;
+}
+
+class PedalSettings : public ::testing::TestWithParam<SettingCase>
+{
+};
+
+TEST_P(PedalSettings, TypeRecordsMapAsTheSlotSetsThem)
+{
+    const SettingCase& c = GetParam();
+    auto pedal = MakePedal();
+    if (c.mWrite != kNone)
+        pedal->SetParameterNormalized(c.mIndex, c.mWrite);
+    EXPECT_NEAR(c.mRecord(*pedal).GetPlainValue(), c.mPlain, 1e-3f * std::fabs(c.mPlain) + 1e-5f);
+}
+
+TEST(PedalSettings, AutoWahStartsOnItsSecondWahType)
+{
+    auto pedal = MakePedal();
+    dsp::AutoWah reference("AutoWah");
+    reference.SetParameterValue(dsp::AutoWah::kWahType, 1.0f);
+    EXPECT_FLOAT_EQ(pedal->GetParameterNormalized(Pedal::FirstIndex<Pedal::kCryWah>() + dsp::AutoWah::kWahType),
+                    reference.GetParameterNormalized(dsp::AutoWah::kWahType));
+    EXPECT_NE(reference.GetParameterNormalized(dsp::AutoWah::kWahType), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PedalSettings, ::testing::ValuesIn(SettingCases()),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
+// The tempo-synced types step through the rack's 25 note values: the delays shortest first,
+// the LFOs longest first.
+TEST(PedalSettings, TempoTablesAreTheRacksOrReversed)
+{
+    auto pedal = MakePedal();
+    for (dsp::LFO* lfo : {&pedal->Get<Pedal::kPhaser>().GetLfo(), &pedal->Get<Pedal::kStereoPan>().GetLfo(),
+                          &pedal->Get<Pedal::kAnalogDelay>().GetLfo()})
+    {
+        const auto& rates = lfo->GetSyncedRates();
+        ASSERT_EQ(rates.size(), 25u);
+        EXPECT_EQ(rates.front(), 8.0f);
+        EXPECT_EQ(rates.back(), 1.0f / 32.0f);
+        EXPECT_EQ(lfo->GetParam(dsp::LFO::kRateSynced).GetStepCount(), 25.0f);
+    }
+    EXPECT_EQ(pedal->Get<Pedal::kDelay>().GetParam(dsp::Delay::kDelayTimeSynced).GetStepCount(), 25.0f);
+}
+
 } // namespace
 } // namespace Quorvel::VozarOduEngine
