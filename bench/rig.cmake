@@ -1,0 +1,1 @@
+harlowe_add_benchmark(rig LIBS engine_vozarodu)
