@@ -205,7 +205,19 @@ DescriptionPlan PlanDescription(const EngineDescription& engine, const ParamOver
         }
     }
 
-    // Internal patterns first: they pick the engine's set-up parameters (configuration, meters)
+    // Omissions next: a placeholder the engine repeats in every group stays out of all of them.
+    for (const auto& omission : overlay.mOmitted) {
+        std::size_t matched = 0;
+        for (const auto& parameter : engine.mParameters)
+            if (MatchesPattern(omission.mPattern, parameter.mName) && !claims.Has(parameter.mName)) {
+                claims.Claim(parameter.mName, "omission \"" + omission.mPattern + "\"");
+                ++matched;
+            }
+        if (matched == 0)
+            problems.push_back("omission \"" + omission.mPattern + "\" matches no engine parameter");
+    }
+
+    // Internal patterns before host ones: they pick the engine's set-up parameters (configuration, meters)
     // out of a group that a broader host pattern then publishes.
     DescriptionPlan plan;
     for (bool host : {false, true}) {
@@ -233,17 +245,6 @@ DescriptionPlan PlanDescription(const EngineDescription& engine, const ParamOver
                 problems.push_back(SectionLabel(host) + " pattern \"" + entry.mName +
                                    "\" matches no engine parameter");
         }
-    }
-
-    for (const auto& omission : overlay.mOmitted) {
-        std::size_t matched = 0;
-        for (const auto& parameter : engine.mParameters)
-            if (MatchesPattern(omission.mPattern, parameter.mName) && !claims.Has(parameter.mName)) {
-                claims.Claim(parameter.mName, "omission \"" + omission.mPattern + "\"");
-                ++matched;
-            }
-        if (matched == 0)
-            problems.push_back("omission \"" + omission.mPattern + "\" matches no engine parameter");
     }
 
     std::size_t unclaimed = 0;

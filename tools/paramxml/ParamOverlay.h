@@ -10,8 +10,8 @@ namespace Quorvel::tools {
 // parameters (display names, units, sections, display mappings, item texts, host order and
 // behaviour). One entry names one engine parameter exactly, or every engine parameter that
 // matches a pattern ("*" for any run of characters), taken in engine order. Exact names are
-// taken first, then the internal patterns, then the host patterns, each leaving what an earlier
-// one took.
+// taken first, then the omissions, the internal patterns and the host patterns, each leaving
+// what an earlier one took.
 struct OverlayEntry
 {
     std::string mName;    // exact engine name, or a pattern when mIsPattern

@@ -158,6 +158,13 @@ TEST(DescriptionPlan, InternalPatternsPickSetUpParametersOutOfAHostGroup)
     EXPECT_EQ(Names(plan.mHost), (std::vector<std::string>{"Fx_Drive", "Fx_Level", "VST3_CtrlAllNotesOff",
                                                             "VST3_CtrlAllSoundsOff"}));
     EXPECT_EQ(Names(plan.mInternal), (std::vector<std::string>{"Fx_ConfMode", "Fx_ConfGain"}));
+
+    // An omission leaves a placeholder out of every group a pattern would publish.
+    const auto withOmission = PlanDescription(
+        engine, ParseParamOverlay(WrapOverlay("[" + kMandatory + R"(, {"pattern": "Fx_*"}])", "[]",
+                                              R"([{"pattern": "Fx_Conf*", "reason": "placeholder"}])")));
+    EXPECT_EQ(Names(withOmission.mHost), (std::vector<std::string>{"Fx_Drive", "Fx_Level", "VST3_CtrlAllNotesOff",
+                                                                    "VST3_CtrlAllSoundsOff"}));
 }
 
 struct PlanErrorCase
