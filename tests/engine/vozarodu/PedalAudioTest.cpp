@@ -212,6 +212,28 @@ TEST(PedalSwitching, BypassCrossfadesToAnExactCopyOfTheInput)
     EXPECT_LT(MaxStep(out.mLeft, split - 4, settled), 0.1f);
 }
 
+// Reset puts the bypass ramp at rest where the bypass settings say, and the mixes at "Wet".
+TEST(PedalSwitching, ResetRestsTheBypassRampWhereTheSettingsSay)
+{
+    const struct
+    {
+        float mCrossfade, mBypass, mGain;
+    } cases[] = {{1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mCrossfade << " " << c.mBypass);
+        auto pedal = std::make_unique<Pedal>("Pedal1");
+        BlockFeeder feeder(*pedal, Pedal::kInputCount, kBlock, kRate);
+        pedal->SetParameterNormalized(Pedal::kCrossfadeOnBypass, c.mCrossfade);
+        pedal->SetParameterNormalized(Pedal::kBypass, c.mBypass);
+        pedal->SetParameterNormalized(Pedal::kWet, 0.4f);
+        pedal->ResetModule(false);
+        EXPECT_EQ(pedal->GetBypassGain(), c.mGain);
+        EXPECT_EQ(pedal->GetModuleChangeGain(), 1.0f);
+        EXPECT_EQ(pedal->GetParameterNormalized(Pedal::kInternalWet), 0.4f);
+    }
+}
+
 TEST(PedalSwitching, BypassResetsDynamicsAndDistortionWhicheverTypeRuns)
 {
     auto pedal = std::make_unique<Pedal>("Pedal1");
