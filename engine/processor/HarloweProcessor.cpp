@@ -106,6 +106,12 @@ HarloweProcessor::HarloweProcessor()
 
     dsp::SetUpTremoloLfo(Member<kLfoLeft>(), 0.0f);
     dsp::SetUpTremoloLfo(Member<kLfoRight>(), mRightLfoPhase);
+
+    // The rack's gain records start at the bottom of their ranges (-20 and -64 dB): a fresh
+    // instance would be all but silent until the plug-in sends its preset. Start at unity.
+    auto& rig = Member<kRig>();
+    rig.SetParameterValue(VozarOduEngine::VozarOdu::kInputGain, 0.0f);
+    rig.SetParameterValue(VozarOduEngine::VozarOdu::kOutputGain, 0.0f);
 }
 
 HarloweProcessor::~HarloweProcessor() = default;

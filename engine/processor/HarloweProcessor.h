@@ -5,10 +5,10 @@
 #include "engine/processor/FunctionTool.h"
 #include "engine/processor/HarloweEQ.h"
 #include "engine/processor/HarloweOutputAmp.h"
-#include "engine/processor/HarloweRig.h"
 #include "engine/processor/SimpleSFZPlayer.h"
 #include "engine/processor/SynthProcessor.h"
 #include "engine/processor/TableLFOSimple.h"
+#include "engine/vozarodu/VozarOdu.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace Quorvel::Processor {
 using VelocityCurve = dsp::FunctionTool<16, false>;
 
 using HarloweSynth = SynthProcessor<64, 10, true, engine::SimpleSFZPlayer, engine::SimpleSFZPlayer, dsp::HarloweEQ,
-                                    dsp::HarloweOutputAmp, dsp::TableLFOSimple, dsp::TableLFOSimple, HarloweRig,
+                                    dsp::HarloweOutputAmp, dsp::TableLFOSimple, dsp::TableLFOSimple, VozarOduEngine::VozarOdu,
                                     VelocityCurve>;
 
 // The instrument: a direct (pickup) sound through the tone control into the output amplifier,

@@ -172,6 +172,10 @@ TEST(HarloweParameters, FreshValues)
             expected = 0.5f; // centred bend, A4 = 440 Hz
         EXPECT_FLOAT_EQ(Get(*p, id), expected) << id;
     }
+    // The rack starts at unity gain in and out (its records' ranges are -20 .. 20 and -64 .. 12 dB).
+    using Rack = Quorvel::VozarOduEngine::VozarOdu;
+    EXPECT_FLOAT_EQ(Get(*p, H::MemberOffset<H::kRig>() + Rack::kInputGain), 0.5f);
+    EXPECT_NEAR(Get(*p, H::MemberOffset<H::kRig>() + Rack::kOutputGain), 64.0f / 76.0f, 1e-6f);
     auto& synth = p->GetSynth();
     EXPECT_EQ(synth.GetFirstReadyState(), 0u);
     EXPECT_EQ(synth.GetNoteList().mCount, 0u);
