@@ -169,6 +169,21 @@ TEST_F(ProcessingHandler, BlockOfAnotherLengthIsRefusedWhenTheSizeIsFixed)
     EXPECT_TRUE(handler.SetFixedBlockSize(std::nullopt));
 }
 
+TEST_F(ProcessingHandler, TerminatingWritesWhatTheAudioThreadCounted)
+{
+    PlugInHandler& handler = Bind();
+    ASSERT_TRUE(handler.SetFixedBlockSize(88u));
+    mHost.Begin(64);
+    EXPECT_FALSE(handler.Process(mHost.mHost));
+    EXPECT_TRUE(mLog.Matching("Standalone error", "process", CLog::kError).empty());
+    ASSERT_TRUE(handler.Terminate());
+    EXPECT_EQ(mLog.Matching("Standalone error: called setUpProcessing with a buffer size of 88, but called process "
+                            "with a buffer size of 64.",
+                            "process", CLog::kError)
+                  .size(),
+              1u);
+}
+
 TEST_F(ProcessingHandler, ResetSilencesWhatWasHeldBack)
 {
     PlugInHandler& handler = Bind();

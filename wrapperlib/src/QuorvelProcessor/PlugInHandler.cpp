@@ -420,6 +420,8 @@ bool PlugInHandler::Terminate()
         CLog::Instance()->Log(kProcess, CLog::kError, "ERROR : Handler is not initialized, always call initialize first");
         return false;
     }
+    // The last chance to write what the audio thread could only count.
+    ReportAudioThreadErrors();
     if (mProcessor != nullptr)
     {
         bool terminated = false;

@@ -177,6 +177,8 @@ protected:
     std::atomic<std::uint32_t> mInvalidIdPackets{0};
     std::atomic<std::uint64_t> mLostParameters{0};
     std::atomic<std::uint64_t> mLostMidiEvents{0};
+    // The rebufferizer's unknown-port count when it was last reported.
+    std::uint32_t mReportedUnknownPorts = 0;
 };
 
 } // namespace Quorvel::WrapperLib

@@ -220,6 +220,11 @@ void PlugInHandler::ReportAudioThreadErrors()
         log.Log("", CLog::kError, "Failed to push Midi Output from engine, queue is full. ", lost, " packets lost.");
     if (auto report = mRebufferizer.TakeRefusalReport())
         log.Log("process", CLog::kError, *report);
+    if (const std::uint32_t unknown = mRebufferizer.GetUnknownPortCount(); unknown != mReportedUnknownPorts)
+    {
+        log.Log("process", CLog::kError, "Unknown MIDI output slot (", unknown - mReportedUnknownPorts, " deliveries)");
+        mReportedUnknownPorts = unknown;
+    }
 }
 
 } // namespace Quorvel::WrapperLib
