@@ -92,6 +92,14 @@ void Oversampler::SetUpFir(const std::vector<float>& kernel, unsigned maxBlockSi
     mDownHistory.assign(mTaps4 - 1 + static_cast<std::size_t>(mMaxBlock) * f, 0.0f);
 }
 
+void Oversampler::Clear()
+{
+    std::fill(mUpState.begin(), mUpState.end(), std::pair<float, float>{0.0f, 0.0f});
+    std::fill(mDownState.begin(), mDownState.end(), std::pair<float, float>{0.0f, 0.0f});
+    std::fill(mUpHistory.begin(), mUpHistory.end(), 0.0f);
+    std::fill(mDownHistory.begin(), mDownHistory.end(), 0.0f);
+}
+
 void Oversampler::Upsample(const float* input, float* output, unsigned n)
 {
     if (mMode == kIir)

@@ -33,6 +33,10 @@ public:
     // n x factor frames in, n base-rate frames out.
     void Downsample(const float* input, float* output, unsigned n);
 
+    // Forgets both directions' filter states and histories, as a new object starts; allocates
+    // nothing, so a module's Reset may call it on the audio thread.
+    void Clear();
+
     // Delay of an upsample-downsample round trip, in base-rate frames.
     std::int32_t Latency() const { return mLatency; }
     unsigned Factor() const { return mFactor; }

@@ -221,6 +221,45 @@ TEST_P(OversamplerRoundTrip, ToneComesBackAtLevelAndPulseAfterTheLatency)
     EXPECT_NEAR(delay, up.Latency(), c.mode == 1 ? 0.01 : 1.0);
 }
 
+// After a loud signal, a cleared oversampler answers a new signal exactly as a new one does in
+// both directions, and clearing allocates nothing.
+TEST_P(OversamplerRoundTrip, ClearedAnswersLikeANewOne)
+{
+    DenormalsFlushed ftz;
+    const RoundTripCase c = GetParam();
+    constexpr unsigned kBlock = 64;
+    const std::vector<float> loud = Sine(kBlock * 8, 0.031, 0.9);
+    const std::vector<float> probe = Sine(kBlock * 4, 0.007, 0.5);
+    Oversampler used = Make(c, kBlock);
+    std::vector<float> high(kBlock * c.factor), low(kBlock);
+    for (std::size_t offset = 0; offset < loud.size(); offset += kBlock)
+    {
+        used.Upsample(loud.data() + offset, high.data(), kBlock);
+        used.Downsample(high.data(), low.data(), kBlock);
+    }
+    {
+        Quorvel::test::AllocationCounter counter;
+        used.Clear();
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    Oversampler fresh = Make(c, kBlock);
+    // The high-rate signal for the downsampling direction is not the upsampled probe, so a
+    // history left in one direction cannot hide behind the other's.
+    const std::vector<float> highProbe = Sine(kBlock * 4 * c.factor, 0.003, 0.5);
+    std::vector<float> upUsed(highProbe.size()), upFresh(highProbe.size()), downUsed(probe.size()),
+        downFresh(probe.size());
+    for (std::size_t offset = 0; offset < probe.size(); offset += kBlock)
+    {
+        const std::size_t highOffset = offset * c.factor;
+        used.Upsample(probe.data() + offset, upUsed.data() + highOffset, kBlock);
+        fresh.Upsample(probe.data() + offset, upFresh.data() + highOffset, kBlock);
+        used.Downsample(highProbe.data() + highOffset, downUsed.data() + offset, kBlock);
+        fresh.Downsample(highProbe.data() + highOffset, downFresh.data() + offset, kBlock);
+    }
+    EXPECT_EQ(upUsed, upFresh);
+    EXPECT_EQ(downUsed, downFresh);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Designs, OversamplerRoundTrip,
     testing::Values(RoundTripCase{"Iir2", 2, 0, 0.01}, RoundTripCase{"Iir4", 4, 0, 0.01},
