@@ -132,22 +132,9 @@ void ConvolutionReverb::Reset(bool hard)
         mCurrent->engine.Reset(hard);
         if (hard)
             mCurrent->engine.SetParamsChanged(true);
-        // The IIR filters keep no reset of their own: a fresh pair costs an allocation, so the
-        // history is flushed by running silence through them instead.
-        if (mCurrent->leftResampler)
-        {
-            const unsigned factor = mCurrent->leftResampler->Factor();
-            float* zeros = Scratch(kRamp);
-            float* sink = Scratch(kDelay);
-            std::memset(zeros, 0, mScratchFrames * sizeof(float));
-            const unsigned frames = static_cast<unsigned>(mScratchFrames / factor);
-            for (int pass = 0; pass < 64 && frames > 0; ++pass)
-                for (auto* filter : {mCurrent->leftResampler.get(), mCurrent->rightResampler.get()})
-                {
-                    filter->Downsample(zeros, sink, frames);
-                    filter->Upsample(zeros, sink, frames);
-                }
-        }
+        for (Oversampler* filter : {mCurrent->leftResampler.get(), mCurrent->rightResampler.get()})
+            if (filter != nullptr)
+                filter->Clear();
     }
     mFade.SetCurrentAndTarget(1.0f, 1.0f);
     for (auto& line : mPreDelay)

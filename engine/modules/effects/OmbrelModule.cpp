@@ -45,8 +45,7 @@ std::size_t RoundUp4(std::size_t n)
 OmbrelModule::OmbrelModule()
     : ModuleContainer<BiPhase, BiPhase, SweepGenerator>("", 2, 2, OwnParameters(), "BiPhase1", "BiPhase2",
                                                         MemberArgs("SweepGenerator1", SweepParameterNames())),
-      mOversamplers{Oversampler(2, CompactIirDesignTable().at(2)), Oversampler(2, CompactIirDesignTable().at(2))},
-      mPristine{mOversamplers[0], mOversamplers[1]}
+      mOversamplers{Oversampler(2, CompactIirDesignTable().at(2)), Oversampler(2, CompactIirDesignTable().at(2))}
 {
     // A slower sweep than the generator's own range, and a table of synced lengths from one
     // whole note down to a sixteenth.
@@ -71,10 +70,7 @@ void OmbrelModule::SetSampleRate(unsigned maxBlockSize, float sampleRate)
         mFactor = 1;
     if (mFactor > 1)
         for (unsigned c = 0; c < 2; ++c)
-        {
             mOversamplers[c] = Oversampler(mFactor, Oversampler::kIir, maxBlockSize);
-            mPristine[c] = mOversamplers[c];
-        }
     mInternalRate = static_cast<float>(mFactor) * sampleRate;
     GetSection1().Init(mFactor * maxBlockSize, mInternalRate);
     GetSection2().Init(mFactor * maxBlockSize, mInternalRate);
@@ -86,8 +82,8 @@ void OmbrelModule::SetSampleRate(unsigned maxBlockSize, float sampleRate)
 void OmbrelModule::Reset(bool hard)
 {
     (void)hard;
-    for (unsigned c = 0; c < 2; ++c)
-        mOversamplers[c] = mPristine[c];
+    for (Oversampler& oversampler : mOversamplers)
+        oversampler.Clear();
 }
 
 bool OmbrelModule::UpdateParameters(const ModuleProcessContext& context)

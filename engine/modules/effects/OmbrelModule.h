@@ -79,10 +79,8 @@ private:
     float mBaseRate = 44100.0f;
     unsigned mFactor = 1;
     float mInternalRate = 44100.0f;
-    // One per channel; each keeps its upsampling and downsampling states apart. The pristine
-    // copies clear the histories without allocating (a copy into equal sizes reuses storage).
+    // One per channel; each keeps its upsampling and downsampling states apart.
     Oversampler mOversamplers[2];
-    Oversampler mPristine[2];
     AlignedFloatVector mSweepBuffer;
     AlignedFloatVector mWork;
     std::size_t mRounded = 0;

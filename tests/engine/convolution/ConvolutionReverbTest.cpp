@@ -204,6 +204,34 @@ TEST_F(ReverbTest, RunsDecimatedAboveFortyEightKilohertz)
     }
 }
 
+// At a decimated rate a reset forgets what the decimating and interpolating filters hold: after
+// loud input, a reset reverb answers an impulse as a new one does.
+TEST_F(ReverbTest, ResetForgetsEarlierInputAtTheDecimatedRate)
+{
+    const std::string path = WriteImpulse("ir.wav", 48000, 1, 4000, 0, 0.5f);
+    constexpr unsigned kBlock = 96;
+    Reverb used("Reverb"), fresh("Reverb");
+    for (Reverb* reverb : {&used, &fresh})
+    {
+        reverb->SetParameterNormalized(Reverb::kWet, 1.0f);
+        Request(*reverb, path, 0.0f);
+        reverb->Init(kBlock, 96000.0f);
+        ASSERT_EQ(reverb->DecimationFactor(), 2u);
+    }
+    std::vector<float> loud(kBlock * 40);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = std::sin(0.9f * static_cast<float>(i)) * (i % 7 < 3 ? 1.0f : -0.8f);
+    (void)Play(used, loud, kBlock);
+    used.ResetModule(true);
+    const auto afterReset = Play(used, Impulse(kBlock * 100), kBlock);
+    const auto reference = Play(fresh, Impulse(kBlock * 100), kBlock);
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        largest = std::max(largest, std::abs(afterReset[i] - reference[i]));
+    EXPECT_LT(largest, 1e-6f);
+    EXPECT_GT(std::abs(reference[PeakIndex(reference)]), 0.1f);
+}
+
 TEST_F(ReverbTest, CrossfadeBetweenEnginesIsClickFree)
 {
     const std::string loud = WriteImpulse("loud.wav", 48000, 1, 4000, 0, 1.0f);

@@ -183,6 +183,24 @@ TEST(OmbrelModule, OversamplesByFourBelow88kHzAndByTwoBelow176kHz)
     }
 }
 
+// A reset forgets the oversampled path: after loud input, a reset module answers a new signal as
+// a new module does, at both oversampling factors.
+TEST(OmbrelModule, ResetForgetsEarlierInput)
+{
+    for (const float rate : {48000.0f, 96000.0f})
+    {
+        const auto probe = Signals::Sine(2048, 300.0, rate, 0.5);
+        OmbrelModule used, fresh;
+        ModuleRunner usedRunner(used, 2, 2, 64, rate), freshRunner(fresh, 2, 2, 64, rate);
+        (void)usedRunner.Run({Signals::Noise(4096, 2, 1.0), Signals::Noise(4096, 3, 1.0)});
+        used.ResetModule(true);
+        const auto afterReset = usedRunner.Run({probe, probe});
+        const auto reference = freshRunner.Run({probe, probe});
+        EXPECT_EQ(afterReset[0], reference[0]) << rate;
+        EXPECT_EQ(afterReset[1], reference[1]) << rate;
+    }
+}
+
 // Depth 0 holds both voltages at 5 V; depth 1 with the triangle swings them over 0.5..9.5 V.
 TEST(OmbrelModule, DepthScalesTheSweepIntoControlVoltages)
 {
