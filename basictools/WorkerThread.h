@@ -70,8 +70,7 @@ private:
     void Loop(const std::string& name)
     {
         SetCurrentThreadName(name);
-        if (mStop.load(std::memory_order_acquire))
-            return;
+        // No early return on a stop that came before the first pass: its wake-up still gets the drain.
         for (;;)
         {
             while (mWake.exchange(0, std::memory_order_acq_rel) == 0)
