@@ -5,7 +5,6 @@
 #include "engine/vozarodu/SlotWetGlide.h"
 
 #include <array>
-
 #include <string>
 
 namespace Quorvel::VozarOduEngine {
@@ -52,7 +51,8 @@ public:
     explicit ConvoReverbVariant(std::string name = "ConvoReverbVariant");
 
     // Selectors outside their range name the nearest type or impulse, so a stray value never
-    // silences the slot or reads back as something it does not play.
+    // silences the slot or reads back as something it does not play. The wet knobs are kept by
+    // the slot (values beyond 0..1 land on its ends).
     bool SetParameterValue(unsigned index, float plainValue) override;
     bool SetParameterNormalized(unsigned index, float value) override;
     float GetParameterNormalized(unsigned index) override;
@@ -61,9 +61,6 @@ public:
     void SetSampleRate(unsigned maxBlockSize, float sampleRate) override;
     void Reset(bool hard) override;
     bool UpdateParameters(const dsp::ModuleProcessContext& context) override;
-
-    // The wet knob's glide of type 0 or 1.
-    const SlotWetGlide& WetGlide(unsigned type) const { return mWet[type]; }
 
     Wrapper& Legacy() { return Member<0>(); }
     Wrapper& Modern() { return Member<1>(); }

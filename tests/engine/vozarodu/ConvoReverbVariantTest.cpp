@@ -378,6 +378,8 @@ TEST(ConvoReverbVariant, AudioThreadAllocatesNothingAlsoWhenSelectionsChange)
     {
         if (n == 50)
             slot->SetParameterValue(Offset(1) + Wrapper::kImpulse, 7.0f);
+        if (n == 100)
+            slot->SetParameterNormalized(ConvoReverbVariant::WetIndex(1), 0.7f);
         if (n == 150)
             slot->SetParameterValue(ConvoReverbVariant::kModuleType, 0.0f);
         if (n == 250)
