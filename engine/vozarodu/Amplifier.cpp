@@ -16,6 +16,7 @@ using Twin = dsp::FenderTwin;
 using Leslie = dsp::LeslieSpeaker;
 
 constexpr unsigned kDriveRecord = Amplifier::kCompensatedDrive - Amplifier::kFirstControl;
+constexpr unsigned kTargetRecord = Amplifier::kTargetModuleType - Amplifier::kFirstControl;
 
 std::vector<dsp::ModuleParam> ExtraParameters()
 {
@@ -76,7 +77,14 @@ void Amplifier::Reset(bool hard)
 
 void Amplifier::ApplyTargetType()
 {
-    SetParameterNormalized(kModuleType, GetParameterNormalized(kTargetModuleType));
+    Base::SetParameterNormalized(kModuleType, GetParameterNormalized(kTargetModuleType));
+}
+
+void Amplifier::FollowModuleType()
+{
+    // Quietly: the type already runs (or takes over at the next block, without the fade), so
+    // the request must not start a fade of its own.
+    GetAdditionalParam(kTargetRecord).SetNormalizedValue(GetParameterNormalized(kModuleType));
 }
 
 bool Amplifier::UpdateParameters(const dsp::ModuleProcessContext& context)
@@ -119,7 +127,10 @@ bool Amplifier::SetParameterNormalized(unsigned index, float value)
 {
     if (IsTypeSelector(index))
         value = value >= 0.0f ? std::min(value, 1.0f) : 0.0f; // NaN too
-    return Base::SetParameterNormalized(index, value);
+    const bool result = Base::SetParameterNormalized(index, value);
+    if (index == kModuleType)
+        FollowModuleType();
+    return result;
 }
 
 bool Amplifier::SetParameterValue(unsigned index, float plainValue)
@@ -129,7 +140,10 @@ bool Amplifier::SetParameterValue(unsigned index, float plainValue)
         const float last = static_cast<float>(kTypeCount - 1);
         plainValue = plainValue >= 0.0f ? std::min(std::floor(plainValue), last) : 0.0f; // NaN too
     }
-    return Base::SetParameterValue(index, plainValue);
+    const bool result = Base::SetParameterValue(index, plainValue);
+    if (index == kModuleType)
+        FollowModuleType();
+    return result;
 }
 
 } // namespace Quorvel::VozarOduEngine

@@ -27,6 +27,9 @@ public:
 // - "TargetModuleType", the type the user asks for: the running model fades to silence over
 //   25 ms, the switch happens at the next block boundary, and the new model fades in over 25 ms.
 //   Right after Init (or a reset by the owner) the request applies at once, without a fade.
+//   A write of "ModuleType" itself is a selection too: it switches at once, as in any variant,
+//   and the request follows it, so the first block after Init (which applies the request) and
+//   a later fade keep the type the host chose instead of going back to the older request.
 //
 // Flat parameters: 0 "Dummy", 1-11 the combo, 12-43 the rotary speaker, 44 "ModuleType",
 // 45 "Bypass", 46 "CopyOnBypass", 47 "CrossfadeOnBypass", 48 "FadeOnModuleChange",
@@ -80,6 +83,7 @@ public:
 
 private:
     void ApplyTargetType();
+    void FollowModuleType();
 
     dsp::SmootherSRL mTypeFade;
     simd::aligned_vector<float> mFadeRamp;

@@ -87,12 +87,6 @@ Pedal::Pedal(std::string name)
            dsp::MemberArgs(), "Compressor", dsp::MemberArgs(), "Delay", "Distortion", "ParamEq", "Dattorro",
            "StereoPan", dsp::MemberArgs(), "Limiter", "SpaceEchoWrapper", "AutoWah", "AnalogPhaser", "Reverb")
 {
-    mWet.mTime = kWetSmoothingSeconds;
-    mWet.mSamplesPerTick = 1;
-    mWet.mSampleRate = 0.0;
-    mWet.mEpsilon = 1e-12;
-    mWet.JumpTo(0.0f);
-
     SetParameterNormalized(kCopyOnBypass, 1.0f);
     SetParameterNormalized(kCrossfadeOnBypass, 1.0f);
     for (uint32_t target : MixLinks())
@@ -263,26 +257,20 @@ void Pedal::Init(unsigned maxBlockSize, float sampleRate)
 
 float Pedal::ClampedWet()
 {
-    // A value from outside the knob's travel (or not a number) would carry into every type's
-    // mix and stay there.
-    const float wet = GetAdditionalParam(kWetRecord).GetNormalizedValue();
-    return std::isfinite(wet) ? std::clamp(wet, 0.0f, 1.0f) : 0.0f;
+    return SlotWetGlide::Clamp(GetAdditionalParam(kWetRecord).GetNormalizedValue());
 }
 
 void Pedal::SetSampleRate(unsigned maxBlockSize, float sampleRate)
 {
     Base::SetSampleRate(maxBlockSize, sampleRate);
-    // Stepped once per block: a tick spans the largest block.
-    mWet.mSamplesPerTick = std::max(maxBlockSize, 1u);
-    mWet.mSampleRate = static_cast<double>(sampleRate);
-    mWet.UpdateCoefficients();
+    mWet.SetSampleRate(maxBlockSize, sampleRate);
 }
 
 void Pedal::Reset(bool hard)
 {
     Base::Reset(hard);
     mWet.JumpTo(ClampedWet());
-    SetParameterNormalized(kInternalWet, static_cast<float>(mWet.mCurrent));
+    SetParameterNormalized(kInternalWet, mWet.Current());
 }
 
 bool Pedal::UpdateParameters(const dsp::ModuleProcessContext& context)
@@ -294,16 +282,9 @@ bool Pedal::UpdateParameters(const dsp::ModuleProcessContext& context)
         Get<kDistortion>().ResetModule(false);
     }
     if (IsAdditionalParamChanged(kWetRecord))
-    {
-        const float target = ClampedWet();
-        if (static_cast<double>(target) != mWet.mTarget)
-            mWet.SetTarget(target);
-    }
-    if (mWet.mCurrent != mWet.mTarget)
-    {
-        mWet.Tick();
-        SetParameterNormalized(kInternalWet, static_cast<float>(mWet.mCurrent));
-    }
+        mWet.SetTarget(ClampedWet());
+    if (mWet.Step())
+        SetParameterNormalized(kInternalWet, mWet.Current());
     Base::UpdateParameters(context);
     return true;
 }

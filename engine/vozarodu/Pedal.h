@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/dsp/SmootherLPF.h"
 #include "engine/modules/ModuleVariant.h"
 #include "engine/modules/ParamEq.h"
 #include "engine/modules/SpaceEchoWrapper.h"
@@ -18,6 +17,7 @@
 #include "engine/vozarodu/Distortion.h"
 #include "engine/vozarodu/Limiter.h"
 #include "engine/vozarodu/PassThrough.h"
+#include "engine/vozarodu/SlotWetGlide.h"
 
 #include <array>
 #include <cstdint>
@@ -120,7 +120,7 @@ public:
 
     // Inputs the slot declares: three shared, then each type's further ones.
     static constexpr unsigned kInputCount = 61;
-    static constexpr float kWetSmoothingSeconds = 0.05f;
+    static constexpr float kWetSmoothingSeconds = SlotWetGlide::kSeconds;
     // Flat indices that "InternalWet" sets: the mix control of every type.
     static constexpr unsigned kMixLinkCount = 20;
     static const std::array<uint32_t, kMixLinkCount>& MixLinks();
@@ -150,8 +150,8 @@ public:
     {
         return MemberOffset<T>();
     }
-    double GetWetTarget() const { return mWet.mTarget; }
-    double GetWetCurrent() const { return mWet.mCurrent; }
+    double GetWetTarget() const { return mWet.Target(); }
+    double GetWetCurrent() const { return mWet.CurrentExact(); }
 
 private:
     float ClampedWet();
@@ -165,7 +165,7 @@ private:
     void ConfigureStereoPan();
     void ConfigureAnalogDelay();
 
-    dsp::SmootherLPF mWet;
+    SlotWetGlide mWet;
 };
 
 } // namespace Quorvel::VozarOduEngine

@@ -238,6 +238,58 @@ TEST_F(AmplifierFade, RequestDuringFadeInFadesOutFromTheCurrentGain)
     EXPECT_EQ(types.back(), 2u);
 }
 
+// What the host sees of the slot's type is "ModuleType" as well as the request: a type written
+// there before the first block (a preset, a render's starting values) must not be undone by the
+// first block's copy of the older request, and later requests start from it.
+struct ModuleTypeCase
+{
+    const char* name;
+    float type;
+    bool normalized;
+};
+
+class AmplifierModuleType : public ::testing::TestWithParam<ModuleTypeCase>
+{
+};
+
+TEST_P(AmplifierModuleType, WrittenBeforeTheFirstBlockSelectsTheType)
+{
+    const ModuleTypeCase& c = GetParam();
+    Amplifier amp;
+    BlockFeeder feeder(amp, 2, kBlock, kRate);
+    if (c.normalized)
+        amp.SetParameterNormalized(Amplifier::kModuleType, c.type / 2.0f);
+    else
+        amp.SetParameterValue(Amplifier::kModuleType, c.type);
+    ASSERT_TRUE(feeder.RunBlock());
+    EXPECT_EQ(amp.GetCurrentAlternative(), static_cast<uint64_t>(c.type));
+    EXPECT_EQ(amp.GetParameterNormalized(Amplifier::kTargetModuleType), c.type / 2.0f);
+    EXPECT_EQ(amp.GetTypeFadeGain(), 1.0f) << "an applied selection does not fade";
+    for (int b = 0; b < 3 * static_cast<int>(kFadeBlocks); ++b)
+        ASSERT_TRUE(feeder.RunBlock());
+    EXPECT_EQ(amp.GetCurrentAlternative(), static_cast<uint64_t>(c.type)) << "no request pulls it back";
+    EXPECT_EQ(amp.GetTypeFadeTarget(), 1.0f);
+
+    // A later request still fades from the selected type to the requested one.
+    const float other = c.type == 2.0f ? 0.0f : c.type + 1.0f;
+    amp.SetParameterValue(Amplifier::kTargetModuleType, other);
+    ASSERT_TRUE(feeder.RunBlock());
+    EXPECT_EQ(amp.GetCurrentAlternative(), static_cast<uint64_t>(c.type));
+    EXPECT_LT(amp.GetTypeFadeGain(), 1.0f);
+    for (int b = 0; b < 3 * static_cast<int>(kFadeBlocks); ++b)
+        ASSERT_TRUE(feeder.RunBlock());
+    EXPECT_EQ(amp.GetCurrentAlternative(), static_cast<uint64_t>(other));
+    EXPECT_EQ(amp.GetParameterNormalized(Amplifier::kModuleType), other / 2.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, AmplifierModuleType,
+                         ::testing::Values(ModuleTypeCase{"PassThroughByPlainValue", 0.0f, false},
+                                           ModuleTypeCase{"ValveComboByPlainValue", 1.0f, false},
+                                           ModuleTypeCase{"RotarySpeakerByPlainValue", 2.0f, false},
+                                           ModuleTypeCase{"ValveComboByNormalizedValue", 1.0f, true},
+                                           ModuleTypeCase{"RotarySpeakerByNormalizedValue", 2.0f, true}),
+                         [](const ::testing::TestParamInfo<ModuleTypeCase>& info) { return std::string(info.param.name); });
+
 // The click of a switch: the faded switch stays near the sine's own curvature while a direct
 // change of "ModuleType" steps from the dry sine to the speaker's output.
 TEST_F(AmplifierFade, FadedSwitchHasNoClickUnlikeAnUnfadedOne)

@@ -289,6 +289,82 @@ TEST(ConvoReverbVariant, DryAtMixZeroIsTheInputItself)
     }
 }
 
+// Each type's "Wet" is the slot's wet knob: it glides into the type's internal mix as a pedal's
+// "Wet" does, and reads back what it was set to, while the convolution inside stays reverb only.
+TEST(ConvoReverbVariant, WetKnobGlidesIntoItsTypesMixAndLeavesTheReverbFullyWet)
+{
+    for (unsigned type : {0u, 1u})
+    {
+        const unsigned other = 1u - type;
+        ConvoReverbVariant slot;
+        EXPECT_EQ(slot.GetParameterNormalized(ConvoReverbVariant::WetIndex(type)), 0.0f) << "starts dry";
+        slot.SetParameterValue(ConvoReverbVariant::kModuleType, static_cast<float>(type));
+        slot.SetParameterNormalized(ConvoReverbVariant::WetIndex(type), 1.0f);
+        ReverbSlotDriver driver(slot, 64, 48000.0f);
+        driver.RunBlock();
+        // The first block starts at the knob instead of gliding to it.
+        EXPECT_EQ(slot.GetParameterNormalized(ConvoReverbVariant::MixIndex(type)), 1.0f) << type;
+        EXPECT_EQ(slot.GetParameterNormalized(ConvoReverbVariant::MixIndex(other)), 0.0f) << type;
+        EXPECT_EQ(slot.GetParameterNormalized(ConvoReverbVariant::WetIndex(type)), 1.0f) << type;
+
+        // 50 ms glide, one step per 64-frame block: c = 1 - exp(-5 * 64 / (0.05 * 48000)).
+        slot.SetParameterValue(ConvoReverbVariant::WetIndex(type), 0.5f);
+        driver.RunBlock();
+        const double c = 1.0 - std::exp(-5.0 * 64.0 / (0.05 * 48000.0));
+        EXPECT_NEAR(slot.GetParameterNormalized(ConvoReverbVariant::MixIndex(type)), 1.0 - 0.5 * c, 1e-6) << type;
+        for (int n = 0; n < 38; ++n) // 50 ms
+            driver.RunBlock();
+        EXPECT_NEAR(slot.GetParameterNormalized(ConvoReverbVariant::MixIndex(type)), 0.5, 0.5 * 0.01) << type;
+        EXPECT_EQ(slot.GetParameterNormalized(ConvoReverbVariant::WetIndex(type)), 0.5f) << type;
+
+        auto& wrapper = type == 0 ? slot.Legacy() : slot.Modern();
+        EXPECT_EQ(wrapper.Reverb().GetParameterNormalized(ConvolutionReverb::kWet), 1.0f) << type;
+
+        // Values beyond the knob's travel land on its ends.
+        slot.SetParameterNormalized(ConvoReverbVariant::WetIndex(type), 1.5f);
+        EXPECT_EQ(slot.GetParameterNormalized(ConvoReverbVariant::WetIndex(type)), 1.0f) << type;
+        slot.SetParameterNormalized(ConvoReverbVariant::WetIndex(type), NAN);
+        EXPECT_EQ(slot.GetParameterNormalized(ConvoReverbVariant::WetIndex(type)), 0.0f) << type;
+    }
+}
+
+// The knob at full travel is heard exactly as the internal mix at 1: the reverb alone, once.
+TEST(ConvoReverbVariant, WetKnobIsHeardAsTheInternalMix)
+{
+    for (unsigned type : {0u, 1u})
+    {
+        auto byKnob = WetSlot(type, 4);
+        byKnob->SetParameterValue(Offset(type) + Wrapper::kDryWet, 0.0f);
+        byKnob->SetParameterNormalized(ConvoReverbVariant::WetIndex(type), 1.0f);
+        auto byMix = WetSlot(type, 4);
+        ReverbSlotDriver knob(*byKnob, 64, 48000.0f);
+        ReverbSlotDriver mix(*byMix, 64, 48000.0f);
+        ASSERT_TRUE(knob.WaitForEngine(type));
+        ASSERT_TRUE(mix.WaitForEngine(type));
+        double difference = 0.0, fromInput = 0.0, energy = 0.0;
+        for (int n = 0; n < 40; ++n)
+        {
+            for (ReverbSlotDriver* d : {&knob, &mix})
+                for (unsigned i = 0; i < 64; ++i)
+                {
+                    d->In(0)[i] = 0.5f * std::sin(0.05f * static_cast<float>(64 * n + i));
+                    d->In(1)[i] = 0.3f * std::sin(0.07f * static_cast<float>(64 * n + i));
+                }
+            knob.RunBlock();
+            mix.RunBlock();
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < 64; ++i)
+                {
+                    difference += std::pow(double(knob.Out(c)[i]) - mix.Out(c)[i], 2.0);
+                    fromInput += std::pow(double(knob.Out(c)[i]) - knob.In(c)[i], 2.0);
+                    energy += std::pow(double(knob.In(c)[i]), 2.0);
+                }
+        }
+        EXPECT_LT(difference, 1e-10 * energy) << type;
+        EXPECT_GT(fromInput, 0.1 * energy) << type << ": the reverb replaces the dry signal";
+    }
+}
+
 TEST(ConvoReverbVariant, AudioThreadAllocatesNothingAlsoWhenSelectionsChange)
 {
     auto slot = WetSlot(1, 0);
@@ -302,6 +378,8 @@ TEST(ConvoReverbVariant, AudioThreadAllocatesNothingAlsoWhenSelectionsChange)
     {
         if (n == 50)
             slot->SetParameterValue(Offset(1) + Wrapper::kImpulse, 7.0f);
+        if (n == 100)
+            slot->SetParameterNormalized(ConvoReverbVariant::WetIndex(1), 0.7f);
         if (n == 150)
             slot->SetParameterValue(ConvoReverbVariant::kModuleType, 0.0f);
         if (n == 250)
