@@ -1,6 +1,6 @@
 // Preset file speed: the load path (read, post-load fix-up), the verified save (temporary file,
 // sync, read-back, rename) and the database population, which reads the head of every file.
-#include "WorstCasePreset.h"
+#include "BenchPresets.h"
 
 #include "jucequorvellib/src/Preset/PresetArchive.h"
 #include "jucequorvellib/src/Preset/PresetFiles.h"
@@ -115,14 +115,7 @@ void BM_ReadPresetIdLibrary(benchmark::State& state)
     std::vector<fs::path> paths;
     paths.reserve(kFileCount);
     for (int i = 0; i < kFileCount; ++i)
-    {
-        PresetData preset;
-        preset.mId = PresetDataId("Pack " + std::to_string(i % 50), "Preset " + std::to_string(i), "Keys", "Ann", 0);
-        preset.mId.mInstrumentId = 92;
-        for (int p = 0; p < 40; ++p)
-            preset.mParameters["Param_" + std::to_string(p)] = 0.5f;
-        paths.push_back(folder.Put(std::move(preset)));
-    }
+        paths.push_back(folder.Put(PresetBench::LibraryPreset(i)));
     const auto flags = static_cast<PresetFileReadFlags>(state.range(0));
     for (auto _ : state)
     {

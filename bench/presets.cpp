@@ -1,6 +1,6 @@
 // Preset archive speed: saving and loading the largest preset the macro system allows, and the
 // database population path, which reads only the head of every preset file in the library.
-#include "WorstCasePreset.h"
+#include "BenchPresets.h"
 
 #include "jucequorvellib/src/Preset/PresetArchive.h"
 
@@ -60,11 +60,7 @@ public:
         std::filesystem::create_directories(mRoot);
         for (int i = 0; i < kFileCount; ++i)
         {
-            PresetData preset;
-            preset.mId = PresetDataId("Pack " + std::to_string(i % 50), "Preset " + std::to_string(i), "Keys", "Ann", 0);
-            preset.mId.mInstrumentId = 92;
-            for (int p = 0; p < 40; ++p)
-                preset.mParameters["Param_" + std::to_string(p)] = 0.5f;
+            PresetData preset = PresetBench::LibraryPreset(i);
             const auto path = mRoot / std::to_string(i);
             std::ofstream os(path, std::ios::binary);
             SavePresetArchive(os, preset);

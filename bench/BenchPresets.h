@@ -30,4 +30,16 @@ inline Quorvel::JuceQuorvelLib::PresetData WorstCasePreset()
     return preset;
 }
 
+// Preset number i of a library of ordinary presets, 50 packs, 40 parameters each.
+inline Quorvel::JuceQuorvelLib::PresetData LibraryPreset(int i)
+{
+    using namespace Quorvel::JuceQuorvelLib;
+    PresetData preset;
+    preset.mId = PresetDataId("Pack " + std::to_string(i % 50), "Preset " + std::to_string(i), "Keys", "Ann", 0);
+    preset.mId.mInstrumentId = 92;
+    for (int p = 0; p < 40; ++p)
+        preset.mParameters["Param_" + std::to_string(p)] = 0.5f;
+    return preset;
+}
+
 } // namespace PresetBench
