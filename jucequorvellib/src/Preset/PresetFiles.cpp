@@ -262,6 +262,8 @@ bool WritePresetFile(const std::filesystem::path& path, PresetData& preset)
             return WriteFailure(path, __LINE__, error.message());
     }
 
+    // Reading gives every part record a list; writing them too keeps the read-back comparable.
+    EnsureSlotListsCoverSlots(preset);
     std::string text;
     try
     {

@@ -26,7 +26,8 @@ inline constexpr PresetFileReadFlags kPostLoadFixUp = 2;
 inline constexpr size_t kArchiveHeaderVersionPosition = 31;
 
 bool ReadPresetFile(const std::filesystem::path& path, PresetData& target, PresetFileReadFlags flags);
-// Replaces non-finite parameter values of preset by 0, as the archive stores them.
+// Replaces non-finite parameter values of preset by 0, as the archive stores them, and gives every
+// part record a part list, as reading does.
 bool WritePresetFile(const std::filesystem::path& path, PresetData& preset);
 // Reads only the head of the file: the main record.
 bool ReadPresetId(const std::filesystem::path& path, PresetDataId& target, PresetFileReadFlags flags);

@@ -376,6 +376,18 @@ TEST_F(PresetFileTest, WriteCreatesFoldersAndReadsBackEqual)
     EXPECT_EQ(read.mParameters.at("Gain"), 0.75f);
 }
 
+TEST_F(PresetFileTest, PartRecordsWithoutListsAreWrittenWithEmptyLists)
+{
+    PresetData preset(PresetDataId("Keys", "Stack", "Keys", "Ann", PresetDataId::eMode_Multi), SinglePreset(), 0, 13);
+    ASSERT_EQ(preset.mSlotIds.size(), 12u);
+    ASSERT_TRUE(preset.mNestedSlotIds.empty());
+    const fs::path file = Root() / "Stack";
+    ASSERT_TRUE(WritePresetFile(file, preset));
+    PresetData read;
+    ASSERT_TRUE(ReadPresetFile(file, read, 0));
+    EXPECT_EQ(read.mNestedSlotIds.size(), 12u);
+}
+
 TEST_F(PresetFileTest, WriteRefusesAnEmptyPath)
 {
     PresetData preset = SinglePreset();
