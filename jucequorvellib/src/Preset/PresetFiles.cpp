@@ -220,22 +220,25 @@ void CheckPresetDataAgainstFileSystem(const std::filesystem::path& path, PresetD
     // browser and the database know the preset by.
     AdjustToPath(record, fileName, folderName);
     // Factory files belong to the installation and are never rewritten by a read.
-    if (record.mIsFactory || !IsReplaceableFile(path))
+    if (record.mIsFactory)
         return;
     bool rewritten = false;
-    try
+    if (IsReplaceableFile(path))
     {
-        std::ifstream file(path, std::ios::binary);
-        PresetData corrected;
-        LoadPresetDataFromStream(corrected, file);
-        file.close();
-        AdjustToPath(corrected.mId, fileName, folderName);
-        rewritten = WritePresetFile(path, corrected);
-    }
-    catch (const std::exception& error)
-    {
-        PRESET_LOG_LOCATED(kError, "CheckPresetDataAgainstFileSystem", "Failed to write data to ",
-                           PresetLog::Quoted(path.string()), " with error : ", error.what());
+        try
+        {
+            std::ifstream file(path, std::ios::binary);
+            PresetData corrected;
+            LoadPresetDataFromStream(corrected, file);
+            file.close();
+            AdjustToPath(corrected.mId, fileName, folderName);
+            rewritten = WritePresetFile(path, corrected);
+        }
+        catch (const std::exception& error)
+        {
+            PRESET_LOG_LOCATED(kError, "CheckPresetDataAgainstFileSystem", "Failed to write data to ",
+                               PresetLog::Quoted(path.string()), " with error : ", error.what());
+        }
     }
     if (!rewritten)
         PRESET_LOG_LOCATED(kError, "CheckPresetDataAgainstFileSystem",

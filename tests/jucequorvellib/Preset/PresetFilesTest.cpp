@@ -118,7 +118,14 @@ TEST_P(PresetFileSelfCheck, RecordFollowsItsPathAndOnlyWritableUserFilesAreRewri
     const auto modified = fs::last_write_time(file);
 
     PresetData read;
-    ASSERT_TRUE(ReadPresetFile(file, read, kCheckAgainstFileSystem));
+    {
+        PresetLogCapture log;
+        ASSERT_TRUE(ReadPresetFile(file, read, kCheckAgainstFileSystem));
+        const bool mismatched = std::string(c.recordName) != c.expectedName || std::string(c.recordPack) != c.expectedPack;
+        EXPECT_EQ(log.CountStartingWith("[CheckPresetDataAgainstFileSystem] could not reopen preset for save"),
+                  mismatched && !c.factory && !c.rewritten ? 1u : 0u)
+            << "a user file left as it was is reported, a factory file never";
+    }
     EXPECT_EQ(read.mId.mName, c.expectedName);
     EXPECT_EQ(read.mId.mPackName, c.expectedPack);
 
