@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,28 @@ constexpr int kError = CLog::kError;
 constexpr const char* kPlexaroProgramVersion = "1.0.5.6366";
 
 std::atomic<PresetFileTesting::RenameFunction> gRename{&std::rename};
+std::atomic<PresetFileTesting::PublishHook> gBeforePublish{nullptr};
+
+// What tells one version of a file from the next: a save by rename gives a new inode, an
+// in-place write a new size or time.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path)
+{
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
 
 std::string ReadGuardMessage(const std::filesystem::path& path)
 {
@@ -124,6 +148,9 @@ bool WriteFailure(const std::filesystem::path& path, int line, std::string_view 
                        " with error : ", reason);
     return false;
 }
+
+bool WriteVerifiedPresetFile(const std::filesystem::path& path, PresetData& preset,
+                             const std::function<bool()>& stillCurrent);
 
 int ParseLeadingInt(std::string_view text)
 {
@@ -227,12 +254,15 @@ void CheckPresetDataAgainstFileSystem(const std::filesystem::path& path, PresetD
     {
         try
         {
+            // The database worker reads while the user may save: the correction is only
+            // published over the very file it was made from.
+            const std::optional<FileIdentity> source = IdentityOf(path);
             std::ifstream file(path, std::ios::binary);
             PresetData corrected;
             LoadPresetDataFromStream(corrected, file);
             file.close();
             AdjustToPath(corrected.mId, fileName, folderName);
-            rewritten = WritePresetFile(path, corrected);
+            rewritten = WriteVerifiedPresetFile(path, corrected, [&] { return source && IdentityOf(path) == source; });
         }
         catch (const std::exception& error)
         {
@@ -246,7 +276,12 @@ void CheckPresetDataAgainstFileSystem(const std::filesystem::path& path, PresetD
                            PresetLog::Quoted(path.string()));
 }
 
-bool WritePresetFile(const std::filesystem::path& path, PresetData& preset)
+namespace {
+
+// The save: a temporary file beside the target, read back and compared, then renamed over it.
+// stillCurrent, when given, is asked right before the rename and can call it off.
+bool WriteVerifiedPresetFile(const std::filesystem::path& path, PresetData& preset,
+                             const std::function<bool()>& stillCurrent)
 {
     if (path.empty())
     {
@@ -319,6 +354,15 @@ bool WritePresetFile(const std::filesystem::path& path, PresetData& preset)
         discard();
         return false;
     }
+    if (const auto hook = gBeforePublish.load())
+        hook(path.c_str());
+    if (stillCurrent && !stillCurrent())
+    {
+        discard();
+        PresetLog::Plain(kNotice, "preset file changed while it was being corrected, left as it is: ",
+                         PresetLog::Quoted(path.string()));
+        return false;
+    }
     if (gRename.load()(temporary.c_str(), path.c_str()) != 0)
     {
         const std::string reason = std::strerror(errno);
@@ -326,6 +370,13 @@ bool WritePresetFile(const std::filesystem::path& path, PresetData& preset)
         return WriteFailure(path, __LINE__, reason);
     }
     return true;
+}
+
+} // namespace
+
+bool WritePresetFile(const std::filesystem::path& path, PresetData& preset)
+{
+    return WriteVerifiedPresetFile(path, preset, {});
 }
 
 int CheckPresetArchiveHeader(ValidationIssueList& issues, const std::filesystem::path& path)
@@ -378,6 +429,11 @@ namespace PresetFileTesting {
 RenameFunction SetRenameFunction(RenameFunction rename)
 {
     return gRename.exchange(rename != nullptr ? rename : &std::rename);
+}
+
+PublishHook SetBeforePublishFunction(PublishHook hook)
+{
+    return gBeforePublish.exchange(hook);
 }
 
 } // namespace PresetFileTesting

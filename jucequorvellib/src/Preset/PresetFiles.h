@@ -51,6 +51,9 @@ namespace PresetFileTesting {
 // Replaces the rename that publishes a written preset file; returns the previous function.
 using RenameFunction = int (*)(const char* from, const char* to);
 RenameFunction SetRenameFunction(RenameFunction rename);
+// Called with the target path once a written file has been verified, just before it is published.
+using PublishHook = void (*)(const char* path);
+PublishHook SetBeforePublishFunction(PublishHook hook);
 } // namespace PresetFileTesting
 
 } // namespace Quorvel::JuceQuorvelLib

@@ -183,6 +183,33 @@ TEST_F(PresetFileTest, FailedRewriteNeverFailsTheRead)
                                  "checking permissions: \"" + file.string() + "\""));
 }
 
+// The user saves the preset while the database worker is correcting its name.
+std::string gConcurrentSave;
+
+TEST_F(PresetFileTest, CorrectionNeverReplacesASaveMadeMeanwhile)
+{
+    const fs::path file = Put("Harlowe/User/Pads/Lead 1.5", SinglePreset(92, "Lead"));
+    PresetData saved = SinglePreset(92, "Lead 1.5");
+    saved.mId.mPackName = "Pads";
+    saved.mParameters["Gain"] = 0.9f;
+    gConcurrentSave = ArchiveOf(saved);
+    const auto previous = PresetFileTesting::SetBeforePublishFunction([](const char* path) {
+        const std::string temporary = std::string(path) + ".saving";
+        std::ofstream(temporary, std::ios::binary) << gConcurrentSave;
+        std::rename(temporary.c_str(), path);
+    });
+    PresetData read;
+    PresetLogCapture log;
+    const bool ok = ReadPresetFile(file, read, kCheckAgainstFileSystem);
+    PresetFileTesting::SetBeforePublishFunction(previous);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read.mId.mName, "Lead 1.5");
+    EXPECT_EQ(Bytes(file), gConcurrentSave);
+    EXPECT_EQ(Entries(file.parent_path()), (std::vector<std::string>{"Lead 1.5"}));
+    EXPECT_TRUE(log.Has("notice", "preset file changed while it was being corrected, left as it is: \"" + file.string()
+                                      + "\""));
+}
+
 // --- Reading flags, favourites and the variation index ------------------------------------------
 
 TEST_F(PresetFileTest, FlagsChooseTheCheckAndTheFixUp)

@@ -23,17 +23,22 @@ struct LogLine
 class PresetLogCapture
 {
 public:
+    // The log writes to a file in a temporary folder rather than to the console, so that test
+    // failures reported while the capture lives still reach the output.
     PresetLogCapture()
     {
         const std::string config = LogTestSupport::WriteTextFile(
-            mFolder / "log.conf", "LogInRelease 1\nLogOutputColors 0\npreset debug\ncommon debug\nfilesystem debug\n");
+            mFolder / "log.conf", "OutputFile " + (mFolder / "out.txt") + "\nExtendedFilename 0\nLogOutputColors 0\n"
+                                  "preset debug\ncommon debug\nfilesystem debug\n");
         testing::internal::CaptureStdout();
         Quorvel::CLog::AttachClient([config] { return config; });
+        testing::internal::GetCapturedStdout();
         Quorvel::CLog::Instance()->SetOutput(&mSink);
     }
     ~PresetLogCapture()
     {
         Quorvel::CLog::Instance()->SetOutput(nullptr);
+        testing::internal::CaptureStdout();
         Quorvel::CLog::DetachClient();
         testing::internal::GetCapturedStdout();
     }
