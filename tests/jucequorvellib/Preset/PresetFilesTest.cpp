@@ -162,53 +162,72 @@ const CheckCase kCheckCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PresetFileSelfCheck, ::testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(PresetFileTest, FailedRewriteNeverFailsTheRead)
-{
-    const fs::path file = Put("Harlowe/User/Pads/Lead 1.5", SinglePreset(92, "Lead"));
-    const std::string before = Bytes(file);
-    const auto failingRename = [](const char*, const char*) {
-        errno = EXDEV;
-        return -1;
-    };
-    const auto previous = PresetFileTesting::SetRenameFunction(failingRename);
-    PresetData read;
-    PresetLogCapture log;
-    const bool ok = ReadPresetFile(file, read, kCheckAgainstFileSystem);
-    PresetFileTesting::SetRenameFunction(previous);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(read.mId.mName, "Lead 1.5");
-    EXPECT_EQ(Bytes(file), before);
-    EXPECT_EQ(Entries(file.parent_path()), (std::vector<std::string>{"Lead 1.5"}));
-    EXPECT_TRUE(log.Has("error", "[CheckPresetDataAgainstFileSystem] could not reopen preset for save for error "
-                                 "checking permissions: \"" + file.string() + "\""));
-}
-
 // The user saves the preset while the database worker is correcting its name.
 std::string gConcurrentSave;
 
-TEST_F(PresetFileTest, CorrectionNeverReplacesASaveMadeMeanwhile)
+void SaveConcurrently(const char* path)
 {
+    const std::string temporary = std::string(path) + ".saving";
+    std::ofstream(temporary, std::ios::binary) << gConcurrentSave;
+    std::rename(temporary.c_str(), path);
+}
+
+int FailingRename(const char*, const char*)
+{
+    errno = EXDEV;
+    return -1;
+}
+
+struct UnpublishedCase
+{
+    const char* label;
+    PresetFileTesting::RenameFunction rename;
+    PresetFileTesting::PublishHook beforePublish;
+    bool concurrentSave; // the file ends as the concurrent save, else as it was
+    const char* level;
+    const char* message; // followed by the quoted path
+};
+
+void PrintTo(const UnpublishedCase& c, std::ostream* os) { *os << c.label; }
+
+class PresetFileUnpublishedCorrection : public PresetFileTest, public ::testing::WithParamInterface<UnpublishedCase>
+{
+};
+
+TEST_P(PresetFileUnpublishedCorrection, ReadStillSucceedsAndTheFileIsNotReplaced)
+{
+    const UnpublishedCase& c = GetParam();
     const fs::path file = Put("Harlowe/User/Pads/Lead 1.5", SinglePreset(92, "Lead"));
     PresetData saved = SinglePreset(92, "Lead 1.5");
     saved.mId.mPackName = "Pads";
     saved.mParameters["Gain"] = 0.9f;
     gConcurrentSave = ArchiveOf(saved);
-    const auto previous = PresetFileTesting::SetBeforePublishFunction([](const char* path) {
-        const std::string temporary = std::string(path) + ".saving";
-        std::ofstream(temporary, std::ios::binary) << gConcurrentSave;
-        std::rename(temporary.c_str(), path);
-    });
+    const std::string expected = c.concurrentSave ? gConcurrentSave : Bytes(file);
+
+    const auto previousRename = PresetFileTesting::SetRenameFunction(c.rename);
+    const auto previousHook = PresetFileTesting::SetBeforePublishFunction(c.beforePublish);
     PresetData read;
     PresetLogCapture log;
     const bool ok = ReadPresetFile(file, read, kCheckAgainstFileSystem);
-    PresetFileTesting::SetBeforePublishFunction(previous);
+    PresetFileTesting::SetRenameFunction(previousRename);
+    PresetFileTesting::SetBeforePublishFunction(previousHook);
+
     EXPECT_TRUE(ok);
     EXPECT_EQ(read.mId.mName, "Lead 1.5");
-    EXPECT_EQ(Bytes(file), gConcurrentSave);
+    EXPECT_EQ(Bytes(file), expected);
     EXPECT_EQ(Entries(file.parent_path()), (std::vector<std::string>{"Lead 1.5"}));
-    EXPECT_TRUE(log.Has("notice", "preset file changed while it was being corrected, left as it is: \"" + file.string()
-                                      + "\""));
+    EXPECT_TRUE(log.Has(c.level, std::string(c.message) + "\"" + file.string() + "\""));
 }
+
+const UnpublishedCase kUnpublishedCases[] = {
+    {"FailingRename", &FailingRename, nullptr, false, "error",
+     "[CheckPresetDataAgainstFileSystem] could not reopen preset for save for error checking permissions: "},
+    {"SavedMeanwhile", nullptr, &SaveConcurrently, true, "notice",
+     "preset file changed while it was being corrected, left as it is: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetFileUnpublishedCorrection, ::testing::ValuesIn(kUnpublishedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // --- Reading flags, favourites and the variation index ------------------------------------------
 
