@@ -1,5 +1,7 @@
 // Preset archive speed: saving and loading the largest preset the macro system allows, and the
 // database population path, which reads only the head of every preset file in the library.
+#include "BenchPresets.h"
+
 #include "jucequorvellib/src/Preset/PresetArchive.h"
 
 #include <benchmark/benchmark.h>
@@ -13,28 +15,7 @@ using namespace Quorvel::JuceQuorvelLib;
 
 namespace {
 
-// 4 macros x 36 destinations, each with a mapping entry and two bounds, on top of the
-// instrument's own parameters.
-PresetData WorstCasePreset()
-{
-    PresetData preset;
-    preset.mId = PresetDataId("Factory", "Worst Case", "Electric Piano", "Sound Design", 0);
-    preset.mId.mInstrumentId = 92;
-    preset.mId.mVersion = "1.0.5";
-    preset.mId.mCharacteristics = {{"Genres", {"Jazz/Blues", "Soul/R&B"}}, {"Styles", {"Warm", "Mellow"}}};
-    for (int i = 0; i < 400; ++i)
-        preset.mParameters["Param_" + std::to_string(i)] = static_cast<float>(i) / 400.0f;
-    for (int m = 1; m <= 4; ++m)
-    {
-        for (int d = 1; d <= 36; ++d)
-        {
-            preset.mData["Macro" + std::to_string(m) + "_Mapped" + std::to_string(d)] = "Param_" + std::to_string(d * m);
-            preset.mParameters["Macro" + std::to_string(m) + "_MinValue" + std::to_string(d)] = 0.125f;
-            preset.mParameters["Macro" + std::to_string(m) + "_MaxValue" + std::to_string(d)] = 0.875f;
-        }
-    }
-    return preset;
-}
+using PresetBench::WorstCasePreset;
 
 void BM_WriteWorstCasePreset(benchmark::State& state)
 {
@@ -79,11 +60,7 @@ public:
         std::filesystem::create_directories(mRoot);
         for (int i = 0; i < kFileCount; ++i)
         {
-            PresetData preset;
-            preset.mId = PresetDataId("Pack " + std::to_string(i % 50), "Preset " + std::to_string(i), "Keys", "Ann", 0);
-            preset.mId.mInstrumentId = 92;
-            for (int p = 0; p < 40; ++p)
-                preset.mParameters["Param_" + std::to_string(p)] = 0.5f;
+            PresetData preset = PresetBench::LibraryPreset(i);
             const auto path = mRoot / std::to_string(i);
             std::ofstream os(path, std::ios::binary);
             SavePresetArchive(os, preset);

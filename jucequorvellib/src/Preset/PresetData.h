@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -76,6 +78,20 @@ public:
 class PresetData
 {
 public:
+    PresetData() = default;
+    // Save As: the records of source with record put in place of the main record (slot 0) or of
+    // part slot, and no parameter values. Throws std::out_of_range for a part source lacks.
+    PresetData(const PresetDataId& record, const PresetData& source, unsigned slot, unsigned instrumentId);
+
+    // Brings a freshly read preset up to date in memory: taxonomy, per-instrument migrations,
+    // part clean-up. Always true; errors of the steps reach the caller.
+    static bool FixUpAfterLoad(PresetData& preset);
+    // root / "Factory" or "User" / pack / name; no extension.
+    static std::filesystem::path BuildPresetPath(const PresetDataId& record, const std::filesystem::path& root,
+                                                 bool factory);
+    // The preset info record of usage events; every value is a string.
+    static nlohmann::json ToJson(const PresetDataId& record, bool modified);
+
     std::map<std::string, float> mParameters;
     // Data parameters hold arbitrary bytes (some are four-byte binary integers).
     std::map<std::string, std::string> mData;

@@ -1,0 +1,1 @@
+harlowe_add_benchmark(preset_files LIBS jucequorvellib_preset)
