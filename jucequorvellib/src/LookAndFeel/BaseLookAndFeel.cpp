@@ -85,7 +85,7 @@ BaseLookAndFeel::BaseLookAndFeel(const std::string& name) : mName(name)
                   {"popupmenu-rounded-corner-size", 0.0f}};
     mStrings = {{"popupmenu-submenu-icon", ""}, {"popupmenu-tick-icon", ""}};
 
-    const juce::Font glyphs = GetGlyphFont();
+    const juce::Font glyphs = GetGlyphFont().withHeight(60.0f);
     const juce::Parallelogram<float> box({0.0f, 0.0f}, {60.0f, 0.0f}, {0.0f, 60.0f});
     for (juce::DrawableText& image : mCloseButtonImages) {
         image.setFont(glyphs, true);

@@ -1,8 +1,9 @@
 #include "jucequorvellib/src/Utils/ImageFileHeader.h"
 
+#include "jucequorvellib/src/Utils/BoundedByteSource.h"
+
 #include <array>
 #include <cstring>
-#include <fstream>
 
 namespace Quorvel::JuceQuorvelLib {
 
@@ -83,34 +84,18 @@ std::optional<ImageSize> ReadSize(Source& source, std::uint64_t size)
 
 std::optional<ImageSize> GetImageSizeFromBytes(std::span<const std::uint8_t> bytes)
 {
-    auto source = [bytes](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
-        if (offset > bytes.size() || count > bytes.size() - offset)
-            return false;
-        std::memcpy(out, bytes.data() + offset, count);
-        return true;
-    };
-    return ReadSize(source, bytes.size());
+    BoundedByteSource source(bytes);
+    return ReadSize(source, source.Size());
 }
 
 std::optional<ImageSize> GetImageSizeFromFile(const std::string& path)
 {
     if (path.ends_with(".svg"))
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    BoundedByteSource source(path);
+    if (!source.IsOpen())
         return std::nullopt;
-    const std::streamoff end = file.tellg();
-    if (end < 0)
-        return std::nullopt;
-    const auto size = static_cast<std::uint64_t>(end);
-    auto source = [&file, size](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
-        if (offset > size || count > size - offset)
-            return false;
-        file.seekg(static_cast<std::streamoff>(offset));
-        file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-        return file.gcount() == static_cast<std::streamsize>(count);
-    };
-    return ReadSize(source, size);
+    return ReadSize(source, source.Size());
 }
 
 } // namespace Quorvel::JuceQuorvelLib

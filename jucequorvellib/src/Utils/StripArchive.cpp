@@ -1,8 +1,9 @@
 #include "jucequorvellib/src/Utils/StripArchive.h"
 
+#include "jucequorvellib/src/Utils/BoundedByteSource.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace Quorvel::JuceQuorvelLib {
 
@@ -74,34 +75,20 @@ StripArchiveReader::Frame Read(Source& source, std::uint64_t size, std::int32_t 
 
 StripArchiveReader::Frame StripArchiveReader::ReadFrame(std::span<const std::uint8_t> archive, std::int32_t index)
 {
-    auto source = [archive](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
-        if (offset > archive.size() || count > archive.size() - offset)
-            return false;
-        std::memcpy(out, archive.data() + offset, count);
-        return true;
-    };
-    return Read(source, archive.size(), index);
+    BoundedByteSource source(archive);
+    return Read(source, source.Size(), index);
 }
 
 StripArchiveReader::Frame StripArchiveReader::ReadFrame(const std::string& path, std::int32_t index)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
+    BoundedByteSource source(path);
+    if (!source.IsOpen()) {
         Frame frame;
         frame.status = Status::kCannotOpen;
         frame.error = std::strerror(errno);
         return frame;
     }
-    const std::streamoff end = file.tellg();
-    const std::uint64_t size = end < 0 ? 0 : static_cast<std::uint64_t>(end);
-    auto source = [&file, size](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
-        if (offset > size || count > size - offset)
-            return false;
-        file.seekg(static_cast<std::streamoff>(offset));
-        file.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-        return file.gcount() == static_cast<std::streamsize>(count);
-    };
-    return Read(source, size, index);
+    return Read(source, source.Size(), index);
 }
 
 std::vector<std::uint8_t> BuildStripArchive(std::uint32_t width, std::uint32_t height,

@@ -1,6 +1,7 @@
 #include "basictools/stlutils/ConstantReferences.h"
 
 #include "basictools/CException.h"
+#include "support/ExceptionText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,10 @@ struct SubstitutionCase
 std::string Outcome(const std::function<std::string()>& action, bool& threw)
 {
     threw = false;
-    try {
-        return action();
-    } catch (const CException& e) {
-        threw = true;
-        const std::string what = e.what();
-        return what.substr(0, what.rfind('('));
-    }
+    std::string result;
+    const std::string message = test::ThrownMessage([&] { result = action(); });
+    threw = message != "(no exception)";
+    return threw ? message : result;
 }
 
 class ReferenceForm : public testing::TestWithParam<SubstitutionCase>

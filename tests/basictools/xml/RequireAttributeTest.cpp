@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/xml/XmlDocument.h"
+#include "support/ExceptionText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,13 @@ namespace {
 
 using namespace Quorvel;
 
-// The message without the source place that CException appends in parentheses.
-std::string Message(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        const std::string what = e.what();
-        const std::size_t place = what.rfind('(');
-        return place == std::string::npos ? what : what.substr(0, place);
-    }
-    return "(no exception)";
-}
+using test::ThrownMessage;
 
 TEST(RequireAttribute, MessageHasTheContextOnlyWhenGiven)
 {
-    EXPECT_EQ(Message([] { RequireAttribute(nullptr, "f", 1, "instance"); }),
+    EXPECT_EQ(ThrownMessage([] { RequireAttribute(nullptr, "f", 1, "instance"); }),
               "Attribute (instance) required not defined");
-    EXPECT_EQ(Message([] { RequireAttribute(nullptr, "f", 1, "instance", "Pedal"); }),
+    EXPECT_EQ(ThrownMessage([] { RequireAttribute(nullptr, "f", 1, "instance", "Pedal"); }),
               "Pedal: Attribute (instance) required not defined");
 }
 
@@ -64,7 +54,7 @@ TEST_P(RequireBoundedAttributeTest, ReadsOrRefuses)
     if (c.expected >= 0)
         EXPECT_EQ(read(), static_cast<std::uint32_t>(c.expected));
     else
-        EXPECT_EQ(Message([&] { read(); }), c.message);
+        EXPECT_EQ(ThrownMessage([&] { read(); }), c.message);
 }
 
 const BoundedCase kBoundedCases[] = {

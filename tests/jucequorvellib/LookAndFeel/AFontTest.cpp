@@ -1,6 +1,7 @@
 #include "jucequorvellib/src/LookAndFeel/AFont.h"
 
 #include "basictools/CException.h"
+#include "basictools/CLog.h"
 #include "basictools/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,11 @@ using namespace Quorvel::JuceQuorvelLib;
 class AFontTest : public testing::Test
 {
 protected:
-    AFontTest() { AFont::DeleteInstance(); }
+    AFontTest()
+    {
+        AFont::DeleteInstance();
+        CLog::Instance()->SetCategoryLevel("gui", CLog::kDebug);
+    }
     ~AFontTest() override { AFont::DeleteInstance(); }
 
     test::LogCapture mLog;

@@ -114,6 +114,7 @@ TEST_F(LookAndFeelTest, ScrollbarDrawsNothingWithoutThumbAndNoTransparentTrack)
 {
     juce::ScrollBar bar(true);
     bar.setBounds(0, 0, 10, 100);
+    bar.setLookAndFeel(&mLook);
     juce::Image image = Canvas(10, 100);
     {
         juce::Graphics g(image);
@@ -128,6 +129,7 @@ TEST_F(LookAndFeelTest, ScrollbarDrawsNothingWithoutThumbAndNoTransparentTrack)
     EXPECT_EQ(image.getPixelAt(5, 40).getARGB(), 0xFF878584u);
     EXPECT_EQ(image.getPixelAt(5, 5).getARGB(), 0u);
     EXPECT_EQ(image.getPixelAt(0, 40).getARGB(), 0u);
+    bar.setLookAndFeel(nullptr);
 }
 
 TEST_F(LookAndFeelTest, MinimumThumbSizeAndScrollbarSizes)

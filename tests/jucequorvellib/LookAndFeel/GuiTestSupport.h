@@ -19,7 +19,9 @@ public:
     {
         mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         // The working copy's resources, where the build puts the shipped fonts.
-        Resources::Instance()->AddNewResourcesPath(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/");
+        std::string resources = HARLOWE_SOURCE_ROOT;
+        resources += "/data/resources/";
+        Resources::Instance()->AddNewResourcesPath(resources);
     }
     void TearDown() override { mGui.reset(); }
 

@@ -17,7 +17,7 @@ TEST(KitColours, EveryNameMatchesTheKit)
     const auto names = KitColourNames();
     EXPECT_GT(names.size(), 140u);
     for (const std::string_view name : names) {
-        const juce::String kitName(std::string(name));
+        const juce::String kitName{std::string(name)};
         EXPECT_EQ(FindKitColourForName(name), juce::Colours::findColourForName(kitName, {}).getARGB()) << name;
         EXPECT_EQ(FindKitColourForName(" " + std::string(name) + "\t"),
                   juce::Colours::findColourForName(" " + kitName.toUpperCase() + "\t", {}).getARGB());

@@ -1,11 +1,15 @@
 #include "jucequorvellib/src/LookAndFeel/ALookAndFeel.h"
 
 #include "basictools/CException.h"
+#include "basictools/CLog.h"
 #include "basictools/LogCapture.h"
 #include "basictools/xml/XmlDocument.h"
 #include "jucequorvellib/src/LookAndFeel/AFont.h"
 #include "jucequorvellib/src/Utils/AColour.h"
 #include "support/TempFolder.h"
+
+#include "support/ExceptionText.h"
+#include "support/NoComponentsShared.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +18,14 @@ namespace {
 using namespace Quorvel;
 using namespace Quorvel::JuceQuorvelLib;
 
-class Shared : public BasicShared
-{
-public:
-    Signals* FindSignals(const std::string&) override { return nullptr; }
-    Slots* FindSlots(const std::string&) override { return nullptr; }
-};
+using Shared = test::NoComponentsShared;
+using test::WithoutSourcePlace;
 
-std::string WithoutPlace(const std::string& what)
-{
-    const std::size_t place = what.rfind('(');
-    return place == std::string::npos ? what : what.substr(0, place);
-}
 
 class LookAndFeelXmlTest : public testing::Test
 {
 protected:
+    LookAndFeelXmlTest() { CLog::Instance()->SetCategoryLevel("gui", CLog::kDebug); }
     ~LookAndFeelXmlTest() override
     {
         ALookAndFeel::DeleteInstance();
@@ -44,7 +40,7 @@ protected:
         try {
             look.InitFromXML(document->Root(), mShared);
         } catch (const CException& e) {
-            return WithoutPlace(e.what());
+            return WithoutSourcePlace(e.what());
         }
         return {};
     }
@@ -137,7 +133,7 @@ TEST_F(LookAndFeelXmlTest, MissingIncludeIsSkippedFileWithoutRootnodeThrows)
     ASSERT_EQ(lines.size(), 1u);
     const std::string path = Include("bad.xml", "<other/>");
     EXPECT_EQ(Apply(look, "<lookandfeel><xmlfile filename=\"" + path + "\"/></lookandfeel>"),
-              "Node (rootnode in file " + path + ") required not defined");
+              "Node (rootnode in file " + path + ") required not defined ");
 }
 
 TEST_F(LookAndFeelXmlTest, IncludeCycleIsRefusedWithoutRecursing)

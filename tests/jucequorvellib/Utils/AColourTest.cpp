@@ -3,6 +3,9 @@
 #include "basictools/CException.h"
 #include "basictools/LogCapture.h"
 
+#include "support/ExceptionText.h"
+#include "support/NoComponentsShared.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,12 +16,8 @@ namespace {
 using namespace Quorvel;
 using namespace Quorvel::JuceQuorvelLib;
 
-class Shared : public BasicShared
-{
-public:
-    Signals* FindSignals(const std::string&) override { return nullptr; }
-    Slots* FindSlots(const std::string&) override { return nullptr; }
-};
+using Shared = test::NoComponentsShared;
+using test::WithoutSourcePlace;
 
 struct ColourCase
 {
@@ -28,11 +27,6 @@ struct ColourCase
     const char* message; // the exception text without its source place; null: any exception
 };
 
-std::string WithoutPlace(const std::string& what)
-{
-    const std::size_t place = what.rfind('(');
-    return place == std::string::npos ? what : what.substr(0, place);
-}
 
 class ParseColourTest : public testing::TestWithParam<ColourCase>
 {
@@ -57,7 +51,7 @@ TEST_P(ParseColourTest, GivesTheColourOrTheError)
         ADD_FAILURE() << "no exception";
     } catch (const CException& e) {
         ASSERT_NE(c.message, nullptr) << e.what();
-        EXPECT_EQ(WithoutPlace(e.what()), c.message);
+        EXPECT_EQ(WithoutSourcePlace(e.what()), c.message);
     } catch (const std::invalid_argument&) {
         EXPECT_EQ(c.message, nullptr);
     }
@@ -121,7 +115,7 @@ TEST(ParseColour, NullAttributeIsRefused)
         AColour::GetColourFromAttribute(nullptr, shared);
         ADD_FAILURE();
     } catch (const CException& e) {
-        EXPECT_EQ(WithoutPlace(e.what()), "Attribute color empty - should be tested before calling function");
+        EXPECT_EQ(WithoutSourcePlace(e.what()), "Attribute color empty - should be tested before calling function");
     }
 }
 
@@ -158,7 +152,7 @@ TEST_F(NamedColours, SetColourChangesOnlyExistingEntries)
         table.SetColour("brand-new", 0xFF000002u);
         ADD_FAILURE();
     } catch (const CException& e) {
-        EXPECT_EQ(WithoutPlace(e.what()), "Colour brand-new not defined.");
+        EXPECT_EQ(WithoutSourcePlace(e.what()), "Colour brand-new not defined.");
     }
     EXPECT_EQ(table.GetTable().count("brand-new"), 0u);
 }

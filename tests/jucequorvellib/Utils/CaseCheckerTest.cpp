@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/LogCapture.h"
+#include "support/ExceptionText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,7 @@ namespace {
 using namespace Quorvel;
 using namespace Quorvel::JuceQuorvelLib;
 
-std::string Message(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        const std::string what = e.what();
-        const std::size_t place = what.rfind('(');
-        return place == std::string::npos ? what : what.substr(0, place);
-    }
-    return "(no exception)";
-}
+using test::ThrownMessage;
 
 class CaseCheckerTest : public testing::Test
 {
@@ -69,7 +60,7 @@ TEST_F(CaseCheckerTest, MismatchNamesTheSpellingOnDiskAndIsNotRemembered)
     std::string failures;
     int thrown = 0;
     for (const std::string spelling : {"Skin", "skin"}) {
-        const std::string message = Message([&] { mChecker.CheckPathOnce(mRoot + "/Res/" + spelling + "/a.png"); });
+        const std::string message = ThrownMessage([&] { mChecker.CheckPathOnce(mRoot + "/Res/" + spelling + "/a.png"); });
         if (message == "(no exception)")
             continue;
         ++thrown;
@@ -85,7 +76,7 @@ TEST_F(CaseCheckerTest, MismatchNamesTheSpellingOnDiskAndIsNotRemembered)
 
 TEST_F(CaseCheckerTest, MissingComponentBecomesAClearError)
 {
-    const std::string message = Message([&] { mChecker.CheckPathOnce(mRoot + "/Res/missing/knob.png"); });
+    const std::string message = ThrownMessage([&] { mChecker.CheckPathOnce(mRoot + "/Res/missing/knob.png"); });
     EXPECT_EQ(message.rfind("Path " + mRoot + "/Res/missing/knob.png cannot be checked: ", 0), 0u) << message;
     EXPECT_EQ(mChecker.GetTestedPathCount(), 0u);
 }
