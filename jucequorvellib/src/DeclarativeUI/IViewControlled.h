@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basictools/CException.h"
 #include "jucequorvellib/src/DeclarativeUI/IParameterController.h"
 
 #include <cstdint>
@@ -40,13 +41,15 @@ public:
     }
     void SetCurrentEntry(int index) { mCurrentEntry = index; }
 
-    // The controller of `id`, or of the first bound parameter for -1; null when not bound.
+    // The controller of `id`, or of the first bound parameter for -1. A parameter the widget is
+    // not bound to is a fault of the description or the widget: it throws.
     IParameterController* GetParameterController(std::int64_t id) const
     {
         for (const ParamEntry& entry : mEntries)
             if (id == -1 || entry.id == id)
                 return entry.controller.get();
-        return nullptr;
+        throw CException("IViewControlled - The parameter " + std::to_string(id) + " is not bound to this widget",
+                         "GetParameterController", __LINE__);
     }
 
 protected:

@@ -173,6 +173,69 @@ TEST_F(HighlightTest, SelectionForAssignmentFollowsTheLearnState)
     EXPECT_TRUE(controller->IsSelectedForMidiAssignment());
 }
 
+// A macro manager where this parameter is driven by macro 40 and belongs to its slot's set.
+class Macros : public IParamMappingQueries
+{
+public:
+    bool FindMappingParamId(std::uint32_t, std::uint32_t& macroId) const override
+    {
+        macroId = 40;
+        return true;
+    }
+    bool IsMappedInSlot(std::uint32_t) const override { return mappedInSlot; }
+    bool IsInMappingSet(std::uint32_t) const override { return false; }
+    std::uint32_t GetCurrentParamId() const override { return 0; }
+    bool mappedInSlot = false;
+};
+
+// The 8-byte record of a macro assignment: parameter id, then whether it is assigned.
+ParamValue MacroRecord(std::int32_t id, std::int32_t assigned)
+{
+    std::uint8_t bytes[8];
+    std::memcpy(bytes, &id, 4);
+    std::memcpy(bytes + 4, &assigned, 4);
+    return ParamValue(bytes, sizeof bytes);
+}
+
+TEST_F(HighlightTest, MacroMappingAndTransferFlagsFollowTheirParameters)
+{
+    ParamDescriptor mapped = mManager.mDescriptors[kParam];
+    mapped.mMappingRoles = ParamMappingRoles::kMapAssignable;
+    mManager.mDescriptors[kParam] = mapped;
+    Macros macros;
+    DovivGuiParamController controller(&mManager, kParam, nullptr, &mView, &mManager.GetParamDescriptor(kParam),
+                                       &macros, &mHighlight);
+
+    mManager.Change(FakeParamManager::ReservedId(16), MacroRecord(kParam, 1), 2);
+    EXPECT_TRUE(mHighlight.mMacroAssigned);
+    mManager.Change(FakeParamManager::ReservedId(16), MacroRecord(-1, 1), 2);
+    EXPECT_FALSE(mHighlight.mMacroAssigned);
+    const std::uint8_t wrong[5] = {};
+    mManager.Change(FakeParamManager::ReservedId(16), ParamValue(wrong, sizeof wrong), 2);
+    EXPECT_EQ(mLog.Matching("MacroAssignedParamIdChanged data value size is wrong for param :17, is 5 should be :8").size(),
+              1u);
+
+    mManager.Change(FakeParamManager::ReservedId(15), ParamValue(static_cast<float>(kParam)), 2);
+    EXPECT_TRUE(mHighlight.mMapTarget);
+    mManager.Change(FakeParamManager::ReservedId(15), ParamValue(-7.0f), 2);
+    EXPECT_FALSE(mHighlight.mMapTarget);
+
+    mManager.Change(FakeParamManager::ReservedId(12), ParamValue(1.0f), 2);
+    EXPECT_TRUE(mHighlight.mMapAssignMode); // driven by a macro, but not in its slot's mapped set
+    EXPECT_TRUE(mHighlight.mMapAssignModeVisible);
+    macros.mappedInSlot = true;
+    mManager.Change(FakeParamManager::ReservedId(12), ParamValue(1.0f), 2);
+    EXPECT_FALSE(mHighlight.mMapAssignMode);
+    EXPECT_TRUE(mHighlight.mMapAssignModeVisible);
+    // In map-assign mode the selection follows the macro that drives the parameter.
+    mManager.Change(FakeParamManager::InternalId(3), ParamValue(40.0f), 2);
+    EXPECT_TRUE(mHighlight.mSelectedForAssignment);
+
+    mManager.Change(FakeParamManager::ReservedId(43), ParamValue(1.0f), 2);
+    EXPECT_TRUE(mHighlight.mTransferMode);
+    EXPECT_FALSE(mHighlight.mTransferSelected);
+}
+
 TEST_F(ControllerTest, HostChangesOfTheCurrentEntryAreCopied)
 {
     constexpr std::uint32_t kCopy = 18;
