@@ -2,6 +2,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/LogCapture.h"
+#include "basictools/Resources.h"
 #include "jucequorvellib/src/Utils/ImageFileHeader.h"
 #include "jucequorvellib/src/Utils/StripArchive.h"
 #include "support/TempFolder.h"
@@ -215,6 +216,34 @@ TEST_F(ImageManagerTest, FailedDrawablesAreRememberedAsNull)
     const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)";
     Write(mFolder.Path() / "ok.svg", Bytes(svg.begin(), svg.end()));
     EXPECT_NE(Manager().GetDrawable(mRoot + "ok.svg"), nullptr);
+}
+
+TEST_F(ImageManagerTest, SizeChangeReloadsLoadedImagesOnce)
+{
+    Write(mFolder.Path() / "1/k.png", Png(2, 2, juce::Colours::red));
+    Write(mFolder.Path() / "2/k.png", Png(4, 4, juce::Colours::red));
+    Write(mFolder.Path() / "2/only-size.png", Png(3, 3, juce::Colours::red));
+    Manager().SetSize("1");
+    const std::string name = mRoot + "__SIZE__/k.png";
+    EXPECT_EQ(Manager().GetImage(name).getWidth(), 2);
+    EXPECT_EQ(Manager().GetCachedImageSize(mRoot + "2/only-size.png"), std::pair(3, 3));
+    mLog.Clear();
+    Manager().SetSize("2");
+    Manager().SetSize("2");
+    EXPECT_EQ(mLog.Matching("Load image from file").size(), 1u);
+    EXPECT_EQ(Manager().GetImageCache().at(name).width, 4);
+    EXPECT_TRUE(Manager().GetImageCache().at(mRoot + "2/only-size.png").image.isNull());
+}
+
+TEST_F(ImageManagerTest, SharedFolderBesideTheResources)
+{
+    std::filesystem::create_directories(mFolder.Path() / "Shared");
+    std::filesystem::create_directories(mFolder.Path() / "resources");
+    Resources::Instance()->AddNewResourcesPath(mRoot + "resources/");
+    Manager().UpdateSharedFolder();
+    Resources::Instance()->AddNewResourcesPath(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/");
+    EXPECT_EQ(Manager().GetSharedFolder(), mRoot + "resources/../Shared");
+    EXPECT_EQ(Manager().ResolveConstants("__SHARED__/a.png"), mRoot + "resources/../Shared/a.png");
 }
 
 TEST_F(ImageManagerTest, LoadTimeAccumulatesAndClears)
