@@ -115,6 +115,22 @@ protected:
     AssignmentHighlight mHighlight{[this] { ++mRepaints; }};
 };
 
+TEST_F(HighlightTest, ReservedListenersGoWithTheController)
+{
+    {
+        auto controller = Make(&mView, &mHighlight);
+        for (int kind : {2, 3, 4})
+            EXPECT_NE(mManager.mRegistry.FindListeners(FakeParamManager::InternalId(kind)), nullptr);
+        EXPECT_NE(mManager.mRegistry.FindListeners(FakeParamManager::ReservedId(43)), nullptr);
+        // Not mapped nor mappable: no macro listeners.
+        EXPECT_EQ(mManager.mRegistry.FindListeners(FakeParamManager::ReservedId(12)), nullptr);
+    }
+    for (int kind : {2, 3, 4})
+        EXPECT_EQ(mManager.mRegistry.FindListeners(FakeParamManager::InternalId(kind)), nullptr);
+    EXPECT_EQ(mManager.mRegistry.FindListeners(FakeParamManager::ReservedId(43)), nullptr);
+    EXPECT_TRUE(mLog.Matching("could not find listener").empty());
+}
+
 // The 24-byte record of a MIDI assignment: parameter id, then a double at byte 4 (unaligned).
 ParamValue AssignmentRecord(std::int32_t id, double value)
 {

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace Quorvel::WrapperLib {
 
@@ -88,41 +90,44 @@ bool DovivGuiParamController::ListensToMapping() const
     return IsMapped() || IsMappableToMacro();
 }
 
-void DovivGuiParamController::AddReservedListeners()
+std::vector<std::pair<bool, int>> DovivGuiParamController::ReservedListenings() const
 {
+    // (internal table, kind) of every reserved parameter whose changes this widget shows.
+    std::vector<std::pair<bool, int>> kinds;
     if (ListensToLearn())
-        mParamManager->AddReservedInternalParamListener(
-            ReservedInternalKind::kCurrentParamIdSelectedForMidiCCAssignment, Slot(), this);
+        kinds.emplace_back(true, ReservedInternalKind::kCurrentParamIdSelectedForMidiCCAssignment);
     if (IsMidiLearnable()) {
-        mParamManager->AddReservedInternalParamListener(ReservedInternalKind::kParamIdMidiAssignmentChanged, Slot(), this);
-        mParamManager->AddReservedInternalParamListener(ReservedInternalKind::kMidiAssign, Slot(), this);
+        kinds.emplace_back(true, ReservedInternalKind::kParamIdMidiAssignmentChanged);
+        kinds.emplace_back(true, ReservedInternalKind::kMidiAssign);
     }
     if (ListensToMapping()) {
-        mParamManager->AddReservedParamListener(ReservedKind::kMapAssignModeOn, Slot(), this);
-        mParamManager->AddReservedParamListener(ReservedKind::kCurrentMapAssignTargetParamId, Slot(), this);
-        mParamManager->AddReservedParamListener(ReservedKind::kMacroAssignedParamIdChanged, Slot(), this);
+        kinds.emplace_back(false, ReservedKind::kMapAssignModeOn);
+        kinds.emplace_back(false, ReservedKind::kCurrentMapAssignTargetParamId);
+        kinds.emplace_back(false, ReservedKind::kMacroAssignedParamIdChanged);
     }
     if (IsTransferable())
-        mParamManager->AddReservedParamListener(ReservedKind::kParamTransferAssignModeOn, Slot(), this);
+        kinds.emplace_back(false, ReservedKind::kParamTransferAssignModeOn);
+    return kinds;
+}
+
+void DovivGuiParamController::AddReservedListeners()
+{
+    for (const auto& [internal, kind] : ReservedListenings()) {
+        if (internal)
+            mParamManager->AddReservedInternalParamListener(kind, Slot(), this);
+        else
+            mParamManager->AddReservedParamListener(kind, Slot(), this);
+    }
 }
 
 void DovivGuiParamController::RemoveReservedListeners()
 {
-    if (ListensToLearn())
-        mParamManager->RemoveReservedInternalParamListener(
-            ReservedInternalKind::kCurrentParamIdSelectedForMidiCCAssignment, Slot(), this);
-    if (IsMidiLearnable()) {
-        mParamManager->RemoveReservedInternalParamListener(ReservedInternalKind::kParamIdMidiAssignmentChanged, Slot(),
-                                                           this);
-        mParamManager->RemoveReservedInternalParamListener(ReservedInternalKind::kMidiAssign, Slot(), this);
+    for (const auto& [internal, kind] : ReservedListenings()) {
+        if (internal)
+            mParamManager->RemoveReservedInternalParamListener(kind, Slot(), this);
+        else
+            mParamManager->RemoveReservedParamListener(kind, Slot(), this);
     }
-    if (ListensToMapping()) {
-        mParamManager->RemoveReservedParamListener(ReservedKind::kMapAssignModeOn, Slot(), this);
-        mParamManager->RemoveReservedParamListener(ReservedKind::kCurrentMapAssignTargetParamId, Slot(), this);
-        mParamManager->RemoveReservedParamListener(ReservedKind::kMacroAssignedParamIdChanged, Slot(), this);
-    }
-    if (IsTransferable())
-        mParamManager->RemoveReservedParamListener(ReservedKind::kParamTransferAssignModeOn, Slot(), this);
 }
 
 std::optional<std::uint32_t> DovivGuiParamController::Internal(int kind) const

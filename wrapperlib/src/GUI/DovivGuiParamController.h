@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Quorvel::WrapperLib {
 
@@ -94,6 +96,7 @@ private:
     bool IsMapped() const;
     bool ListensToLearn() const;
     bool ListensToMapping() const;
+    std::vector<std::pair<bool, int>> ReservedListenings() const;
     void AddReservedListeners();
     void RemoveReservedListeners();
     void ApplyValue(const ParamValue& value, bool notify);
