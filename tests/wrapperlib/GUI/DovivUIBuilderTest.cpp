@@ -1,6 +1,7 @@
 #include "wrapperlib/src/GUI/DovivUIBuilder.h"
 
 #include "FakeParamManager.h"
+#include "support/TempFolder.h"
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/LogCapture.h"
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -95,6 +100,49 @@ TEST_F(BuilderTest, DumpLeavesOutMidiHelpersUnlessAll)
     builder.WriteParameterDump(all, true);
     EXPECT_NE(all.str().find("MIDI CC helper 1"), std::string::npos);
     EXPECT_EQ(mLog.Matching("Parameters Infos Done").size(), 2u);
+}
+
+// Points the user's Desktop folder somewhere else for the scope's length.
+class DesktopFolder
+{
+public:
+    explicit DesktopFolder(const std::filesystem::path& desktop)
+    {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            mOld = old;
+        std::ofstream(mConfig.Path() / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << desktop.string() << "\"\n";
+        ::setenv("XDG_CONFIG_HOME", mConfig.Path().c_str(), 1);
+    }
+    ~DesktopFolder()
+    {
+        if (mOld)
+            ::setenv("XDG_CONFIG_HOME", mOld->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    Quorvel::test::TempFolder mConfig;
+    std::optional<std::string> mOld;
+};
+
+TEST_F(BuilderTest, DumpGoesToTheDesktopAndAMissingDesktopLosesOnlyTheLines)
+{
+    Quorvel::test::TempFolder desktop;
+    DovivUIBuilder builder(mHost, 0);
+    {
+        DesktopFolder redirect(desktop.Path());
+        builder.DumpParameters(false);
+    }
+    std::ifstream dump(desktop.Path() / "param.txt");
+    std::stringstream text;
+    text << dump.rdbuf();
+    EXPECT_NE(text.str().find("Param: Drive"), std::string::npos);
+    {
+        DesktopFolder redirect(desktop.Path() / "missing");
+        EXPECT_NO_THROW(builder.DumpParameters(true));
+    }
+    EXPECT_FALSE(std::filesystem::exists(desktop.Path() / "missing"));
 }
 
 TEST_F(BuilderTest, ControllersAreMadeAndRebound)
