@@ -183,6 +183,28 @@ TEST_F(LookAndFeelTest, PopupSeparatorIsOnePixelHigh)
     EXPECT_EQ(image.getPixelAt(5, 2).getAlpha(), 0); // inset by a tenth of the width
 }
 
+TEST_F(LookAndFeelTest, PopupItemTextSizeFollowsTheItemNotTheMenuFont)
+{
+    const auto paint = [this](float menuFontHeight) {
+        mLook.SetPopupMenuFont(juce::Font(menuFontHeight));
+        juce::Image image = Canvas(200, 20);
+        juce::Graphics g(image);
+        mLook.drawPopupMenuItem(g, {0, 0, 200, 20}, false, true, false, false, false, "Harlowe", "", nullptr, nullptr);
+        return image;
+    };
+    const juce::Image small = paint(8.0f);
+    const juce::Image large = paint(60.0f);
+    int differing = 0;
+    int inked = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x) {
+            differing += small.getPixelAt(x, y) != large.getPixelAt(x, y) ? 1 : 0;
+            inked += small.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 20);
+}
+
 TEST_F(LookAndFeelTest, GradientGlowCompoundsTheAlphas)
 {
     juce::ColourGradient gradient(juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 10.0f, 0.0f, false);
