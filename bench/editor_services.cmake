@@ -1,0 +1,2 @@
+harlowe_add_benchmark(editor_services LIBS jucequorvellib_lookandfeel)
+harlowe_use_juce(bench_editor_services)
