@@ -1,0 +1,46 @@
+#include "jucequorvellib/src/Midi/MidiAssignmentConfig.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Quorvel::JuceQuorvelLib {
+
+MidiAssignmentConfig::MidiAssignmentConfig()
+{
+    // A load factor of 1 keeps look-ups at one bucket on average while the tables stay small.
+    mCCs.max_load_factor(1.0f);
+    mRPNs.max_load_factor(1.0f);
+    mNRPNs.max_load_factor(1.0f);
+    mParamIndex.max_load_factor(1.0f);
+    Reset();
+}
+
+void MidiAssignmentConfig::Reset()
+{
+    std::memset(mName, 0, sizeof(mName));
+    mCCs.clear();
+    mRPNs.clear();
+    mNRPNs.clear();
+    mParamIndex.clear();
+}
+
+void MidiAssignmentConfig::SetName(std::string_view name)
+{
+    const std::size_t length = std::min(name.size(), kNameCapacity - 1);
+    std::memset(mName, 0, sizeof(mName));
+    std::memcpy(mName, name.data(), length);
+}
+
+const MidiCCAssignment* MidiAssignmentConfig::FindCC(int number, int channel) const
+{
+    const auto it = mCCs.find(ControllerKey(number, channel));
+    return it == mCCs.end() ? nullptr : &it->second;
+}
+
+MidiCCAssignment* MidiAssignmentConfig::FindCC(int number, int channel)
+{
+    const auto it = mCCs.find(ControllerKey(number, channel));
+    return it == mCCs.end() ? nullptr : &it->second;
+}
+
+} // namespace Quorvel::JuceQuorvelLib
