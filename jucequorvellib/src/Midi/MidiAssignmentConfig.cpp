@@ -26,7 +26,11 @@ void MidiAssignmentConfig::Reset()
 
 void MidiAssignmentConfig::SetName(std::string_view name)
 {
-    const std::size_t length = std::min(name.size(), kNameCapacity - 1);
+    std::size_t length = std::min(name.size(), kNameCapacity - 1);
+    // Cut on a character boundary: half a UTF-8 sequence would make every later save fail.
+    if (length < name.size())
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
     std::memset(mName, 0, sizeof(mName));
     std::memcpy(mName, name.data(), length);
 }

@@ -1,22 +1,257 @@
-// The manager's configuration files: paths, reading, loading and saving.
+// The manager's configuration files: paths, loading and saving.
 #include "jucequorvellib/src/Midi/MidiConfigManager.h"
+
+#include "basictools/CLog.h"
+#include "basictools/xml/XmlDocument.h"
+#include "basictools/xml/xml_tools.h"
+
+#include <filesystem>
+#include <memory>
 
 namespace Quorvel::JuceQuorvelLib {
 
-std::string MidiConfigManager::GetFactoryMidiConfigsPath() const { return {}; }
-std::string MidiConfigManager::GetUserMidiConfigsPath() const { return {}; }
-std::string MidiConfigManager::GetUserFallbackMidiConfigsPath() const { return {}; }
-bool MidiConfigManager::SaveMIDIConfigs(const std::string&, bool) { return false; }
-bool MidiConfigManager::SaveAllMIDIConfigs() { return false; }
-bool MidiConfigManager::AddMidiConfigAndSave(const MidiAssignmentConfig&, const std::string&, bool) { return false; }
-bool MidiConfigManager::AddMidiConfigToFile(const MidiAssignmentConfig&, bool) { return false; }
-bool MidiConfigManager::LoadMIDIConfigFiles(bool) { return false; }
-bool MidiConfigManager::LoadMIDIConfigs(const std::string&, bool) { return false; }
-std::string MidiConfigManager::WriteMidiConfigFile() const { return {}; }
-bool MidiConfigManager::ReadMidiConfigFile(const std::string&) { return false; }
-bool MidiConfigManager::ExportCurrentMIDIConfigOnFile(const std::string&, const std::string&) const { return false; }
-bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string&, std::string&) { return false; }
-bool MidiConfigManager::LoadFallbackMIDIConfigs(const std::string&, const ParamNameResolver&, bool) { return false; }
-bool MidiConfigManager::LoadMIDIConfigs(const std::string&, bool, const ParamNameResolver&, bool) { return false; }
+namespace {
+
+using XmlNode = rapidxml::xml_node<char>;
+
+constexpr const char* kMidiConfigFileName = "plugin.prefmidi.xml";
+constexpr const char* kControllersFileName = "controllers.prefmidi.xml";
+
+std::string JoinPath(std::string folder, std::string_view name)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    folder.append(name);
+    return folder;
+}
+
+// The folder above the resources folder, where user files live beside "resources/".
+std::string UserTmpFolder(const std::string& resourcesFolder)
+{
+    std::string folder = resourcesFolder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return JoinPath(std::filesystem::path(folder).parent_path().string(), "tmp");
+}
+
+std::string ExceptionSuffix(const std::exception& error)
+{
+    const std::string text = error.what();
+    return text.empty() ? std::string() : " : " + text;
+}
+
+bool IsExpectedFactoryLayout(std::string_view name)
+{
+    return name == "Generic" || name == "Pellix 3" || name == "Tonnard";
+}
+
+// A file whose configurations are added to another's: an include or the shared controller
+// file. One that cannot be read or has no root adds nothing and the load goes on.
+void AppendConfigsOfFile(MidiConfigList& out, const std::string& path, const ParamNameResolver& resolver,
+                         const char* what)
+{
+    std::unique_ptr<rapidxml::xml_document<char>> document;
+    std::string buffer;
+    const XmlNode* root = xml_tools::ParseXmlFileRoot(path, document, buffer, false);
+    if (root == nullptr) {
+        QUORVEL_LOG("midi", CLog::kWarning, "Skipped ", what, " midi config file without rootnode : ", path);
+        return;
+    }
+    MidiConfigManager::GetMidiConfigsFromXmlDocument(out, root->first_node(), resolver);
+}
+
+} // namespace
+
+std::string MidiConfigManager::GetFactoryMidiConfigsPath() const
+{
+    return JoinPath(mLocations.mResourcesFolder(), kMidiConfigFileName);
+}
+
+std::string MidiConfigManager::GetUserMidiConfigsPath() const
+{
+    return JoinPath(UserTmpFolder(mLocations.mResourcesFolder()), kMidiConfigFileName);
+}
+
+std::string MidiConfigManager::GetUserFallbackMidiConfigsPath() const
+{
+    return JoinPath(UserTmpFolder(mLocations.mResourcesFolder()), kControllersFileName);
+}
+
+bool MidiConfigManager::LoadMIDIConfigFiles(bool includeFactoryFile)
+{
+    bool ok = true;
+    std::error_code error;
+    const std::string factoryPath = GetFactoryMidiConfigsPath();
+    if (includeFactoryFile && std::filesystem::is_regular_file(factoryPath, error))
+        ok = LoadMIDIConfigs(factoryPath, true) && ok;
+    const std::string userPath = GetUserMidiConfigsPath();
+    if (std::filesystem::exists(userPath, error))
+        ok = LoadMIDIConfigs(userPath, false) && ok;
+    return ok;
+}
+
+bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool factory)
+{
+    const bool ok = LoadMIDIConfigs(path, false, ParamNameResolver(), !factory);
+    if (!ok && factory)
+        QUORVEL_LOG("midi", CLog::kError, "Failed to load factory MIDI Config on file ", path);
+    return ok;
+}
+
+bool MidiConfigManager::LoadFallbackMIDIConfigs(const std::string& path, const ParamNameResolver& resolver, bool isUser)
+{
+    const bool ok = LoadMIDIConfigs(path, true, resolver, isUser);
+    if (!ok)
+        QUORVEL_LOG("midi", CLog::kError, "Failed to load controller MIDI Config on file ", path);
+    return ok;
+}
+
+bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool isFallback, const ParamNameResolver& resolver,
+                                        bool isUser)
+{
+    const bool isFactory = !isFallback && !isUser;
+    const bool isUserControllers = isFallback && isUser;
+    bool result = true;
+    try {
+        std::unique_ptr<rapidxml::xml_document<char>> document;
+        std::string buffer;
+        const XmlNode* root = xml_tools::ParseXmlFileRoot(path, document, buffer, false);
+        if (root == nullptr) {
+            QUORVEL_LOG("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
+            return false;
+        }
+
+        MidiConfigList read;
+        GetMidiConfigsFromXmlDocument(read, root->first_node(), resolver);
+
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        for (const XmlNode* include = root->first_node("include"); include != nullptr;
+             include = include->next_sibling("include")) {
+            const std::string name = xml_tools::GetRequiredAttribute(include, "controllers");
+            AppendConfigsOfFile(read, JoinPath(folder, name), resolver, "included");
+        }
+
+        if (isFallback && mLocations.mSharedFolder) {
+            const std::string shared = mLocations.mSharedFolder();
+            if (!shared.empty()) {
+                const std::string sharedFile =
+                    JoinPath(JoinPath(shared, "controllers"), mLocations.mSharedControllerFileName);
+                std::error_code error;
+                if (std::filesystem::exists(sharedFile, error))
+                    AppendConfigsOfFile(read, sharedFile, resolver, "shared");
+            }
+        }
+
+        for (MidiAssignmentConfig& config : read) {
+            if (isFactory) {
+                config.mFactory = true;
+                if (std::string_view(config.mName) == "Default")
+                    config.SetName("Generic");
+                if (!IsExpectedFactoryLayout(config.mName)) {
+                    CLog::Instance()->Log("midi", CLog::kError, "The factory midi config ", config.GetName(),
+                                          " is not recognized as one of the expected layout");
+                    result = false;
+                    break;
+                }
+            } else if (isFallback) {
+                config.mFactory = true;
+            } else if (std::string_view(config.mName) == "Empty") {
+                continue;
+            }
+            if (isUserControllers)
+                UpdateMidiConfig(config.GetKey(), config, true);
+            else
+                AddMidiConfig(config.GetKey(), config, isFallback);
+        }
+
+        if (result && isFactory && !MidiConfigExists({"Empty", true})) {
+            MidiAssignmentConfig empty;
+            empty.SetName("Empty");
+            empty.mFactory = true;
+            empty.mReadOnly = true;
+            AddMidiConfig(empty.GetKey(), empty, false);
+        }
+
+        if (result && isUserControllers) {
+            SetCurrentFallbackMidiConfigName(mFallbackConfigName);
+        } else if (result) {
+            if (const XmlNode* defaults = root->first_node("defaultmidiconfig")) {
+                const auto* nameAttribute = defaults->first_attribute("name");
+                const std::string name = nameAttribute != nullptr ? nameAttribute->value() : std::string();
+                if (isUser) {
+                    const auto* factoryAttribute = defaults->first_attribute("factory");
+                    const bool factory = factoryAttribute != nullptr &&
+                                         xml_tools::ParseBool(factoryAttribute->value(), "defaultmidiconfig", "factory");
+                    mDefaultConfig = {name, factory};
+                    SetCurrentMidiConfigName(mDefaultConfig);
+                } else if (isFallback) {
+                    SetCurrentFallbackMidiConfigName(name);
+                }
+            }
+            for (const XmlNode* node = root->first_node("defaultconfigcontrollers"); node != nullptr;
+                 node = node->next_sibling("defaultconfigcontrollers")) {
+                const std::string controller = xml_tools::GetRequiredAttribute(node, "midicontrollername");
+                const std::string config = xml_tools::GetRequiredAttribute(node, "config");
+                mControllerConfigNames[static_cast<std::size_t>(GetControllerNameIndex(controller))] = config;
+            }
+        }
+    } catch (const std::exception& error) {
+        QUORVEL_LOG("description", CLog::kError, "[XML] Error on parse midi config file ", path, ExceptionSuffix(error));
+        result = false;
+    }
+    PublishAssignments();
+    return result;
+}
+
+bool MidiConfigManager::SaveMIDIConfigs(const std::string& path, bool fallback)
+{
+    try {
+        if (fallback)
+            StoreMidiConfigInList(true);
+        auto holder = std::make_unique<XmlDocument>();
+        XmlNode* root = xml_tools::CreateDocument(holder);
+        if (root == nullptr) {
+            QUORVEL_LOG("midi", CLog::kError, " Error on opening XML document.");
+            return false;
+        }
+        auto& document = holder->Document();
+        xml_tools::AppendAttribute(document, root, "version", "2");
+        if (!fallback) {
+            XmlNode* defaults = xml_tools::AppendChild(document, "defaultmidiconfig", root);
+            xml_tools::AppendAttribute(document, defaults, "deprecated", "1");
+            xml_tools::AppendAttribute(document, defaults, "name", mDefaultConfig.mName);
+            xml_tools::AppendAttribute(document, defaults, "factory", mDefaultConfig.mFactory ? "1" : "0");
+            for (int row = 0; row < kNbKnownControllers; ++row) {
+                const std::string& config = mControllerConfigNames[static_cast<std::size_t>(row)];
+                if (config.empty())
+                    continue;
+                XmlNode* node = xml_tools::AppendChild(document, "defaultconfigcontrollers", root);
+                xml_tools::AppendAttribute(document, node, "midicontrollername", KnownControllerNames()[static_cast<std::size_t>(row)]);
+                xml_tools::AppendAttribute(document, node, "config", config);
+            }
+            for (const auto& config : mConfigs)
+                if (!config.mFactory)
+                    WriteMidiConfigNode(document, root, config, false);
+        } else {
+            for (const auto& config : mFallbackConfigs)
+                WriteMidiConfigNode(document, root, config, true);
+        }
+        if (!xml_tools::SaveXmlFile(path, holder)) {
+            QUORVEL_LOG("midi", CLog::kError, " Failed to save midi config pref on file ", path);
+            return false;
+        }
+    } catch (const std::exception& error) {
+        QUORVEL_LOG("description", CLog::kError, "[XML] Error on write midi config file ", path, ExceptionSuffix(error));
+        return false;
+    }
+    return true;
+}
+
+bool MidiConfigManager::SaveAllMIDIConfigs()
+{
+    const bool main = SaveMIDIConfigs(GetUserMidiConfigsPath(), false);
+    const bool controllers = SaveMIDIConfigs(GetUserFallbackMidiConfigsPath(), true);
+    return main && controllers;
+}
 
 } // namespace Quorvel::JuceQuorvelLib

@@ -3,6 +3,8 @@
 #include "jucequorvellib/src/Midi/MidiAssignmentConfig.h"
 #include "jucequorvellib/src/Midi/MidiAssignmentInfo.h"
 
+#include <rapidxml/rapidxml.hpp>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -161,6 +163,16 @@ public:
 
     void SetMidiConfigModified(bool fallback);
     void StoreMidiConfigInList(bool fallback);
+
+    // ---- XML form of configurations -------------------------------------------------------
+    // Appends the configurations of `first` and its following "midiconfig" siblings. Refused
+    // assignments are logged and skipped; malformed booleans throw.
+    static void GetMidiConfigsFromXmlDocument(MidiConfigList& out, const rapidxml::xml_node<char>* first,
+                                              const ParamNameResolver& resolver);
+    // Main form: the assigned controllers. Fallback form: the editable controllers, NRPNs and
+    // RPNs, for merging back into the factory controller configurations.
+    static void WriteMidiConfigNode(rapidxml::xml_document<char>& document, rapidxml::xml_node<char>* parent,
+                                    const MidiAssignmentConfig& config, bool fallbackForm);
 
     std::string GetFactoryMidiConfigsPath() const;
     std::string GetUserMidiConfigsPath() const;
