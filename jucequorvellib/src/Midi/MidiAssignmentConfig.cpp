@@ -37,14 +37,33 @@ void MidiAssignmentConfig::SetName(std::string_view name)
 
 const MidiCCAssignment* MidiAssignmentConfig::FindCC(int number, int channel) const
 {
+    // An out-of-range number or channel would land on another controller's key.
+    if (!IsValidController(number) || !IsValidChannel(channel))
+        return nullptr;
     const auto it = mCCs.find(ControllerKey(number, channel));
     return it == mCCs.end() ? nullptr : &it->second;
 }
 
 MidiCCAssignment* MidiAssignmentConfig::FindCC(int number, int channel)
 {
+    if (!IsValidController(number) || !IsValidChannel(channel))
+        return nullptr;
     const auto it = mCCs.find(ControllerKey(number, channel));
     return it == mCCs.end() ? nullptr : &it->second;
+}
+
+const MidiRPNAssignment* MidiAssignmentConfig::FindRPN(int number, int channel, bool nrpn) const
+{
+    return const_cast<MidiAssignmentConfig*>(this)->FindRPN(number, channel, nrpn);
+}
+
+MidiRPNAssignment* MidiAssignmentConfig::FindRPN(int number, int channel, bool nrpn)
+{
+    if (!IsValidRPN(number) || !IsValidChannel(channel))
+        return nullptr;
+    RPNTable& table = RPNs(nrpn);
+    const auto it = table.find(RPNKey(number, channel));
+    return it == table.end() ? nullptr : &it->second;
 }
 
 } // namespace Quorvel::JuceQuorvelLib

@@ -115,8 +115,12 @@ public:
     }
     static constexpr bool IsValidRPN(int number) noexcept { return number >= 0 && number < kNbRPNPerChannel; }
 
+    // Null for a missing entry, and for a number or channel out of range.
     const MidiCCAssignment* FindCC(int number, int channel) const;
     MidiCCAssignment* FindCC(int number, int channel);
+    // Null for a missing entry, and for a number or channel out of range.
+    const MidiRPNAssignment* FindRPN(int number, int channel, bool nrpn) const;
+    MidiRPNAssignment* FindRPN(int number, int channel, bool nrpn);
     const RPNTable& RPNs(bool nrpn) const { return nrpn ? mNRPNs : mRPNs; }
     RPNTable& RPNs(bool nrpn) { return nrpn ? mNRPNs : mRPNs; }
 

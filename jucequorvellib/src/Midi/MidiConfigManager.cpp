@@ -282,11 +282,10 @@ bool MidiConfigManager::SetCCEditable(bool editable, int number, int channel, bo
 
 bool MidiConfigManager::SetRPNEditable(bool editable, int number, int channel, bool isNRPN, bool fallback)
 {
-    auto& table = WorkingCopy(fallback).RPNs(isNRPN);
-    const auto it = table.find(MidiAssignmentConfig::RPNKey(number, channel));
-    if (it == table.end())
+    MidiRPNAssignment* entry = WorkingCopy(fallback).FindRPN(number, channel, isNRPN);
+    if (entry == nullptr)
         return false;
-    it->second.mEditable = editable;
+    entry->mEditable = editable;
     return true;
 }
 
@@ -301,11 +300,10 @@ bool MidiConfigManager::SetCCNonExclusive(bool nonExclusive, int number, int cha
 
 bool MidiConfigManager::SetRPNNonExclusive(bool nonExclusive, int number, int channel, bool isNRPN, bool fallback)
 {
-    auto& table = WorkingCopy(fallback).RPNs(isNRPN);
-    const auto it = table.find(MidiAssignmentConfig::RPNKey(number, channel));
-    if (it == table.end())
+    MidiRPNAssignment* entry = WorkingCopy(fallback).FindRPN(number, channel, isNRPN);
+    if (entry == nullptr)
         return false;
-    it->second.mNonExclusive = nonExclusive;
+    entry->mNonExclusive = nonExclusive;
     return true;
 }
 
@@ -340,11 +338,9 @@ bool MidiConfigManager::SetMIDICCAssigned(int paramId, int number, int channel, 
     if (shared.empty()) {
         toRemove = all;
     } else {
-        // The key channel x 130 - 1 is where an assignment read without a controller number
-        // used to be filed; such entries are refused now, so only its non-exclusive form counts.
-        const auto it = config.mCCs.find(MidiAssignmentConfig::ControllerKey(-1, channel));
-        if (it != config.mCCs.end() && it->second.mNonExclusive)
-            return true;
+        // Numberless assignments are refused on reading, so no entry can stand for "every
+        // controller of this parameter": the key channel x 130 - 1 would be the previous
+        // channel's controller 129, which says nothing about this removal.
         for (const auto& cc : all)
             if (std::find(shared.begin(), shared.end(), cc) == shared.end())
                 toRemove.push_back(cc);
@@ -375,6 +371,8 @@ void MidiConfigManager::NotifyMidiAssignmentChanged(int paramId, int number, int
 void MidiConfigManager::AssignCC(MidiAssignmentConfig& config, int number, int channel, int paramId, bool ignore,
                                  bool onlyIfChanged)
 {
+    if (!MidiAssignmentConfig::IsValidController(number) || !MidiAssignmentConfig::IsValidChannel(channel))
+        return; // its key would alias another controller's
     UnassignCC(config, number, channel);
     RemoveParamOtherAssignments(config, paramId, {number, channel}, kKindControlChange);
     config.mParamIndex.emplace(paramId, MidiParamAssignmentRef{paramId, number, channel, kKindControlChange});
@@ -405,6 +403,8 @@ void RemoveReference(MidiAssignmentConfig& config, int paramId, int number, int 
 
 void MidiConfigManager::UnassignCC(MidiAssignmentConfig& config, int number, int channel)
 {
+    if (!MidiAssignmentConfig::IsValidController(number) || !MidiAssignmentConfig::IsValidChannel(channel))
+        return;
     const auto it = config.mCCs.find(MidiAssignmentConfig::ControllerKey(number, channel));
     if (it == config.mCCs.end() || it->second.mIgnore)
         return;
@@ -418,6 +418,8 @@ void MidiConfigManager::UnassignCC(MidiAssignmentConfig& config, int number, int
 
 void MidiConfigManager::UnassignRPN(MidiAssignmentConfig& config, int number, int channel, bool isNRPN)
 {
+    if (!MidiAssignmentConfig::IsValidRPN(number) || !MidiAssignmentConfig::IsValidChannel(channel))
+        return;
     auto& table = config.RPNs(isNRPN);
     const auto it = table.find(MidiAssignmentConfig::RPNKey(number, channel));
     if (it == table.end())
@@ -439,9 +441,8 @@ void MidiConfigManager::RemoveParamOtherAssignments(MidiAssignmentConfig& config
         if (const MidiCCAssignment* cc = config.FindCC(number, channel))
             keep = cc->mNonExclusive;
     } else {
-        const auto& table = config.RPNs(kind == kKindNRPN);
-        const auto it = table.find(MidiAssignmentConfig::RPNKey(number, channel));
-        keep = it != table.end() && it->second.mNonExclusive;
+        const MidiRPNAssignment* entry = config.FindRPN(number, channel, kind == kKindNRPN);
+        keep = entry != nullptr && entry->mNonExclusive;
     }
     if (keep)
         return;
@@ -458,9 +459,8 @@ void MidiConfigManager::RemoveParamOtherAssignments(MidiAssignmentConfig& config
             const MidiCCAssignment* cc = config.FindCC(ref.mNumber, ref.mChannel);
             nonExclusive = cc != nullptr && cc->mNonExclusive;
         } else {
-            const auto& table = config.RPNs(ref.mKind == kKindNRPN);
-            const auto found = table.find(MidiAssignmentConfig::RPNKey(ref.mNumber, ref.mChannel));
-            nonExclusive = found != table.end() && found->second.mNonExclusive;
+            const MidiRPNAssignment* entry = config.FindRPN(ref.mNumber, ref.mChannel, ref.mKind == kKindNRPN);
+            nonExclusive = entry != nullptr && entry->mNonExclusive;
         }
         if (!nonExclusive)
             toRemove.push_back(ref);
