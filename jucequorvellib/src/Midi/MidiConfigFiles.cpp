@@ -54,7 +54,7 @@ void AppendConfigsOfFile(MidiConfigList& out, const std::string& path, const Par
     std::string buffer;
     const XmlNode* root = xml_tools::ParseXmlFileRoot(path, document, buffer, false);
     if (root == nullptr) {
-        QUORVEL_LOG("midi", CLog::kWarning, "Skipped ", what, " midi config file without rootnode : ", path);
+        QUORVEL_LOG("midi", CLog::kWarning, "Skipped ", what, " midi config file that cannot be read or has no rootnode : ", path);
         return;
     }
     MidiConfigManager::GetMidiConfigsFromXmlDocument(out, root->first_node(), resolver);
