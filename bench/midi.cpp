@@ -1,7 +1,7 @@
 // MIDI learn speed: the look-up and takeover that run for every incoming controller message on
 // the audio thread, with every controller slot assigned, and loading a user file of 200
 // configurations.
-#include "jucequorvellib/src/Midi/IMidiAssignmentManager.h"
+#include "jucequorvellib/src/Midi/BasicMidiAssignmentManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,22 +15,6 @@
 using namespace Quorvel::JuceQuorvelLib;
 
 namespace {
-
-class BenchManager : public IMidiAssignmentManager
-{
-public:
-    explicit BenchManager(MidiConfigLocations locations) : IMidiAssignmentManager(std::move(locations)) {}
-    bool IsChannelPressureController(int) const override { return false; }
-    bool IsPitchBendController(int) const override { return false; }
-    bool IsProgramChangeController(int, int) const override { return false; }
-    bool IsMidiAssignModeOn() const override { return false; }
-    void SetMidiAssignMode(bool) override {}
-    int GetCurrentParamIdSelectedForMidiCCAssignment() const override { return -1; }
-    void SetCurrentParamIdSelectedForMidiCCAssignment(int, bool) override {}
-    int GetMidiAssignParamId() const override { return -1; }
-    int GetMidiAssignmentChangedValue() const override { return -1; }
-    std::string GetParamName(int) const override { return {}; }
-};
 
 struct TempFolder
 {
@@ -62,7 +46,7 @@ MidiConfigLocations Locations(const std::filesystem::path& root)
 void BM_FindAssignmentAndTakeover(benchmark::State& state)
 {
     TempFolder folder;
-    BenchManager manager(Locations(folder.path));
+    BasicMidiAssignmentManager manager(Locations(folder.path));
     MidiAssignmentConfig current;
     current.SetName("Everything");
     MidiAssignmentConfig fallback;
@@ -128,7 +112,7 @@ void BM_Load200Configurations(benchmark::State& state)
         out << "</rootnode>\n";
     }
     for (auto _ : state) {
-        BenchManager manager(Locations(folder.path));
+        BasicMidiAssignmentManager manager(Locations(folder.path));
         if (!manager.LoadMIDIConfigs(path, false) || manager.GetNbMidiConfigs() != 200)
             state.SkipWithError("load failed");
     }

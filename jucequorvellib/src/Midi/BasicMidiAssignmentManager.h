@@ -3,14 +3,18 @@
 #include "basictools/CSingleton.h"
 #include "jucequorvellib/src/Midi/IMidiAssignmentManager.h"
 
+#include <utility>
+
 namespace Quorvel::JuceQuorvelLib {
 
-// The process-wide stand-alone manager, for code that runs without a plug-in controller. Its
-// host-facing answers are fixed.
+// The stand-alone manager, for code that runs without a plug-in controller: its host-facing
+// answers are fixed. The process-wide one is Instance(); tools and tests may make their own
+// with their own file locations.
 class BasicMidiAssignmentManager : public IMidiAssignmentManager, public CSingleton<BasicMidiAssignmentManager>
 {
 public:
     BasicMidiAssignmentManager() = default;
+    explicit BasicMidiAssignmentManager(MidiConfigLocations locations) : IMidiAssignmentManager(std::move(locations)) {}
 
     bool IsChannelPressureController(int) const override { return false; }
     bool IsPitchBendController(int) const override { return false; }

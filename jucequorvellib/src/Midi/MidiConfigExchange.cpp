@@ -3,6 +3,7 @@
 #include "jucequorvellib/src/Midi/MidiConfigManager.h"
 
 #include "basictools/CLog.h"
+#include "jucequorvellib/src/Midi/MidiConfigDocument.h"
 #include "basictools/xml/XmlDocument.h"
 #include "basictools/xml/xml_tools.h"
 
@@ -13,12 +14,6 @@ namespace Quorvel::JuceQuorvelLib {
 namespace {
 
 using XmlNode = rapidxml::xml_node<char>;
-
-std::string ExceptionSuffix(const std::exception& error)
-{
-    const std::string text = error.what();
-    return text.empty() ? std::string() : " : " + text;
-}
 
 // Whether two configurations assign their controllers alike, as far as the state text tells.
 bool SameControllerAssignments(const MidiAssignmentConfig& stored, const MidiAssignmentConfig& read)
@@ -69,26 +64,12 @@ bool MidiConfigManager::AddMidiConfigToFile(const MidiAssignmentConfig& config, 
 
 bool MidiConfigManager::ExportCurrentMIDIConfigOnFile(const std::string& path, const std::string& name) const
 {
-    try {
-        auto holder = std::make_unique<XmlDocument>();
-        XmlNode* root = xml_tools::CreateDocument(holder);
-        if (root == nullptr) {
-            QUORVEL_LOG("midi", CLog::kError, " Error on opening XML document.");
-            return false;
-        }
-        MidiAssignmentConfig copy = mCurrentConfig;
-        copy.SetName(name);
-        copy.mFactory = false;
-        WriteMidiConfigNode(holder->Document(), root, copy, false);
-        if (!xml_tools::SaveXmlFile(path, holder)) {
-            QUORVEL_LOG("midi", CLog::kError, " Failed to save midi config pref on file ", path);
-            return false;
-        }
-    } catch (const std::exception& error) {
-        QUORVEL_LOG("description", CLog::kError, "[XML] Error on write midi config file ", path, ExceptionSuffix(error));
-        return false;
-    }
-    return true;
+    MidiAssignmentConfig copy = mCurrentConfig;
+    copy.SetName(name);
+    copy.mFactory = false;
+    return MidiConfigDocument::Write(
+        path, [&](rapidxml::xml_document<char>& document, XmlNode* root) { WriteMidiConfigNode(document, root, copy, false); },
+        "ExportCurrentMIDIConfigOnFile");
 }
 
 bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& path, std::string& name)
@@ -97,14 +78,12 @@ bool MidiConfigManager::ImportMIDIConfigFromFile(const std::string& path, std::s
     try {
         std::unique_ptr<rapidxml::xml_document<char>> document;
         std::string buffer;
-        const XmlNode* root = xml_tools::ParseXmlFileRoot(path, document, buffer, false);
-        if (root == nullptr) {
-            QUORVEL_LOG("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
+        const XmlNode* root = MidiConfigDocument::OpenRoot(path, document, buffer, "ImportMIDIConfigFromFile");
+        if (root == nullptr)
             return false;
-        }
         GetMidiConfigsFromXmlDocument(read, root->first_node(), ParamNameResolver());
     } catch (const std::exception& error) {
-        QUORVEL_LOG("description", CLog::kError, "[XML] Error on parse midi config file ", path, ExceptionSuffix(error));
+        MidiConfigDocument::LogParseError(path, error, "ImportMIDIConfigFromFile");
         return false;
     }
 

@@ -2,7 +2,7 @@
 #include "jucequorvellib/src/Midi/MidiConfigManager.h"
 
 #include "basictools/CLog.h"
-#include "basictools/xml/XmlDocument.h"
+#include "jucequorvellib/src/Midi/MidiConfigDocument.h"
 #include "basictools/xml/xml_tools.h"
 
 #include <filesystem>
@@ -32,12 +32,6 @@ std::string UserTmpFolder(const std::string& resourcesFolder)
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return JoinPath(std::filesystem::path(folder).parent_path().string(), "tmp");
-}
-
-std::string ExceptionSuffix(const std::exception& error)
-{
-    const std::string text = error.what();
-    return text.empty() ? std::string() : " : " + text;
 }
 
 bool IsExpectedFactoryLayout(std::string_view name)
@@ -115,11 +109,9 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool isFallback
     try {
         std::unique_ptr<rapidxml::xml_document<char>> document;
         std::string buffer;
-        const XmlNode* root = xml_tools::ParseXmlFileRoot(path, document, buffer, false);
-        if (root == nullptr) {
-            QUORVEL_LOG("midi", CLog::kError, " Error on opening XML file : filename_plug_prefmidi = ", path);
+        const XmlNode* root = MidiConfigDocument::OpenRoot(path, document, buffer, "LoadMIDIConfigs");
+        if (root == nullptr)
             return false;
-        }
 
         MidiConfigList read;
         GetMidiConfigsFromXmlDocument(read, root->first_node(), resolver);
@@ -196,7 +188,7 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool isFallback
             }
         }
     } catch (const std::exception& error) {
-        QUORVEL_LOG("description", CLog::kError, "[XML] Error on parse midi config file ", path, ExceptionSuffix(error));
+        MidiConfigDocument::LogParseError(path, error, "LoadMIDIConfigs");
         result = false;
     }
     PublishAssignments();
@@ -205,46 +197,34 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool isFallback
 
 bool MidiConfigManager::SaveMIDIConfigs(const std::string& path, bool fallback)
 {
-    try {
-        if (fallback)
-            StoreMidiConfigInList(true);
-        auto holder = std::make_unique<XmlDocument>();
-        XmlNode* root = xml_tools::CreateDocument(holder);
-        if (root == nullptr) {
-            QUORVEL_LOG("midi", CLog::kError, " Error on opening XML document.");
-            return false;
-        }
-        auto& document = holder->Document();
+    if (fallback)
+        StoreMidiConfigInList(true);
+    const auto fill = [&](rapidxml::xml_document<char>& document, XmlNode* root) {
         xml_tools::AppendAttribute(document, root, "version", "2");
-        if (!fallback) {
-            XmlNode* defaults = xml_tools::AppendChild(document, "defaultmidiconfig", root);
-            xml_tools::AppendAttribute(document, defaults, "deprecated", "1");
-            xml_tools::AppendAttribute(document, defaults, "name", mDefaultConfig.mName);
-            xml_tools::AppendAttribute(document, defaults, "factory", mDefaultConfig.mFactory ? "1" : "0");
-            for (int row = 0; row < kNbKnownControllers; ++row) {
-                const std::string& config = mControllerConfigNames[static_cast<std::size_t>(row)];
-                if (config.empty())
-                    continue;
-                XmlNode* node = xml_tools::AppendChild(document, "defaultconfigcontrollers", root);
-                xml_tools::AppendAttribute(document, node, "midicontrollername", KnownControllerNames()[static_cast<std::size_t>(row)]);
-                xml_tools::AppendAttribute(document, node, "config", config);
-            }
-            for (const auto& config : mConfigs)
-                if (!config.mFactory)
-                    WriteMidiConfigNode(document, root, config, false);
-        } else {
+        if (fallback) {
             for (const auto& config : mFallbackConfigs)
                 WriteMidiConfigNode(document, root, config, true);
+            return;
         }
-        if (!xml_tools::SaveXmlFile(path, holder)) {
-            QUORVEL_LOG("midi", CLog::kError, " Failed to save midi config pref on file ", path);
-            return false;
+        XmlNode* defaults = xml_tools::AppendChild(document, "defaultmidiconfig", root);
+        xml_tools::AppendAttribute(document, defaults, "deprecated", "1");
+        xml_tools::AppendAttribute(document, defaults, "name", mDefaultConfig.mName);
+        xml_tools::AppendAttribute(document, defaults, "factory", mDefaultConfig.mFactory ? "1" : "0");
+        for (int row = 0; row < kNbKnownControllers; ++row) {
+            const std::string& config = mControllerConfigNames[static_cast<std::size_t>(row)];
+            if (config.empty())
+                continue;
+            XmlNode* node = xml_tools::AppendChild(document, "defaultconfigcontrollers", root);
+            xml_tools::AppendAttribute(document, node, "midicontrollername",
+                                       KnownControllerNames()[static_cast<std::size_t>(row)]);
+            xml_tools::AppendAttribute(document, node, "config", config);
         }
-    } catch (const std::exception& error) {
-        QUORVEL_LOG("description", CLog::kError, "[XML] Error on write midi config file ", path, ExceptionSuffix(error));
-        return false;
-    }
-    return true;
+        // Factory configurations live in the factory file only.
+        for (const auto& config : mConfigs)
+            if (!config.mFactory)
+                WriteMidiConfigNode(document, root, config, false);
+    };
+    return MidiConfigDocument::Write(path, fill, "SaveMIDIConfigs");
 }
 
 bool MidiConfigManager::SaveAllMIDIConfigs()

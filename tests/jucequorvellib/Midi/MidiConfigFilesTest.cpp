@@ -109,8 +109,9 @@ TEST_P(BrokenFile, FailsWithItsMessageAndChangesNothing)
     MidiLogCapture log;
     EXPECT_FALSE(manager.LoadMIDIConfigs(path, false));
     EXPECT_TRUE(log.Contains(std::string(c.message))) << log.All();
-    if (std::string(c.message).rfind("[XML]", 0) != 0)
+    if (std::string(c.message).rfind("[XML]", 0) != 0) {
         EXPECT_TRUE(log.Contains(std::string(c.message) + path)) << log.All();
+    }
     EXPECT_EQ(manager.GetNbMidiConfigs(), 0);
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "basictools/CLog.h"
-#include "jucequorvellib/src/Midi/IMidiAssignmentManager.h"
+#include "basictools/LogCapture.h"
+#include "jucequorvellib/src/Midi/BasicMidiAssignmentManager.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,97 +37,33 @@ public:
     std::vector<std::string> mEvents;
 };
 
-// Switches the log on (into a file, so failures stay readable) for the scope's length and keeps
-// the lines it writes.
-class MidiLogCapture : public CLog::Output
+// The shared log capture, with the questions these tests ask of it.
+class MidiLogCapture : public LogCapture
 {
 public:
-    // `extraConfig` adds lines to the log configuration ("internal except" turns assertions
-    // into exceptions).
-    explicit MidiLogCapture(const std::string& extraConfig = "internal error\n")
-    {
-        const std::string log = (mFolder.Path() / "log.txt").string();
-        const std::string conf = mFolder
-                                     .WriteText("log.conf", "OutputFile " + log +
-                                                                "\nLogInRelease 1\nLogOutputColors 0\nmidi debug\n"
-                                                                "description debug\nparameters debug\n" + extraConfig)
-                                     .string();
-        CLog::AttachClient([conf] { return conf; });
-        CLog::Instance()->SetOutput(this);
-    }
-    ~MidiLogCapture() override
-    {
-        CLog::Instance()->SetOutput(nullptr);
-        CLog::DetachClient();
-    }
-    MidiLogCapture(const MidiLogCapture&) = delete;
-    MidiLogCapture& operator=(const MidiLogCapture&) = delete;
-
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-
-    std::vector<std::string> Matching(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        std::vector<std::string> found;
-        for (const auto& line : mLines)
-            if (line.find(text) != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
     bool Contains(const std::string& text) const { return !Matching(text).empty(); }
 
     // Lines at warning level or above.
     std::vector<std::string> Problems() const
     {
-        std::lock_guard<std::mutex> lock(mMutex);
         std::vector<std::string> found;
-        for (const auto& line : mLines)
-            if (line.find("| warning |") != std::string::npos || line.find("| error   |") != std::string::npos ||
-                line.find("| except  |") != std::string::npos)
-                found.push_back(line);
+        for (const char* level : {"| warning |", "| error   |", "| except  |"})
+            for (auto& line : Matching(level))
+                found.push_back(std::move(line));
         return found;
     }
+
     std::string All() const
     {
-        std::lock_guard<std::mutex> lock(mMutex);
         std::string text;
-        for (const auto& line : mLines)
+        for (const auto& line : Matching(""))
             text += line;
         return text;
     }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.clear();
-    }
-
-private:
-    TempFolder mFolder{"harlowe_midi_log_"};
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
 };
 
-// A manager whose host-facing answers do not matter to these tests.
-class TestMidiManager : public JuceQuorvelLib::IMidiAssignmentManager
-{
-public:
-    using IMidiAssignmentManager::IMidiAssignmentManager;
-
-    bool IsChannelPressureController(int) const override { return false; }
-    bool IsPitchBendController(int) const override { return false; }
-    bool IsProgramChangeController(int, int) const override { return false; }
-    bool IsMidiAssignModeOn() const override { return false; }
-    void SetMidiAssignMode(bool) override {}
-    int GetCurrentParamIdSelectedForMidiCCAssignment() const override { return -1; }
-    void SetCurrentParamIdSelectedForMidiCCAssignment(int, bool) override {}
-    int GetMidiAssignParamId() const override { return -1; }
-    int GetMidiAssignmentChangedValue() const override { return -1; }
-    std::string GetParamName(int) const override { return {}; }
-};
+// A manager of its own for each test, its host-facing answers fixed.
+using TestMidiManager = JuceQuorvelLib::BasicMidiAssignmentManager;
 
 // A product folder in a temporary folder: "<root>/resources/", "<root>/tmp/" and a shared
 // folder, with the manager's file locations pointing there.
