@@ -2,8 +2,8 @@
 #include "jucequorvellib/src/Midi/MidiConfigManager.h"
 
 #include "basictools/CLog.h"
-#include "jucequorvellib/src/Midi/MidiConfigDocument.h"
 #include "basictools/xml/xml_tools.h"
+#include "jucequorvellib/src/Midi/MidiConfigDocument.h"
 
 #include <filesystem>
 #include <memory>
@@ -48,7 +48,8 @@ void AppendConfigsOfFile(MidiConfigList& out, const std::string& path, const Par
     std::string buffer;
     const XmlNode* root = xml_tools::ParseXmlFileRoot(path, document, buffer, false);
     if (root == nullptr) {
-        QUORVEL_LOG("midi", CLog::kWarning, "Skipped ", what, " midi config file that cannot be read or has no rootnode : ", path);
+        QUORVEL_LOG("midi", CLog::kWarning, "Skipped ", what,
+                    " midi config file that cannot be read or has no rootnode : ", path);
         return;
     }
     MidiConfigManager::GetMidiConfigsFromXmlDocument(out, root->first_node(), resolver);
