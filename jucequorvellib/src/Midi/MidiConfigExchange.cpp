@@ -7,6 +7,7 @@
 #include "basictools/xml/XmlDocument.h"
 #include "basictools/xml/xml_tools.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace Quorvel::JuceQuorvelLib {
@@ -45,7 +46,10 @@ std::string WithSuffix(const std::string& name, const std::string& suffix)
 bool MidiConfigManager::AddMidiConfigAndSave(const MidiAssignmentConfig& config, const std::string& path,
                                              bool toFallbackList)
 {
-    LoadMIDIConfigs(path, config.mFactory);
+    // Merge what the file holds first; a file not written yet is no error.
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+        LoadMIDIConfigs(path, config.mFactory);
     const MidiConfigKey key = config.GetKey();
     const bool existed = MidiConfigExists(key);
     AddMidiConfig(key, config, toFallbackList);

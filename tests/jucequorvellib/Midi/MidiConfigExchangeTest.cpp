@@ -110,7 +110,9 @@ TEST_F(MidiConfigExchangeTest, StoringAppendsTheNewUserCopyOnceThenOverwritesIt)
 TEST_F(MidiConfigExchangeTest, AddingAndSavingSelectsTheConfigurationAndWritesTheFile)
 {
     const std::string path = mManager.GetUserMidiConfigsPath();
+    MidiLogCapture log;
     EXPECT_FALSE(mManager.AddMidiConfigToFile(Make("Live", false, 4), false));
+    EXPECT_TRUE(log.Problems().empty()) << "the first save finds no file to merge: " << log.All();
     EXPECT_EQ(mManager.GetCurrentMidiConfigName(), "Live");
     EXPECT_NE(ReadText(path).find(R"(<midiconfig name="Live" factory="0">)"), std::string::npos);
     EXPECT_TRUE(mManager.AddMidiConfigToFile(Make("Live", false, 5), false)) << "it was there before";
