@@ -1,0 +1,1 @@
+harlowe_add_benchmark(midi LIBS jucequorvellib_midi)
