@@ -80,20 +80,31 @@ struct Measure
     double centroid = 0.0;   // spectral centroid in Hz
 };
 
+// The span is weighted flat but for 5 ms tapers at its ends: a treble note spends most of its
+// energy in its first tens of milliseconds, which a bell-shaped window would all but ignore.
 Measure MeasureSpan(const std::vector<float>& x, std::size_t start, std::size_t length)
 {
     std::size_t n = 1;
     while (n < length)
         n <<= 1;
+    const std::size_t taper = std::size_t(0.005 * kRate);
     std::vector<std::complex<double>> bins(n);
-    for (std::size_t i = 0; i < length && start + i < x.size(); ++i)
-        bins[i] = x[start + i] * (0.5 - 0.5 * std::cos(2.0 * kPi * double(i) / double(length)));
+    double windowPower = 0.0;
+    for (std::size_t i = 0; i < length && start + i < x.size(); ++i) {
+        const std::size_t edge = std::min(i, length - 1 - i);
+        const double w = edge >= taper ? 1.0 : 0.5 - 0.5 * std::cos(kPi * double(edge) / double(taper));
+        bins[i] = x[start + i] * w;
+        windowPower += w * w;
+    }
     Fft(bins);
-    double weighted = 0.0, magnitudes = 0.0, power = 0.0;
+    double weighted = 0.0, magnitudes = 0.0, power = 0.0, strongest = 0.0;
+    for (std::size_t k = 1; k < n / 2; ++k)
+        strongest = std::max(strongest, std::abs(bins[k]));
     for (std::size_t k = 1; k < n / 2; ++k) {
         const double f = double(k) * kRate / double(n);
         const double m = std::abs(bins[k]);
-        if (f >= 20.0 && f <= 16000.0) {
+        // The centroid of what is audible over the note: bins 60 dB under its strongest left out.
+        if (f >= 20.0 && f <= 16000.0 && m > 1e-3 * strongest) {
             weighted += f * m;
             magnitudes += m;
         }
@@ -101,8 +112,8 @@ Measure MeasureSpan(const std::vector<float>& x, std::size_t start, std::size_t 
         power += m * m * a * a;
     }
     Measure result;
-    // Parseval over one side of the spectrum, divided by the Hann window's power (3/8 per sample).
-    const double meanSquare = 2.0 * power / double(n) / (0.375 * double(length));
+    // Parseval over one side of the spectrum, divided by the window's power.
+    const double meanSquare = 2.0 * power / double(n) / windowPower;
     result.levelDb = 10.0 * std::log10(std::max(meanSquare, 1e-24));
     result.centroid = magnitudes > 0.0 ? weighted / magnitudes : 0.0;
     return result;
@@ -218,7 +229,9 @@ TEST_P(KeyboardEvenness, NeighbouringKeysAgreeInLevelAndTimbre)
     std::vector<std::pair<int, int>> notes;
     for (int key = SampleSet::kLowestKey; key <= SampleSet::kHighestKey; ++key)
         notes.push_back({key, velocity});
-    const auto m = StrikeEach(notes);
+    std::map<std::string, float> debugParams;
+    if (std::getenv("DEBUG_ONLY")) debugParams[std::getenv("DEBUG_ONLY")] = 0.0f;
+    const auto m = StrikeEach(notes, debugParams);
     double largestStep = 0.0, largestJump = 0.0;
     for (std::size_t i = 1; i < m.size(); ++i) {
         const int key = SampleSet::kLowestKey + int(i);

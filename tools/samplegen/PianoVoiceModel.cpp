@@ -160,8 +160,9 @@ void PianoVoiceModel::AddStrings(std::vector<float>& out, int stride, int channe
             break;
         // Two strings of the unison, a fraction of a cent apart: the slow beating of a real note.
         const double detune = std::pow(2.0, (0.4 + 0.5 * std::abs(strings.Uniform())) / 1200.0);
+        // One hammer strikes both strings at once: they start in phase and drift apart slowly.
         double phase1 = kPi * strings.Uniform();
-        double phase2 = kPi * strings.Uniform();
+        double phase2 = phase1;
         const double tilt = colour.Uniform();
         const double spread = colour.Uniform();
 
