@@ -14,7 +14,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -229,9 +228,7 @@ TEST_P(KeyboardEvenness, NeighbouringKeysAgreeInLevelAndTimbre)
     std::vector<std::pair<int, int>> notes;
     for (int key = SampleSet::kLowestKey; key <= SampleSet::kHighestKey; ++key)
         notes.push_back({key, velocity});
-    std::map<std::string, float> debugParams;
-    if (std::getenv("DEBUG_ONLY")) debugParams[std::getenv("DEBUG_ONLY")] = 0.0f;
-    const auto m = StrikeEach(notes, debugParams);
+    const auto m = StrikeEach(notes);
     double largestStep = 0.0, largestJump = 0.0;
     for (std::size_t i = 1; i < m.size(); ++i) {
         const int key = SampleSet::kLowestKey + int(i);
@@ -241,7 +238,6 @@ TEST_P(KeyboardEvenness, NeighbouringKeysAgreeInLevelAndTimbre)
         const double jump = std::abs(brightness / before - 1.0);
         largestStep = std::max(largestStep, step);
         largestJump = std::max(largestJump, jump);
-        if (std::getenv("DEBUG_KEYS")) std::printf("%d %.2f %.2f\n", key, m[i].levelDb, brightness);
         EXPECT_LE(step, 2.0) << "keys " << key - 1 << "-" << key;
         EXPECT_LE(jump, 0.25) << "keys " << key - 1 << "-" << key;
     }

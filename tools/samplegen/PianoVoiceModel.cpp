@@ -321,12 +321,16 @@ RenderedSample PianoVoiceModel::RenderRelease(int midiNote) const
     const double ring = 0.025 + 0.09 * std::clamp((108 - midiNote) / 87.0, 0.0, 1.0);
     Noise rnd(4242u + uint32_t(midiNote));
     OnePole lp(250.0 + f0, mSampleRate);
-    const size_t fadeIn = static_cast<size_t>(0.002 * mSampleRate);
+    // The felt meets the string over a few milliseconds: a softer start, so that many keys let go
+    // at once (a sustain pedal lifted off a full keyboard) thud rather than click.
+    const size_t fadeIn = static_cast<size_t>(0.008 * mSampleRate);
+    // Each key's string is caught at its own point of its swing.
+    const double phase = kPi * rnd.Uniform();
     for (size_t i = 0; i < frames; ++i) {
         const double t = double(i) / mSampleRate;
-        const double tone = std::sin(2.0 * kPi * f0 * t) * std::exp(-t / ring) * 0.5;
+        const double tone = std::sin(2.0 * kPi * f0 * t + phase) * std::exp(-t / ring) * 0.5;
         const double felt = lp(rnd.Uniform()) * std::exp(-t / 0.04) * 1.5;
-        s.frames[i] = static_cast<float>(0.06 * (tone + felt) * FadeIn(i, fadeIn));
+        s.frames[i] = static_cast<float>(0.04 * (tone + felt) * FadeIn(i, fadeIn));
     }
     FadeTail(s);
     return s;
