@@ -30,7 +30,7 @@ TEST(SfzCompatibility, KeycenterFromTheSampleFile)
     Engine engine(kRate);
     ASSERT_TRUE(engine.Load(folder.WriteText("inst.sfz", "<region> sample=a4.wav lokey=60 hikey=80 pitch_keycenter=sample\n"
                                                          "<region> sample=plain.wav lokey=40 hikey=59 pitch_keycenter=sample\n")));
-    for (const auto& [key, expected] : {std::pair{69, 440.0}, std::pair{81, 880.0}, std::pair{76, 659.26}, std::pair{48, 220.0}})
+    for (const auto& [key, expected] : {std::pair{69, 440.0}, std::pair{80, 830.61}, std::pair{76, 659.26}, std::pair{48, 220.0}})
     {
         engine.Send(ControlChange(120, 0));
         engine.Send(NoteOn(key, 127));
