@@ -12,6 +12,7 @@
 #include <sndfile.h>
 #include <xmmintrin.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <cmath>
 #include <filesystem>
@@ -170,7 +171,16 @@ void BM_SfzFixtureVoices(benchmark::State& state)
 }
 BENCHMARK(BM_SfzFixtureVoices)->Arg(16)->Arg(64)->Arg(128);
 
-const fs::path kAcoustic = fs::path(HARLOWE_SOURCE_ROOT) / "data/sample/Harlowe/sfz/HRLW_Acoustic_sounds.sfz";
+// The working copy's generated set, or another sample folder (HARLOWE_BENCH_SAMPLES=<folder>
+// holding sfz/) to compare two sets.
+fs::path SfzFolder()
+{
+    const char* other = std::getenv("HARLOWE_BENCH_SAMPLES");
+    return (other && *other ? fs::path(other) : fs::path(HARLOWE_SOURCE_ROOT) / "data/sample/Harlowe") / "sfz";
+}
+
+const fs::path kAcoustic = SfzFolder() / "HRLW_Acoustic_sounds.sfz";
+const fs::path kDirect = SfzFolder() / "HRLW_Direct_sound.sfz";
 
 void BM_SfzGeneratedInstrumentLoad(benchmark::State& state)
 {
@@ -193,6 +203,32 @@ void BM_SfzGeneratedInstrumentLoad(benchmark::State& state)
     state.counters["resident_MB"] = residentAdded;
 }
 BENCHMARK(BM_SfzGeneratedInstrumentLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both sounds of the full set, as the instrument holds them: load time and resident memory.
+void BM_SfzGeneratedFullSetLoad(benchmark::State& state)
+{
+    if (!fs::exists(kAcoustic) || !fs::exists(kDirect))
+    {
+        state.SkipWithError("the generated instrument is not in data/sample (build the sample generator)");
+        return;
+    }
+    double residentAdded = 0.0;
+    for (auto _ : state)
+    {
+        const double before = ResidentMegabytes();
+        SFZPlayerV31* direct = SFZPlayerV31::Create(128, kBlock, 32);
+        SFZPlayerV31* acoustic = SFZPlayerV31::Create(128, kBlock, 32);
+        benchmark::DoNotOptimize(SFZPlayerV31::Load(direct, kDirect.c_str()));
+        benchmark::DoNotOptimize(SFZPlayerV31::Load(acoustic, kAcoustic.c_str()));
+        residentAdded = ResidentMegabytes() - before;
+        state.PauseTiming();
+        SFZPlayerV31::Destroy(acoustic);
+        SFZPlayerV31::Destroy(direct);
+        state.ResumeTiming();
+    }
+    state.counters["resident_MB"] = residentAdded;
+}
+BENCHMARK(BM_SfzGeneratedFullSetLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SfzGeneratedInstrumentVoices(benchmark::State& state)
 {

@@ -317,6 +317,58 @@ TEST_F(InstrumentSound, HeldNotesFadeOutInsteadOfStoppingWhenTheirSampleEnds)
     }
 }
 
+double Peak(const std::vector<float>& x, std::size_t from = 0)
+{
+    double peak = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i)
+        peak = std::max(peak, double(std::abs(x[i])));
+    return peak;
+}
+
+// After key-up the damper silences a heavy bass string more slowly than a treble one.
+TEST_F(InstrumentSound, BassStringsDampMoreSlowlyThanTrebleStrings)
+{
+    auto dampingSeconds = [](int key) {
+        const double keyUp = 0.5;
+        const auto levels = ShortLevels(Mono(Render({{0.01, 0x90, std::uint8_t(key), 100}, {keyUp, 0x80, std::uint8_t(key), 0}}, 3.0)));
+        const std::size_t up = std::size_t(keyUp / kLevelWindow) + 1;
+        for (std::size_t w = up; w < levels.size(); ++w)
+            if (levels[w] < levels[up - 1] - 60.0)
+                return double(w - up) * kLevelWindow;
+        return 10.0;
+    };
+    const double bass = dampingSeconds(28), treble = dampingSeconds(96);
+    EXPECT_GT(bass, 1.5 * treble);
+    std::printf("60 dB of damping: key 28 %.2f s, key 96 %.2f s\n", bass, treble);
+}
+
+// The key-release noise (at its full level) follows how hard the key was struck and stays well
+// under the note it ends; the sustain pedal's noise stays well under a played note too.
+TEST_F(InstrumentSound, KeyReleaseAndPedalNoisesSitUnderTheNotes)
+{
+    const double keyUp = 0.3;
+    std::map<int, double> noise, note;
+    for (int velocity : {30, 127}) {
+        const std::vector<TimedMidiEvent> events{{0.01, 0x90, 60, std::uint8_t(velocity)}, {keyUp, 0x80, 60, 0}};
+        const auto without = Mono(Render(events, 1.0, {{"Key Release", 0.0f}}));
+        const auto with = Mono(Render(events, 1.0, {{"Key Release", 1.0f}}));
+        std::vector<float> difference(with.size());
+        for (std::size_t i = 0; i < with.size(); ++i)
+            difference[i] = with[i] - without[i];
+        noise[velocity] = Peak(difference);
+        note[velocity] = Peak(without);
+        EXPECT_LT(noise[velocity], 0.25 * note[velocity]) << "velocity " << velocity; // 12 dB under
+        std::printf("velocity %d: key-release noise %.1f dBFS, %.1f dB under its note's peak\n", velocity,
+                    20.0 * std::log10(noise[velocity]), 20.0 * std::log10(note[velocity] / noise[velocity]));
+    }
+    EXPECT_LT(noise[30], 0.25 * noise[127]);
+
+    const auto pedal = Mono(Render({{0.05, 0xB0, 64, 127}, {0.6, 0xB0, 64, 0}}, 1.2, {{"Sustain Pedal Noise", 1.0f}}));
+    EXPECT_GT(Peak(pedal), 0.0);
+    EXPECT_LT(Peak(pedal), 0.25 * note[127]);
+    std::printf("pedal noise %.1f dBFS\n", 20.0 * std::log10(Peak(pedal)));
+}
+
 struct PedalCase
 {
     const char* name;

@@ -330,7 +330,7 @@ RenderedSample PianoVoiceModel::RenderRelease(int midiNote) const
         const double t = double(i) / mSampleRate;
         const double tone = std::sin(2.0 * kPi * f0 * t + phase) * std::exp(-t / ring) * 0.5;
         const double felt = lp(rnd.Uniform()) * std::exp(-t / 0.04) * 1.5;
-        s.frames[i] = static_cast<float>(0.04 * (tone + felt) * FadeIn(i, fadeIn));
+        s.frames[i] = static_cast<float>(0.011 * (tone + felt) * FadeIn(i, fadeIn));
     }
     FadeTail(s);
     return s;
@@ -351,7 +351,7 @@ RenderedSample PianoVoiceModel::RenderPedal(bool down) const
         const double t = double(i) / mSampleRate;
         const double k = knock(rnd.Uniform()) * std::exp(-t / 0.025) * 3.0;
         const double r = rumble(rnd.Uniform()) * std::exp(-t / (down ? 0.25 : 0.12)) * 4.0;
-        s.frames[i] = static_cast<float>(0.03 * (k + r) * FadeIn(i, fadeIn));
+        s.frames[i] = static_cast<float>(0.0075 * (k + r) * FadeIn(i, fadeIn));
     }
     FadeTail(s);
     return s;

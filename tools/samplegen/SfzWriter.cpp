@@ -137,9 +137,13 @@ void WriteAttackRegions(std::ostringstream& s, SfzSound sound, bool light)
 
 void WriteReleaseAndPedal(std::ostringstream& s)
 {
-    s << "\n// Key-off: the damper landing on the strings (Key Release sets its level), as loud as the\n"
-         "// key was struck and well under the note.\n"
-         "<group> trigger=release amplitude=0 amplitude_oncc300=100 rt_decay=3 amp_veltrack=100 ampeg_release=0.2\n";
+    s << "\n// Key-off: the damper landing on the strings (Key Release sets its level), following the\n"
+         "// note's own level over velocity and well under it.\n"
+         "<group> trigger=release amplitude=0 amplitude_oncc300=100 rt_decay=3 amp_veltrack=100 ampeg_release=0.2";
+    for (int v : SampleSet::kLayerVelocity)
+        s << " amp_velcurve_" << v << "=" << std::fixed << std::setprecision(3)
+          << std::pow(10.0, PianoVoiceModel::LevelDb(float(v) / 127.0f) / 20.0);
+    s << "\n";
     const auto notes = SampleSet::ReleaseNotes();
     for (size_t i = 0; i < notes.size(); ++i) {
         const int note = notes[i];
