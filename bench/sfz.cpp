@@ -182,53 +182,40 @@ fs::path SfzFolder()
 const fs::path kAcoustic = SfzFolder() / "HRLW_Acoustic_sounds.sfz";
 const fs::path kDirect = SfzFolder() / "HRLW_Direct_sound.sfz";
 
+// Load time and resident memory of the acoustic sound (0) or of both sounds of the full set, as
+// the instrument holds them (1).
 void BM_SfzGeneratedInstrumentLoad(benchmark::State& state)
 {
-    if (!fs::exists(kAcoustic))
+    std::vector<fs::path> files{kAcoustic};
+    if (state.range(0) == 1)
+        files.push_back(kDirect);
+    for (const fs::path& file : files)
     {
-        state.SkipWithError("the generated instrument is not in data/sample (build the sample generator)");
-        return;
+        if (!fs::exists(file))
+        {
+            state.SkipWithError("the generated instrument is not in data/sample (build the sample generator)");
+            return;
+        }
     }
     double residentAdded = 0.0;
     for (auto _ : state)
     {
         const double before = ResidentMegabytes();
-        SFZPlayerV31* engine = SFZPlayerV31::Create(128, kBlock, 32);
-        benchmark::DoNotOptimize(SFZPlayerV31::Load(engine, kAcoustic.c_str()));
+        std::vector<SFZPlayerV31*> engines;
+        for (const fs::path& file : files)
+        {
+            engines.push_back(SFZPlayerV31::Create(128, kBlock, 32));
+            benchmark::DoNotOptimize(SFZPlayerV31::Load(engines.back(), file.c_str()));
+        }
         residentAdded = ResidentMegabytes() - before;
         state.PauseTiming();
-        SFZPlayerV31::Destroy(engine); // releases the samples: every load reads the files again
+        for (SFZPlayerV31* engine : engines)
+            SFZPlayerV31::Destroy(engine); // releases the samples: every load reads the files again
         state.ResumeTiming();
     }
     state.counters["resident_MB"] = residentAdded;
 }
-BENCHMARK(BM_SfzGeneratedInstrumentLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Both sounds of the full set, as the instrument holds them: load time and resident memory.
-void BM_SfzGeneratedFullSetLoad(benchmark::State& state)
-{
-    if (!fs::exists(kAcoustic) || !fs::exists(kDirect))
-    {
-        state.SkipWithError("the generated instrument is not in data/sample (build the sample generator)");
-        return;
-    }
-    double residentAdded = 0.0;
-    for (auto _ : state)
-    {
-        const double before = ResidentMegabytes();
-        SFZPlayerV31* direct = SFZPlayerV31::Create(128, kBlock, 32);
-        SFZPlayerV31* acoustic = SFZPlayerV31::Create(128, kBlock, 32);
-        benchmark::DoNotOptimize(SFZPlayerV31::Load(direct, kDirect.c_str()));
-        benchmark::DoNotOptimize(SFZPlayerV31::Load(acoustic, kAcoustic.c_str()));
-        residentAdded = ResidentMegabytes() - before;
-        state.PauseTiming();
-        SFZPlayerV31::Destroy(acoustic);
-        SFZPlayerV31::Destroy(direct);
-        state.ResumeTiming();
-    }
-    state.counters["resident_MB"] = residentAdded;
-}
-BENCHMARK(BM_SfzGeneratedFullSetLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SfzGeneratedInstrumentLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SfzGeneratedInstrumentVoices(benchmark::State& state)
 {

@@ -47,16 +47,24 @@ bool IsNameChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
 }
 
-// A path written in an sfz file, joined under the instrument's folder. Absolute paths, drive
-// prefixes and ".." components that climb out of the folder are refused.
-bool ResolveInside(const fs::path& root, const std::string& relative, fs::path& result)
+// A relative path as written (either slash), normalised; false for absolute paths and drive
+// prefixes.
+bool NormaliseRelative(const std::string& relative, fs::path& normal)
 {
     std::string text = relative;
     std::replace(text.begin(), text.end(), '\\', '/');
     if (text.empty() || text[0] == '/' || (text.size() > 1 && text[1] == ':'))
         return false;
-    const fs::path normal = fs::path(text).lexically_normal();
-    if (normal.empty() || *normal.begin() == "..")
+    normal = fs::path(text).lexically_normal();
+    return !normal.empty();
+}
+
+// A path written in an sfz file, joined under the instrument's folder. Absolute paths, drive
+// prefixes and ".." components that climb out of the folder are refused.
+bool ResolveInside(const fs::path& root, const std::string& relative, fs::path& result)
+{
+    fs::path normal;
+    if (!NormaliseRelative(relative, normal) || *normal.begin() == "..")
         return false;
     result = (root / normal).lexically_normal();
     return true;
@@ -67,12 +75,8 @@ bool ResolveInside(const fs::path& root, const std::string& relative, fs::path& 
 // no further; it is only ever read as audio.
 bool ResolveSample(const fs::path& root, const std::string& relative, fs::path& result)
 {
-    std::string text = relative;
-    std::replace(text.begin(), text.end(), '\\', '/');
-    if (text.empty() || text[0] == '/' || (text.size() > 1 && text[1] == ':'))
-        return false;
-    const fs::path normal = fs::path(text).lexically_normal();
-    if (normal.empty())
+    fs::path normal;
+    if (!NormaliseRelative(relative, normal))
         return false;
     auto part = normal.begin();
     if (*part == "..")

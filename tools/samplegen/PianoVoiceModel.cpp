@@ -141,9 +141,8 @@ void PianoVoiceModel::AddStrings(std::vector<float>& out, int stride, int channe
     const double nyquistGuard = std::min(17000.0, 0.45 * sr);
     // Stiffer, shorter strings are more inharmonic.
     const double inharmonicity = 0.00012 * std::pow(2.0, (midiNote - 21) / 14.0);
-    // The aftersound of the fundamental falls 50 dB over the first three quarters of the note;
-    // the last quarter fades out.
-    const double tau = 0.75 * NoteDuration(midiNote) / 5.76;
+    // The aftersound of the fundamental falls 30 dB until the note's fade-out begins.
+    const double tau = kFadeStart * NoteDuration(midiNote) / 3.45 * (1.0 + std::pow(f0 / 1800.0, 1.3) * 2.0 + 0.02);
     // A harder, faster hammer excites higher partials.
     // Even a soft blow leaves a few partials in the bass.
     const double hammerCutoff = f0 * (2.0 + 20.0 * velocity * velocity) + 250.0 + 200.0 * velocity;
@@ -243,15 +242,24 @@ void PianoVoiceModel::LimitPeak(RenderedSample& s)
             v *= 0.9f / peak;
 }
 
-void PianoVoiceModel::FadeTail(RenderedSample& s) const
+void PianoVoiceModel::FadeTail(RenderedSample& s, double from) const
 {
+    // From `from` (a fraction of the length) the sound falls a further 60 dB at an even rate in
+    // dB, as a damped string would, and a short raised cosine takes the last, inaudible part to
+    // exact silence.
     const size_t frames = s.frames.size() / size_t(s.channels);
-    const size_t fade = frames / 4;
-    for (size_t i = frames - fade; i < frames; ++i) {
-        const double x = double(i - (frames - fade) + 1) / double(fade); // 0 .. 1, 1 on the last frame
-        const float gain = static_cast<float>(0.5 + 0.5 * std::cos(kPi * x));
+    const size_t start = static_cast<size_t>(from * double(frames));
+    const size_t taper = std::min(static_cast<size_t>(0.05 * mSampleRate), (frames - start) / 4);
+    const size_t taperStart = frames - taper;
+    const double step = std::exp(std::log(1e-3) / double(std::max<size_t>(taperStart - start, 1)));
+    double gain = 1.0;
+    for (size_t i = start; i < frames; ++i) {
+        gain *= step;
+        double g = gain;
+        if (i >= taperStart)
+            g *= 0.5 + 0.5 * std::cos(kPi * double(i - taperStart + 1) / double(taper));
         for (int c = 0; c < s.channels; ++c)
-            s.frames[i * size_t(s.channels) + size_t(c)] *= gain;
+            s.frames[i * size_t(s.channels) + size_t(c)] *= static_cast<float>(g);
     }
 }
 
@@ -277,7 +285,7 @@ RenderedSample PianoVoiceModel::RenderDirect(int midiNote, float velocity) const
     for (float& v : s.frames)
         v = std::tanh(drive * v) / drive;
     LimitPeak(s);
-    FadeTail(s);
+    FadeTail(s, kFadeStart);
     return s;
 }
 
@@ -305,7 +313,7 @@ RenderedSample PianoVoiceModel::RenderAcoustic(int midiNote, float velocity) con
     }
     Level(s, 0.065 * std::pow(10.0, (LevelDb(velocity) + KeyLevelDb(midiNote)) / 20.0));
     LimitPeak(s);
-    FadeTail(s);
+    FadeTail(s, kFadeStart);
     return s;
 }
 
@@ -332,7 +340,7 @@ RenderedSample PianoVoiceModel::RenderRelease(int midiNote) const
         const double felt = lp(rnd.Uniform()) * std::exp(-t / 0.04) * 1.5;
         s.frames[i] = static_cast<float>(0.011 * (tone + felt) * FadeIn(i, fadeIn));
     }
-    FadeTail(s);
+    FadeTail(s, 0.75);
     return s;
 }
 
@@ -353,7 +361,7 @@ RenderedSample PianoVoiceModel::RenderPedal(bool down) const
         const double r = rumble(rnd.Uniform()) * std::exp(-t / (down ? 0.25 : 0.12)) * 4.0;
         s.frames[i] = static_cast<float>(0.0075 * (k + r) * FadeIn(i, fadeIn));
     }
-    FadeTail(s);
+    FadeTail(s, 0.75);
     return s;
 }
 

@@ -55,8 +55,10 @@ private:
     // Scales a rendered note so that the A-weighted RMS of its first 300 ms (channels mixed) is `rms`.
     void Level(RenderedSample& s, double rms) const;
     static void LimitPeak(RenderedSample& s);
-    // The last part of a note fades to silence along a raised cosine.
-    void FadeTail(RenderedSample& s) const;
+    // Where an attack sample's fade-out begins, as a fraction of its length.
+    static constexpr double kFadeStart = 0.6;
+    // From `from` (a fraction of the length) the sample fades to silence.
+    void FadeTail(RenderedSample& s, double from) const;
 
     int mSampleRate;
 };
