@@ -12,6 +12,7 @@
 #include <sndfile.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <cmath>
@@ -207,7 +208,8 @@ void BM_SfzGeneratedInstrumentLoad(benchmark::State& state)
             engines.push_back(SFZPlayerV31::Create(128, kBlock, 32));
             benchmark::DoNotOptimize(SFZPlayerV31::Load(engines.back(), file.c_str()));
         }
-        residentAdded = ResidentMegabytes() - before;
+        // Freed samples stay in the allocator's pools: only the first load shows what it takes.
+        residentAdded = std::max(residentAdded, ResidentMegabytes() - before);
         state.PauseTiming();
         for (SFZPlayerV31* engine : engines)
             SFZPlayerV31::Destroy(engine); // releases the samples: every load reads the files again
