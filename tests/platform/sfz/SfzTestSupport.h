@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -214,6 +215,16 @@ inline double ResidualAfterSineFitDb(const std::vector<float>& x, double frequen
     }
     const double rmsResidual = std::sqrt(residual / double(to - from));
     return 20.0 * std::log10(rmsResidual / (std::hypot(a, b) / std::sqrt(2.0)));
+}
+
+// Largest difference between neighbouring samples in [from, to): a click shows as a step far
+// above what the waveform itself makes.
+inline double LargestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double largest = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
+        largest = std::max(largest, double(std::abs(x[i] - x[i - 1])));
+    return largest;
 }
 
 inline double DbRatio(double a, double b)

@@ -17,14 +17,6 @@ std::size_t At(double seconds)
     return static_cast<std::size_t>(seconds * kRate);
 }
 
-double LargestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double largest = 0.0;
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
-        largest = std::max(largest, double(std::abs(x[i] - x[i - 1])));
-    return largest;
-}
-
 struct AbruptEndCase
 {
     const char* name;
