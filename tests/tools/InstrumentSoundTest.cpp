@@ -127,6 +127,8 @@ std::vector<float> Mono(const std::vector<std::vector<float>>& out)
 }
 
 // One engine library and instance for the whole suite: loading the full set takes seconds.
+// The effects rack is bypassed: these are measures of the sample players, and a rack effect's
+// tail would carry one strike into the next.
 class InstrumentSound : public ::testing::Test
 {
 protected:
@@ -134,6 +136,8 @@ protected:
     {
         sLibrary = std::make_unique<EngineLibrary>(HARLOWE_ENGINE_LIBRARY_PATH);
         sEngine = std::make_unique<EngineInstance>(*sLibrary, float(kRate));
+        if (sEngine->FindParameter("VozarOdu_Bypass") != nullptr)
+            sEngine->SetParameter("VozarOdu_Bypass", 1.0f);
         sLoaded = sEngine->WaitUntilLoaded(std::chrono::minutes(2));
     }
     static void TearDownTestSuite()
@@ -171,8 +175,7 @@ protected:
     }
 
     // Each (key, velocity) struck alone from silence; the first 300 ms of each measured.
-    static std::vector<Measure> StrikeEach(const std::vector<std::pair<int, int>>& notes,
-                                           const std::map<std::string, float>& parameters = {})
+    static std::vector<Measure> StrikeEach(const std::vector<std::pair<int, int>>& notes)
     {
         constexpr double kSpacing = 0.4;
         std::vector<TimedMidiEvent> events;
@@ -182,7 +185,7 @@ protected:
             events.push_back({t + 0.002, 0x90, std::uint8_t(notes[i].first), std::uint8_t(notes[i].second)});
             events.push_back({t + 0.34, 0x80, std::uint8_t(notes[i].first), 0});
         }
-        const auto mono = Mono(Render(events, 0.1 + kSpacing * double(notes.size()), parameters));
+        const auto mono = Mono(Render(events, 0.1 + kSpacing * double(notes.size())));
         std::vector<Measure> result;
         for (std::size_t i = 0; i < notes.size(); ++i)
             result.push_back(MeasureSpan(mono, Onset(0.05 + kSpacing * double(i) + 0.002), std::size_t(0.3 * kRate)));
