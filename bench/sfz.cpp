@@ -12,6 +12,8 @@
 #include <sndfile.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <cmath>
 #include <filesystem>
@@ -170,29 +172,52 @@ void BM_SfzFixtureVoices(benchmark::State& state)
 }
 BENCHMARK(BM_SfzFixtureVoices)->Arg(16)->Arg(64)->Arg(128);
 
-const fs::path kAcoustic = fs::path(HARLOWE_SOURCE_ROOT) / "data/sample/Harlowe/sfz/HRLW_Acoustic_sounds.sfz";
+// The working copy's generated set, or another sample folder (HARLOWE_BENCH_SAMPLES=<folder>
+// holding sfz/) to compare two sets.
+fs::path SfzFolder()
+{
+    const char* other = std::getenv("HARLOWE_BENCH_SAMPLES");
+    return (other && *other ? fs::path(other) : fs::path(HARLOWE_SOURCE_ROOT) / "data/sample/Harlowe") / "sfz";
+}
 
+const fs::path kAcoustic = SfzFolder() / "HRLW_Acoustic_sounds.sfz";
+const fs::path kDirect = SfzFolder() / "HRLW_Direct_sound.sfz";
+
+// Load time and resident memory of the acoustic sound (0) or of both sounds of the full set, as
+// the instrument holds them (1).
 void BM_SfzGeneratedInstrumentLoad(benchmark::State& state)
 {
-    if (!fs::exists(kAcoustic))
+    std::vector<fs::path> files{kAcoustic};
+    if (state.range(0) == 1)
+        files.push_back(kDirect);
+    for (const fs::path& file : files)
     {
-        state.SkipWithError("the generated instrument is not in data/sample (build the sample generator)");
-        return;
+        if (!fs::exists(file))
+        {
+            state.SkipWithError("the generated instrument is not in data/sample (build the sample generator)");
+            return;
+        }
     }
     double residentAdded = 0.0;
     for (auto _ : state)
     {
         const double before = ResidentMegabytes();
-        SFZPlayerV31* engine = SFZPlayerV31::Create(128, kBlock, 32);
-        benchmark::DoNotOptimize(SFZPlayerV31::Load(engine, kAcoustic.c_str()));
-        residentAdded = ResidentMegabytes() - before;
+        std::vector<SFZPlayerV31*> engines;
+        for (const fs::path& file : files)
+        {
+            engines.push_back(SFZPlayerV31::Create(128, kBlock, 32));
+            benchmark::DoNotOptimize(SFZPlayerV31::Load(engines.back(), file.c_str()));
+        }
+        // Freed samples stay in the allocator's pools: only the first load shows what it takes.
+        residentAdded = std::max(residentAdded, ResidentMegabytes() - before);
         state.PauseTiming();
-        SFZPlayerV31::Destroy(engine); // releases the samples: every load reads the files again
+        for (SFZPlayerV31* engine : engines)
+            SFZPlayerV31::Destroy(engine); // releases the samples: every load reads the files again
         state.ResumeTiming();
     }
     state.counters["resident_MB"] = residentAdded;
 }
-BENCHMARK(BM_SfzGeneratedInstrumentLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SfzGeneratedInstrumentLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SfzGeneratedInstrumentVoices(benchmark::State& state)
 {

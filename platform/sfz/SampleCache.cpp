@@ -127,8 +127,10 @@ std::shared_ptr<const SampleData> SampleCache::ReadFile(const std::string& path)
                                  std::to_string(info.frames) + " frames readable");
 
     SF_INSTRUMENT instrument{};
-    if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof(instrument)) == SF_TRUE && instrument.loop_count > 0 &&
-        instrument.loops[0].mode != SF_LOOP_NONE)
+    const bool hasInstrument = sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof(instrument)) == SF_TRUE;
+    if (hasInstrument && instrument.basenote >= 0 && instrument.basenote <= 127)
+        data->rootKey = instrument.basenote;
+    if (hasInstrument && instrument.loop_count > 0 && instrument.loops[0].mode != SF_LOOP_NONE)
     {
         // libsndfile reports the end one past the loop's last frame.
         const std::int64_t start = instrument.loops[0].start;

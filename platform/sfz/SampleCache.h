@@ -20,6 +20,7 @@ struct SampleData
     double sampleRate = 0.0;
     std::int64_t fileLoopStart = -1; // first frame of the file's own loop, -1 when none
     std::int64_t fileLoopEnd = -1;   // last frame of that loop (inclusive)
+    int rootKey = 60;                // the file's own root key (instrument chunk), 60 when none
     // 16-bit files stay 16-bit integers (half the memory of float); the player converts them
     // as it interpolates, scaling by kInt16Scale. Other files are held as float.
     static constexpr float kInt16Scale = 1.0f / 32768.0f;

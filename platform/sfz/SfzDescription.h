@@ -159,6 +159,9 @@ struct RegionDescription
     TriggerMode trigger = TriggerMode::Attack;
 
     // Pitch.
+    // pitch_keycenter=sample: the sample file's own root key (60 when it has none), set once the
+    // sample is read.
+    static constexpr int kKeycenterFromSample = -1;
     int pitchKeycenter = 60;
     float pitchKeytrack = 100.0f; // cents per key
     float tune = 0.0f;            // cents
@@ -210,6 +213,7 @@ struct InstrumentDescription
     std::vector<RegionDescription> regions;
     std::vector<std::pair<int, float>> initialControllers; // set_ccN, 0..1
     std::vector<std::string> warnings;                       // each reported once
+    std::size_t generatorRegions = 0; // regions left out because they play a generator ("*sine")
 };
 
 } // namespace Quorvel::sfz

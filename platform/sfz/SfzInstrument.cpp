@@ -52,6 +52,10 @@ std::unique_ptr<SfzInstrument> SfzInstrument::Load(const std::string& path, cons
     std::unique_ptr<SfzInstrument> instrument(new SfzInstrument());
     instrument->mDescription = SfzParser::ParseFile(path);
     auto& regions = instrument->mDescription.regions;
+    if (regions.empty() && instrument->mDescription.generatorRegions > 0)
+        throw SfzError(path + ": the instrument has no playable region: its " +
+                       std::to_string(instrument->mDescription.generatorRegions) +
+                       " regions play generated sounds ('*sine', '*noise', ...), which this player does not synthesise");
     if (regions.empty())
         throw SfzError(path + ": the instrument has no playable region");
 
@@ -127,6 +131,8 @@ std::unique_ptr<SfzInstrument> SfzInstrument::Load(const std::string& path, cons
     {
         instrument->mRegions[i].description = &regions[i];
         instrument->mRegions[i].sample = samples[slotOfRegion[i]].get();
+        if (regions[i].pitchKeycenter == RegionDescription::kKeycenterFromSample)
+            regions[i].pitchKeycenter = samples[slotOfRegion[i]]->rootKey;
     }
     instrument->Prepare();
     return instrument;

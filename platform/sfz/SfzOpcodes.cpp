@@ -232,7 +232,9 @@ const std::unordered_map<std::string, Handler>& OpcodeTable()
         t["seq_position"] = [](R& r, const std::string& v) { r.seqPosition = Int(v, 1, 100); };
         t["trigger"] = [](R& r, const std::string& v) { r.trigger = ParseTrigger(v); };
 
-        t["pitch_keycenter"] = [](R& r, const std::string& v) { r.pitchKeycenter = std::clamp(ParseNoteValue(v), 0, 127); };
+        t["pitch_keycenter"] = [](R& r, const std::string& v) {
+            r.pitchKeycenter = v == "sample" ? R::kKeycenterFromSample : std::clamp(ParseNoteValue(v), 0, 127);
+        };
         t["pitch_keytrack"] = [](R& r, const std::string& v) { r.pitchKeytrack = Float(v, -1200.0, 1200.0); };
         t["tune"] = [](R& r, const std::string& v) { r.tune = Float(v, -9600.0, 9600.0); };
         t["pitch"] = t["tune"];

@@ -47,19 +47,87 @@ bool IsNameChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
 }
 
-// A path written in an sfz file, joined under the instrument's folder. Absolute paths, drive
-// prefixes and ".." components that climb out of the folder are refused.
-bool ResolveInside(const fs::path& root, const std::string& relative, fs::path& result)
+// A relative path as written (either slash), normalised; false for absolute paths and drive
+// prefixes.
+bool NormaliseRelative(const std::string& relative, fs::path& normal)
 {
     std::string text = relative;
     std::replace(text.begin(), text.end(), '\\', '/');
     if (text.empty() || text[0] == '/' || (text.size() > 1 && text[1] == ':'))
         return false;
-    const fs::path normal = fs::path(text).lexically_normal();
-    if (normal.empty() || *normal.begin() == "..")
+    normal = fs::path(text).lexically_normal();
+    return !normal.empty();
+}
+
+// A path written in an sfz file, joined under the instrument's folder. Absolute paths, drive
+// prefixes and ".." components that climb out of the folder are refused.
+bool ResolveInside(const fs::path& root, const std::string& relative, fs::path& result)
+{
+    fs::path normal;
+    if (!NormaliseRelative(relative, normal) || *normal.begin() == "..")
         return false;
     result = (root / normal).lexically_normal();
     return true;
+}
+
+// A sample path: libraries keep their sfz files in one folder ("Programs") and the samples in a
+// sibling ("../Samples/..."), so a sample may climb one level, to the library's own folder, but
+// no further; it is only ever read as audio.
+bool ResolveSample(const fs::path& root, const std::string& relative, fs::path& result)
+{
+    fs::path normal;
+    if (!NormaliseRelative(relative, normal))
+        return false;
+    auto part = normal.begin();
+    if (*part == "..")
+        ++part;
+    if (part == normal.end() || *part == ".." || *part == ".")
+        return false;
+    result = (root / normal).lexically_normal();
+    return true;
+}
+
+// Sample names written on a system that ignores letter case ("Samples/Piano_C4.WAV" for
+// "samples/piano_c4.wav"): when the path does not exist as written, each missing component
+// below `base` is looked up in its folder ignoring case. Returns the path as found, or as given.
+fs::path FindIgnoringCase(const fs::path& path, const fs::path& base)
+{
+    std::error_code error;
+    if (fs::exists(path, error))
+        return path;
+    const fs::path relative = path.lexically_relative(base);
+    if (relative.empty() || *relative.begin() == "..")
+        return path;
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return s;
+    };
+    constexpr int kMaxEntriesScanned = 100000; // a folder this large is not searched further
+    fs::path found = base;
+    for (const fs::path& component : relative)
+    {
+        fs::path next = found / component;
+        if (!fs::exists(next, error))
+        {
+            const std::string wanted = lower(component.string());
+            bool matched = false;
+            int scanned = 0;
+            for (fs::directory_iterator it(found, error), end; !error && it != end && scanned < kMaxEntriesScanned;
+                 it.increment(error), ++scanned)
+            {
+                if (lower(it->path().filename().string()) == wanted)
+                {
+                    next = it->path();
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched)
+                return path;
+        }
+        found = next;
+    }
+    return found;
 }
 
 class Parser
@@ -391,10 +459,10 @@ private:
     {
         if (name == "default_path")
         {
+            // Joined to each sample name as text, as sfz players do: "Piano_" + "C4.wav" names
+            // "Piano_C4.wav"; a folder needs its own trailing slash.
             std::string path = value;
             std::replace(path.begin(), path.end(), '\\', '/');
-            if (!path.empty() && path.back() != '/')
-                path += '/';
             mDefaultPath = path;
             return;
         }
@@ -456,14 +524,15 @@ private:
         }
         if (region.sample[0] == '*')
         {
+            ++mDescription.generatorRegions;
             Warn(region.sample, Location(*sampleFile, sampleLine) + "generated sample '" + region.sample +
                                     "' is not supported; its regions are ignored");
             return;
         }
         fs::path resolved;
-        if (!ResolveInside(mRoot, region.sample, resolved))
-            Fail(*sampleFile, sampleLine, "sample path leaves the instrument folder: '" + region.sample + "'");
-        region.samplePath = resolved.string();
+        if (!ResolveSample(mRoot, region.sample, resolved))
+            Fail(*sampleFile, sampleLine, "sample path leaves the instrument folder and its library: '" + region.sample + "'");
+        region.samplePath = FindIgnoringCase(resolved, mRoot.parent_path()).string();
         mDescription.regions.push_back(std::move(region));
     }
 

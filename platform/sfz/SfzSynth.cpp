@@ -32,7 +32,10 @@ bool InRange(int value, int lo, int hi)
 } // namespace
 
 SfzSynth::SfzSynth(int voiceCount, int maxVoicesPerEvent)
-    : mVoices(static_cast<std::size_t>(std::max(voiceCount, 1)))
+    // The reserve holds a full polyphony's fades: a pedal-up over a whole keyboard may steal
+    // every voice within one block.
+    : mVoices(static_cast<std::size_t>(2 * std::max(voiceCount, 1) + std::max(maxVoicesPerEvent, 1)))
+    , mPolyphony(std::max(voiceCount, 1))
     , mMaxVoicesPerEvent(std::max(maxVoicesPerEvent, 1))
 {
     for (auto& c : mControllers)
@@ -92,7 +95,8 @@ void SfzSynth::AdoptOffered()
 
 int SfzSynth::ActiveVoices() const
 {
-    return static_cast<int>(std::count_if(mVoices.begin(), mVoices.end(), [](const SfzVoice& v) { return v.IsActive(); }));
+    return static_cast<int>(
+        std::count_if(mVoices.begin(), mVoices.end(), [](const SfzVoice& v) { return v.IsActive() && !v.IsFadingOut(); }));
 }
 
 float SfzSynth::NextRandom()
@@ -213,26 +217,61 @@ bool SfzSynth::Matches(const PreparedRegion& region, std::uint32_t index, int ch
 
 SfzVoice* SfzSynth::FindVoice()
 {
+    SfzVoice* free = nullptr;
     SfzVoice* oldestReleased = nullptr;
     SfzVoice* oldest = nullptr;
+    SfzVoice* quietestFading = nullptr;
+    int sounding = 0;
     for (auto& voice : mVoices)
     {
         if (!voice.IsActive())
-            return &voice;
+        {
+            if (!free)
+                free = &voice;
+            continue;
+        }
+        if (voice.IsFadingOut())
+        {
+            if (!quietestFading || voice.FadeGain() < quietestFading->FadeGain())
+                quietestFading = &voice;
+            continue;
+        }
+        ++sounding;
         if (voice.IsReleased() && (!oldestReleased || voice.Age() < oldestReleased->Age()))
             oldestReleased = &voice;
         if (!oldest || voice.Age() < oldest->Age())
             oldest = &voice;
     }
-    return oldestReleased ? oldestReleased : oldest;
+    if (sounding >= mPolyphony)
+    {
+        // At the polyphony: the oldest released voice (else the oldest) makes room, fading out
+        // in the reserve while the new one starts.
+        SfzVoice* victim = oldestReleased ? oldestReleased : oldest;
+        victim->FadeOut(static_cast<int>(kStealFadeSeconds * mContext.sampleRate));
+    }
+    if (free)
+        return free;
+    // The reserve is full of fades (a burst of steals within a few milliseconds): the one
+    // closest to silence ends now.
+    return quietestFading ? quietestFading : oldest;
+}
+
+bool SfzSynth::IsSilent(const PreparedRegion& region) const
+{
+    float amplitude = region.description->amplitude;
+    for (const CCModulation& m : region.modsByTarget[static_cast<std::size_t>(ModTarget::Amplitude)])
+        amplitude += m.depth * Controller(m.controller);
+    return amplitude <= 0.0f;
 }
 
 void SfzSynth::StartVoice(const PreparedRegion& region, int key, int velocity, float heldSeconds)
 {
     if (mVoicesThisEvent >= mMaxVoicesPerEvent)
         return;
-    ++mVoicesThisEvent;
     const RegionDescription& d = *region.description;
+    if ((d.trigger == TriggerMode::Release || d.trigger == TriggerMode::ReleaseKey) && IsSilent(region))
+        return; // a release sample turned all the way down would only take a voice from the notes
+    ++mVoicesThisEvent;
     if (d.group != 0)
     {
         for (auto& voice : mVoices)

@@ -27,6 +27,10 @@ public:
     static constexpr int kBendControl = 283;   // 0.5 centre; MIDI pitch bend writes it too
     static constexpr int kVolumeControl = 284; // -70 .. +12 dB
 
+    // A voice stolen to make room fades out over this long instead of stopping dead.
+    static constexpr float kStealFadeSeconds = 0.005f;
+
+    // `voiceCount` is the polyphony; a reserve of further voices plays the fades of stolen ones.
     SfzSynth(int voiceCount, int maxVoicesPerEvent);
     ~SfzSynth();
     SfzSynth(const SfzSynth&) = delete;
@@ -43,6 +47,7 @@ public:
     // the word's frame offset in the block) and writes `frames` frames to the outputs.
     void Process(float* left, float* right, int frames, const std::uint32_t* words, int wordCount);
 
+    // Sounding voices, not counting those fading out after a steal.
     int ActiveVoices() const;
 
 private:
@@ -55,12 +60,15 @@ private:
     void TriggerRelease(int channel, int key);
     bool Matches(const PreparedRegion& region, std::uint32_t index, int channel, int key, int velocity);
     void StartVoice(const PreparedRegion& region, int key, int velocity, float heldSeconds);
+    // Whether the region's amplitude (with its controllers now) is zero.
+    bool IsSilent(const PreparedRegion& region) const;
     SfzVoice* FindVoice();
     void Render(float* left, float* right, int frames);
     void UpdateContext();
     float NextRandom();
 
-    std::vector<SfzVoice> mVoices;
+    std::vector<SfzVoice> mVoices; // the polyphony and the fading reserve after it
+    int mPolyphony;
     int mMaxVoicesPerEvent;
     std::array<std::atomic<float>, kControllerCount> mControllers;
 

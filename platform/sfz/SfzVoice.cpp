@@ -50,7 +50,12 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     mAge = note.age;
     mEvent = note.event;
     sustained = false;
-    mLooping = region.looping;
+    // A release-triggered voice has no key to hold it: its loop would play until stolen, so it
+    // plays its sample once, as a sustain loop does after key-up.
+    const bool released = d.trigger == TriggerMode::Release || d.trigger == TriggerMode::ReleaseKey;
+    mLooping = region.looping && !released;
+    mFadeGain = 1.0f;
+    mFadeStep = 0.0f;
     mVelocityNorm = float(mVelocity) / 127.0f;
 
     mPosition = double(region.startFrame);
@@ -67,7 +72,7 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     float gain = 1.0f - std::abs(track) + std::abs(track) * curve;
     gain *= Crossfade(mVelocity, d.xfinLovel, d.xfinHivel, d.xfoutLovel, d.xfoutHivel, d.xfVelcurve);
     gain *= Crossfade(note.key, d.xfinLokey, d.xfinHikey, d.xfoutLokey, d.xfoutHikey, d.xfKeycurve);
-    if (d.trigger == TriggerMode::Release || d.trigger == TriggerMode::ReleaseKey)
+    if (released)
         gain *= DbToGain(-d.rtDecay * note.heldSeconds);
     gain *= DbToGain(d.ampRandom * note.random[2]);
     mStaticGain = gain;
@@ -117,6 +122,13 @@ void SfzVoice::NoteOff(float extraSeconds)
         mLooping = false;
     mAmpEnvelope.Release(mAmpEnvelope.ReleaseTime() + extraSeconds);
     mFilterEnvelope.Release(mFilterEnvelope.ReleaseTime() + extraSeconds);
+}
+
+void SfzVoice::FadeOut(int frames)
+{
+    if (!mRegion || mFadeStep > 0.0f)
+        return;
+    mFadeStep = 1.0f / float(std::max(frames, 1));
 }
 
 void SfzVoice::Release(float seconds)
@@ -481,6 +493,14 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
         UpdateControl(context, n);
         const int got = ReadSamples(n);
         mAmpEnvelope.Render(mEnvelope, n);
+        if (mFadeStep > 0.0f)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                mFadeGain = std::max(0.0f, mFadeGain - mFadeStep);
+                mEnvelope[i] *= mFadeGain;
+            }
+        }
         if (r.hasFilter[0])
         {
             float scratch[kControlFrames];
@@ -523,7 +543,7 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
         mGainL = mTargetL;
         mGainR = mTargetR;
         done += n;
-        if (got < n || mAmpEnvelope.IsDone())
+        if (got < n || mAmpEnvelope.IsDone() || (mFadeStep > 0.0f && mFadeGain <= 0.0f))
             mRegion = nullptr;
     }
 }

@@ -50,8 +50,13 @@ public:
     // Release with the region's own time, or a given time (off_by fast, all notes off).
     void Release(float seconds = -1.0f);
     void Kill() { mRegion = nullptr; }
+    // Ends the voice within `frames` output frames along a linear fade, whatever its envelope
+    // does: a stolen voice must make room without a click.
+    void FadeOut(int frames);
 
     bool IsActive() const { return mRegion != nullptr; }
+    bool IsFadingOut() const { return mFadeStep > 0.0f; }
+    float FadeGain() const { return mFadeGain; }
     bool IsReleased() const { return mAmpEnvelope.IsReleased(); }
     const PreparedRegion* Region() const { return mRegion; }
     int Key() const { return mKey; }
@@ -78,6 +83,8 @@ private:
     std::uint64_t mAge = 0;
     std::uint32_t mEvent = 0;
     bool mLooping = false;
+    float mFadeGain = 1.0f; // FadeOut: the gain now and its fall per frame (0: no fade)
+    float mFadeStep = 0.0f;
 
     double mPosition = 0.0;
     double mStep = 1.0;

@@ -126,6 +126,45 @@ TEST(PianoVoiceModel, AcousticIsStereoWithBassLeftAndTrebleRight)
     EXPECT_LT(std::abs(dot / (Rms(l) * Rms(r) * l.size())), 0.95);
 }
 
+double Correlation(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+// Velocity layers cross-fade and pick-ups mix: every render of a key holds the same strings in
+// the same phase, so mixing them never cancels.
+TEST(PianoVoiceModel, LayersAndPickupsOfAKeyAreInPhase)
+{
+    const PianoVoiceModel model(kRate);
+    for (int note : {24, 45, 60, 84, 105}) {
+        const auto soft = Channel(model.RenderDirect(note, 40 / 127.0f), 0, 0.0, 0.2);
+        const auto loud = Channel(model.RenderDirect(note, 84 / 127.0f), 0, 0.0, 0.2);
+        const auto mic = model.RenderAcoustic(note, 84 / 127.0f);
+        EXPECT_GT(Correlation(soft, loud), 0.8) << note;
+        EXPECT_GT(Correlation(loud, Channel(mic, 0, 0.0, 0.2)), 0.5) << note;
+        EXPECT_GT(Correlation(loud, Channel(mic, 1, 0.0, 0.2)), 0.5) << note;
+    }
+}
+
+// A held note never outlasts its sample: each one fades to silence before its last frame.
+TEST(PianoVoiceModel, AttackSamplesEndInSilence)
+{
+    const PianoVoiceModel model(kRate);
+    for (int note : {21, 60, 108}) {
+        const auto s = model.RenderAcoustic(note, 1.0f);
+        const double duration = PianoVoiceModel::NoteDuration(note);
+        const double peak = Rms(Channel(s, 0, 0.0, 0.1));
+        EXPECT_LT(Rms(Channel(s, 0, duration - 0.05, duration)), peak * 1e-4) << note; // -80 dB
+    }
+    EXPECT_GT(PianoVoiceModel::DampingTime(28), 2.0 * PianoVoiceModel::DampingTime(96));
+}
+
 TEST(PianoVoiceModel, RendersAreIdenticalRunToRunAndStayInRange)
 {
     const PianoVoiceModel a(kRate), b(kRate);

@@ -17,6 +17,13 @@ struct RenderedSample
 // by a hammer whose contact gets shorter, so brighter, as velocity rises. Two pick-ups of the
 // same strings are rendered: the direct one (a piezo bar under the strings: strong fundamental,
 // a little saturation when hit hard) and the acoustic one (two microphones over the soundboard).
+//
+// One note is one excitation: the partials' frequencies, phases and detunings depend on the
+// key only, so every pick-up and every velocity of a key hears the same strings in the same
+// phase. The pick-ups and the velocity change only the partials' levels: direct and microphone
+// sounds add without cancelling, and velocity layers cross-fade into each other smoothly.
+// Every attack sample is levelled by its A-weighted loudness (so neighbouring keys agree) and
+// decays to silence before it ends (so a held note is never cut).
 // All randomness comes from seeds derived from the note, so output is identical on every run.
 class PianoVoiceModel
 {
@@ -25,18 +32,33 @@ public:
 
     RenderedSample RenderDirect(int midiNote, float velocity) const;
     RenderedSample RenderAcoustic(int midiNote, float velocity) const;
-    // The damper falling back on the strings after key-up.
+    // The damper falling back on the strings after key-up: the string's short ring lasts longer
+    // in the bass. Rendered at full strength: the instrument scales it with the note's velocity.
     RenderedSample RenderRelease(int midiNote) const;
     // The sustain pedal mechanism: pressed (down = true) or released.
     RenderedSample RenderPedal(bool down) const;
 
     // Length in seconds of an attack sample of this note.
     static double NoteDuration(int midiNote);
+    // Seconds for a key's damper to silence its string (60 dB) after key-up: bass strings are
+    // heavier and damp more slowly.
+    static double DampingTime(int midiNote);
+    // Level of an attack sample relative to the loudest one, in dB, for a velocity of 0..1.
+    static double LevelDb(float velocity);
+    // Level of a key's attack samples relative to the middle of the keyboard, in dB (A-weighted).
+    static double KeyLevelDb(int midiNote);
 
 private:
     enum class Pickup { Direct, MicLeft, MicRight };
     void AddStrings(std::vector<float>& out, int stride, int channel, int midiNote, float velocity,
-                    Pickup pickup, uint32_t seed) const;
+                    Pickup pickup) const;
+    // Scales a rendered note so that the A-weighted RMS of its first 300 ms (channels mixed) is `rms`.
+    void Level(RenderedSample& s, double rms) const;
+    static void LimitPeak(RenderedSample& s);
+    // Where an attack sample's fade-out begins, as a fraction of its length.
+    static constexpr double kFadeStart = 0.6;
+    // From `from` (a fraction of the length) the sample fades to silence.
+    void FadeTail(RenderedSample& s, double from) const;
 
     int mSampleRate;
 };

@@ -1,5 +1,10 @@
 #include "tools/samplegen/SfzWriter.h"
 
+#include "tools/samplegen/PianoVoiceModel.h"
+
+#include <cmath>
+#include <iomanip>
+
 #include <sstream>
 
 namespace Quorvel::tools {
@@ -83,18 +88,37 @@ void WriteGlobal(std::ostringstream& s, SfzSound sound)
          "pitch_random_oncc278=40\n";
 }
 
+// Seconds as the sfz text holds them.
+std::string Seconds(double s)
+{
+    std::ostringstream t;
+    t << std::fixed << std::setprecision(2) << s;
+    return t.str();
+}
+
 void WriteAttackRegions(std::ostringstream& s, SfzSound sound, bool light)
 {
     const auto notes = SampleSet::SampledNotes();
     const int step = light ? SampleSet::kLightSpacing / SampleSet::kNoteSpacing : 1;
-    for (int layer = 0; layer < 3; ++layer) {
+    const int* v = SampleSet::kLayerVelocity;
+    const int last = SampleSet::kLayerCount - 1;
+    for (int layer = 0; layer <= last; ++layer) {
         if (light && layer != SampleSet::kLightLayer)
             continue;
-        const int lovel = light || layer == 0 ? 1 : SampleSet::kLayerTop[layer - 1] + 1;
-        const int hivel = light ? 127 : SampleSet::kLayerTop[layer];
-        s << "\n<group> trigger=attack lovel=" << lovel << " hivel=" << hivel
-          << (sound == SfzSound::Acoustic ? " volume=-20 volume_oncc302=20 width=0 width_oncc303=100" : "")
-          << "\n";
+        s << "\n<group> trigger=attack";
+        if (light) {
+            s << " lovel=1 hivel=127";
+        } else {
+            // Each layer fades in from the one below and out towards the one above; at its own
+            // velocity it plays alone.
+            s << " lovel=" << (layer == 0 ? 1 : v[layer - 1] + 1) << " hivel=" << (layer == last ? 127 : v[layer + 1] - 1);
+            if (layer > 0)
+                s << " xfin_lovel=" << v[layer - 1] << " xfin_hivel=" << v[layer];
+            if (layer < last)
+                s << " xfout_lovel=" << v[layer] << " xfout_hivel=" << v[layer + 1];
+            s << " xf_velcurve=gain";
+        }
+        s << (sound == SfzSound::Acoustic ? " volume=-20 volume_oncc302=20 width=0 width_oncc303=100" : "") << "\n";
         for (size_t i = 0; i < notes.size(); i += step) {
             const int note = notes[i];
             const int reach = light ? SampleSet::kLightSpacing : SampleSet::kNoteSpacing;
@@ -102,18 +126,24 @@ void WriteAttackRegions(std::ostringstream& s, SfzSound sound, bool light)
             const int hikey = i + step >= notes.size() ? SampleSet::kHighestKey : note + (reach - 1) / 2;
             // Detune spreads neighbouring zones apart, like a piano drifting out of tune.
             const int detune = (i / step) % 2 == 0 ? 8 : -8;
+            // The damper silences a bass string more slowly than a treble one.
             s << "<region> sample="
               << (sound == SfzSound::Direct ? SampleSet::DirectFile(note, layer) : SampleSet::AcousticFile(note, layer))
               << " lokey=" << lokey << " hikey=" << hikey << " pitch_keycenter=" << note
-              << " pitch_oncc305=" << detune << "\n";
+              << " pitch_oncc305=" << detune << " ampeg_release=" << Seconds(PianoVoiceModel::DampingTime(note)) << "\n";
         }
     }
 }
 
 void WriteReleaseAndPedal(std::ostringstream& s)
 {
-    s << "\n// Key-off: the damper landing on the strings (Key Release sets its level).\n"
-         "<group> trigger=release amplitude=0 amplitude_oncc300=100 rt_decay=3 amp_veltrack=0 ampeg_release=0.2\n";
+    s << "\n// Key-off: the damper landing on the strings (Key Release sets its level), following the\n"
+         "// note's own level over velocity and well under it.\n"
+         "<group> trigger=release amplitude=0 amplitude_oncc300=100 rt_decay=3 amp_veltrack=100 ampeg_release=0.2";
+    for (int v : SampleSet::kLayerVelocity)
+        s << " amp_velcurve_" << v << "=" << std::fixed << std::setprecision(3)
+          << std::pow(10.0, PianoVoiceModel::LevelDb(float(v) / 127.0f) / 20.0);
+    s << "\n";
     const auto notes = SampleSet::ReleaseNotes();
     for (size_t i = 0; i < notes.size(); ++i) {
         const int note = notes[i];

@@ -13,11 +13,15 @@ struct SampleSet
     static constexpr int kHighestKey = 108;
     static constexpr int kNoteSpacing = 3;       // one sample every 3 semitones
     static constexpr int kReleaseSpacing = 6;    // one release sample every 6 semitones
-    // Velocity each layer was rendered at, and the top of its velocity range.
-    static constexpr int kLayerVelocity[] = {40, 82, 120};
-    static constexpr int kLayerTop[] = {52, 100, 127};
-    static constexpr int kLightLayer = 1;        // the light files keep only the middle layer
+    // Velocity each layer was rendered at. Between two of them the layers cross-fade linearly:
+    // their samples are in phase, so the mix moves smoothly from one to the other.
+    static constexpr int kLayerCount = 4;
+    static constexpr int kLayerVelocity[kLayerCount] = {1, 40, 84, 127};
+    static constexpr int kLightLayer = 2;        // the light files keep only one layer
     static constexpr int kLightSpacing = 6;      // and every other sampled note
+    // Low notes hold nothing worth keeping above 10 kHz: half the rate, half the memory.
+    static constexpr int kLowRateTopKey = 59;
+    static int SampleRate(int note) { return note <= kLowRateTopKey ? 22050 : 44100; }
 
     static std::vector<int> SampledNotes();
     static std::vector<int> ReleaseNotes();

@@ -26,12 +26,12 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 
-bool WriteFlac(const fs::path& path, const RenderedSample& sample, std::string& error)
+bool WriteFlac(const fs::path& path, const RenderedSample& sample, std::string& error, int sampleRate = kSampleRate)
 {
     fs::create_directories(path.parent_path());
     const fs::path temporary = path.string() + ".part";
     SF_INFO info{};
-    info.samplerate = kSampleRate;
+    info.samplerate = sampleRate;
     info.channels = sample.channels;
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
@@ -73,16 +73,19 @@ int main(int argc, char** argv)
     }
     const fs::path sfzFolder = fs::path(argv[1]) / "sfz";
     const PianoVoiceModel model(kSampleRate);
+    const PianoVoiceModel lowRateModel(SampleSet::SampleRate(SampleSet::kLowestKey));
 
     std::vector<std::function<void(std::string&)>> jobs;
     for (int note : SampleSet::SampledNotes()) {
-        for (int layer = 0; layer < 3; ++layer) {
+        const int rate = SampleSet::SampleRate(note);
+        const PianoVoiceModel* noteModel = rate == kSampleRate ? &model : &lowRateModel;
+        for (int layer = 0; layer < SampleSet::kLayerCount; ++layer) {
             const float velocity = SampleSet::kLayerVelocity[layer] / 127.0f;
-            jobs.push_back([&, note, layer, velocity](std::string& error) {
-                WriteFlac(sfzFolder / SampleSet::DirectFile(note, layer), model.RenderDirect(note, velocity), error);
+            jobs.push_back([&, noteModel, note, layer, velocity, rate](std::string& error) {
+                WriteFlac(sfzFolder / SampleSet::DirectFile(note, layer), noteModel->RenderDirect(note, velocity), error, rate);
             });
-            jobs.push_back([&, note, layer, velocity](std::string& error) {
-                WriteFlac(sfzFolder / SampleSet::AcousticFile(note, layer), model.RenderAcoustic(note, velocity), error);
+            jobs.push_back([&, noteModel, note, layer, velocity, rate](std::string& error) {
+                WriteFlac(sfzFolder / SampleSet::AcousticFile(note, layer), noteModel->RenderAcoustic(note, velocity), error, rate);
             });
         }
     }

@@ -41,14 +41,6 @@ std::vector<float> RenderNote(const fs::path& sfz, bool right)
     return engine.Render(0.5, right);
 }
 
-double LargestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double largest = 0.0;
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
-        largest = std::max(largest, double(std::abs(x[i] - x[i - 1])));
-    return largest;
-}
-
 struct NeutralCase
 {
     const char* name;

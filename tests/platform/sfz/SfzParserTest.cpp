@@ -184,7 +184,7 @@ TEST(SfzParser, DefinesIncludesCommentsDefaultPathAndSpacesInSampleNames)
     TempFolder folder;
     folder.WriteText("parts/keys.sfz", "#define $VEL 100\n<region> sample=Grand C4 soft.wav key=$KEY hivel=$VEL\n");
     const auto d = ParseText(folder, "// a comment line\n"
-                                     "<control> default_path=samples\\piano /* block\n"
+                                     "<control> default_path=samples\\piano\\ /* block\n"
                                      "comment */ set_cc7=127 set_hdcc300=0.25\n"
                                      "#define $KEY 62\n"
                                      "#include \"parts/keys.sfz\"\n"

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,7 @@ struct SineSpec
     float amplitude = 0.5f;
     std::int64_t loopStart = -1; // file loop (smpl chunk), -1 for none
     std::int64_t loopEnd = -1;   // inclusive
+    int rootKey = -1;            // the file's own root key (instrument chunk), -1 for none
     int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 };
 
@@ -48,16 +50,19 @@ inline void WriteSine(const fs::path& file, const SineSpec& spec)
     info.format = spec.format;
     SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
     ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
-    if (spec.loopStart >= 0)
+    if (spec.loopStart >= 0 || spec.rootKey >= 0)
     {
         SF_INSTRUMENT instrument{};
-        instrument.basenote = 60;
+        instrument.basenote = static_cast<char>(spec.rootKey >= 0 ? spec.rootKey : 60);
         instrument.velocity_hi = 127;
         instrument.key_hi = 127;
-        instrument.loop_count = 1;
-        instrument.loops[0].mode = SF_LOOP_FORWARD;
-        instrument.loops[0].start = static_cast<std::uint32_t>(spec.loopStart);
-        instrument.loops[0].end = static_cast<std::uint32_t>(spec.loopEnd + 1);
+        if (spec.loopStart >= 0)
+        {
+            instrument.loop_count = 1;
+            instrument.loops[0].mode = SF_LOOP_FORWARD;
+            instrument.loops[0].start = static_cast<std::uint32_t>(spec.loopStart);
+            instrument.loops[0].end = static_cast<std::uint32_t>(spec.loopEnd + 1);
+        }
         sf_command(out, SFC_SET_INSTRUMENT, &instrument, sizeof(instrument));
     }
     const auto frames = static_cast<std::size_t>(spec.seconds * spec.sampleRate);
@@ -210,6 +215,16 @@ inline double ResidualAfterSineFitDb(const std::vector<float>& x, double frequen
     }
     const double rmsResidual = std::sqrt(residual / double(to - from));
     return 20.0 * std::log10(rmsResidual / (std::hypot(a, b) / std::sqrt(2.0)));
+}
+
+// Largest difference between neighbouring samples in [from, to): a click shows as a step far
+// above what the waveform itself makes.
+inline double LargestStep(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double largest = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
+        largest = std::max(largest, double(std::abs(x[i] - x[i - 1])));
+    return largest;
 }
 
 inline double DbRatio(double a, double b)
