@@ -97,11 +97,21 @@ public:
     // handler is not bound or the engine does not know the parameter.
     bool CreateParameterPacket(const ParamDescriptor& descriptor, Processor::ParameterPacket& packet,
                                float normalizedValue) const;
+    // As CreateParameterPacket, without a log line: for the audio thread, which counts failures.
+    bool CreateParameterPacketSilently(const ParamDescriptor& descriptor, Processor::ParameterPacket& packet,
+                                       float normalizedValue) const noexcept;
     // In-place host → engine conversion of a discrete value; continuous values pass unchanged.
     bool ToEngineValue(const ParamDescriptor& descriptor, float& value) const;
     // Host normalized value → processor value. `processorValueCount` 0 means the item count.
     static bool ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
                                             float& out, float normalizedValue);
+    // Host normalized value → processor value without a log line; false when it maps to nothing.
+    static bool TryScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                               float& out, float normalizedValue) noexcept;
+    // Processor value → host normalized value without a log line; none when it maps to no item.
+    static std::optional<float> TryScaleIProcessorValueToParam(const ParamDescriptor& descriptor,
+                                                               std::int32_t processorValueCount,
+                                                               float processorValue) noexcept;
     // Processor value → host normalized value; 0 (logged) when the value maps to no item.
     static float ScaleIProcessorValueToParam(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
                                              float processorValue);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace Quorvel::WrapperLib {
+
+class PlugInsMixer;
+class ProcessDataManager;
+
+// Drains what the engines produced, every 20 ms on the message thread: the process data
+// manager's rings (values and messages to the controller, memory back to its owners) and the
+// faults the audio thread and the worker only counted. Runs from construction to destruction;
+// tests call timerCallback directly.
+class ProcessDataDrainTimer final : public juce::Timer
+{
+public:
+    static constexpr int kIntervalMs = 20;
+
+    explicit ProcessDataDrainTimer(ProcessDataManager& manager, PlugInsMixer* mixer = nullptr);
+    ~ProcessDataDrainTimer() override;
+    ProcessDataDrainTimer(const ProcessDataDrainTimer&) = delete;
+    ProcessDataDrainTimer& operator=(const ProcessDataDrainTimer&) = delete;
+
+    void SetMixer(PlugInsMixer* mixer) { mMixer = mixer; }
+    void timerCallback() override;
+
+private:
+    ProcessDataManager& mManager;
+    PlugInsMixer* mMixer;
+};
+
+} // namespace Quorvel::WrapperLib
