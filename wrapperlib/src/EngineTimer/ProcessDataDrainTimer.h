@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Quorvel::WrapperLib {
 
@@ -25,6 +26,8 @@ public:
     void timerCallback() override;
 
 private:
+    // The first timer of the process starts JUCE's message runtime, the last one stops it.
+    juce::ScopedJuceInitialiser_GUI mRuntime;
     ProcessDataManager& mManager;
     PlugInsMixer* mMixer;
 };

@@ -11,26 +11,25 @@ std::uint8_t* MessageArena::Allocate(std::uint64_t size) noexcept
     if (size > kMaxMessage)
         return nullptr;
     const std::uint64_t consumer = mConsumer.load(std::memory_order_acquire);
-    if (mProducer >= consumer)
+    const std::uint64_t producer = mProducer.load(std::memory_order_relaxed);
+    if (producer >= consumer)
     {
-        if (mProducer <= kWrapMark)
+        if (producer <= kWrapMark)
         {
-            std::uint8_t* block = mBytes.get() + mProducer;
-            mProducer += size;
-            return block;
+            mProducer.store(producer + size, std::memory_order_release);
+            return mBytes.get() + producer;
         }
         if (consumer > size)
         {
-            mProducer = size;
+            mProducer.store(size, std::memory_order_release);
             return mBytes.get();
         }
         return nullptr;
     }
-    if (mProducer <= kWrapMark && mProducer + size < consumer)
+    if (producer <= kWrapMark && producer + size < consumer)
     {
-        std::uint8_t* block = mBytes.get() + mProducer;
-        mProducer += size;
-        return block;
+        mProducer.store(producer + size, std::memory_order_release);
+        return mBytes.get() + producer;
     }
     return nullptr;
 }
@@ -64,9 +63,18 @@ bool MessageArena::Owns(const void* data) const noexcept
     return p >= mBytes.get() && p < mBytes.get() + kBytes;
 }
 
+void MessageArena::Resync(const void* next) noexcept
+{
+    if (next != nullptr && Owns(next))
+        mConsumer.exchange(static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(next) - mBytes.get()),
+                           std::memory_order_acq_rel);
+    else
+        mConsumer.exchange(mProducer.load(std::memory_order_acquire), std::memory_order_acq_rel);
+}
+
 void MessageArena::Reset() noexcept
 {
-    mProducer = 0;
+    mProducer.store(0, std::memory_order_release);
     mConsumer.store(0, std::memory_order_release);
 }
 

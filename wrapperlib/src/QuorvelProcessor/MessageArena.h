@@ -41,14 +41,18 @@ public:
     // Message thread: gives back the oldest block.
     ReleaseResult Release(const void* data, std::uint64_t size) noexcept;
     bool Owns(const void* data) const noexcept;
+    // Message thread, after a block was found out of order: the next block still held becomes
+    // the oldest (`next` null: nothing is held any more).
+    void Resync(const void* next) noexcept;
+    // Only while the audio thread does not allocate.
     void Reset() noexcept;
 
-    std::uint64_t GetProducerPosition() const noexcept { return mProducer; }
+    std::uint64_t GetProducerPosition() const noexcept { return mProducer.load(std::memory_order_acquire); }
     std::uint64_t GetConsumerPosition() const noexcept { return mConsumer.load(std::memory_order_acquire); }
 
 private:
     std::unique_ptr<std::uint8_t[]> mBytes;
-    std::uint64_t mProducer = 0;
+    std::atomic<std::uint64_t> mProducer{0}; // written by the audio thread only
     std::atomic<std::uint64_t> mConsumer{0};
 };
 

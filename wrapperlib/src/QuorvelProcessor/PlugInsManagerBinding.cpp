@@ -339,7 +339,8 @@ bool PlugInsManager::BindSlotParams(PlugInSlot& slot, bool fromPreset, const Slo
         UnlockAll(mParamLocks, kMaxSlots);
     }
 
-    // 6. Values.
+    // 6. Values: the slot's parameter objects, else the controller's current values.
+    const std::uint32_t base = slotIndex * kSlotIdStride;
     hook();
     std::vector<std::pair<const ParamDescriptor*, float>> floats;
     struct DataItem
@@ -349,13 +350,22 @@ bool PlugInsManager::BindSlotParams(PlugInSlot& slot, bool fromPreset, const Slo
         std::uint32_t mSize;
     };
     std::vector<DataItem> data;
-    const auto pushFloats = [&](const std::vector<ParameterDescriptors::IdDescriptor>& list) {
-        for (const auto& [localId, d] : list)
+    // The push lists hold indices without the internal bit.
+    const auto pushFloats = [&](const std::vector<ParameterDescriptors::IdDescriptor>& list, bool internal) {
+        for (const auto& [index, d] : list)
         {
+            const std::uint32_t localId = internal ? (index | kInternalParamBit) : index;
             if (d->HasFlag(ParamFlags::kOptimizeLoad) && !IsChanged(description, localId) && mTransitionKind == 0)
                 continue;
-            const ParamValue* value = ValueOf(description, localId);
-            float v = GetParamValueFloat(value);
+            float v = 0.0f;
+            if (const ParamValue* value = ValueOf(description, localId))
+                v = GetParamValueFloat(value);
+            else if (const auto current = mParametersModifier != nullptr
+                                              ? mParametersModifier->GetCurrentFloatValue(base + localId, description)
+                                              : std::nullopt)
+                v = *current;
+            else if (d->mDefaultValue.IsFloat())
+                v = d->mDefaultValue.GetFloat();
             handler.ToEngineValue(*d, v);
             floats.emplace_back(d, v);
         }
@@ -365,11 +375,20 @@ bool PlugInsManager::BindSlotParams(PlugInSlot& slot, bool fromPreset, const Slo
     const auto& internalData = fromPreset ? descriptors->mInternalDataEngineLists.mPreset
                                           : descriptors->mInternalDataEngineLists.mState;
     const auto& hostFloats = fromPreset ? descriptors->mVstEngineLists.mPreset : descriptors->mVstEngineLists.mState;
-    pushFloats(internalFloats);
-    for (const auto& [localId, d] : internalData)
+    pushFloats(internalFloats, true);
+    for (const auto& [index, d] : internalData)
+    {
+        const std::uint32_t localId = index | kInternalParamBit;
         if (const ParamValue* value = ValueOf(description, localId))
             data.push_back({d->mPlugInsBinding, value->GetData(), static_cast<std::uint32_t>(value->GetSize())});
-    pushFloats(hostFloats);
+        else if (const auto current = mParametersModifier != nullptr ? mParametersModifier->GetCurrentData(base + localId)
+                                                                     : std::nullopt)
+            data.push_back({d->mPlugInsBinding, current->first, current->second});
+        else
+            data.push_back({d->mPlugInsBinding, d->mDefaultValue.GetData(),
+                            static_cast<std::uint32_t>(d->mDefaultValue.GetSize())});
+    }
+    pushFloats(hostFloats, false);
     if (mParametersModifier != nullptr)
         for (const auto& [id, value] : mParametersModifier->GetPolyphonyLimiterValues(slotIndex))
         {

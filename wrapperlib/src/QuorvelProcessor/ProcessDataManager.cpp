@@ -123,7 +123,8 @@ void ProcessDataManager::ClearSlotQueues(std::uint32_t slot, bool all)
     {
         if (message->mFromArena == MessageStorage::kArena && !mArenas[slot].IsOldest(message->mData))
         {
-            // Out of order: the arena cannot be trusted any more; start it afresh.
+            // Out of order: the arena cannot be trusted any more; start it afresh (the slot is not
+            // processed while its queues are cleared).
             CLog::Instance()->Log("message", CLog::kError, "forgot to free");
             q.mMessageOutputQueue.Discard();
             mArenas[slot].Reset();

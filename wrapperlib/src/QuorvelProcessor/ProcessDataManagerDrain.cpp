@@ -55,13 +55,13 @@ void ProcessDataManager::DrainSlot(std::uint32_t slot)
         }
         if (message->mFromArena == MessageStorage::kArena && !mArenas[slot].IsOldest(message->mData))
         {
-            // The arena is out of step with its ring: give this message back to nobody, start the
-            // arena afresh once the ring is empty, and go on with the slot's values.
+            // The arena is out of step with its ring: this message's bytes cannot be trusted; it is
+            // dropped, the next arena message becomes the oldest, and the drain goes on.
             CLog::Instance()->Log("message", CLog::kError, "ProcessDataManager:", __LINE__, " [timerCallback] ",
                                   "ProcessDataManager::timerCallback working quit unexpectedly (forgot to free)");
             q.mMessageOutputQueue.PopFront();
-            if (q.mMessageOutputQueue.IsEmpty())
-                mArenas[slot].Reset();
+            const DataPacket* next = q.mMessageOutputQueue.Front();
+            mArenas[slot].Resync(next != nullptr && next->mFromArena == MessageStorage::kArena ? next->mData : nullptr);
             ++handled;
             continue;
         }
