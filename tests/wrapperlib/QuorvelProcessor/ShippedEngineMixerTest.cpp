@@ -121,7 +121,9 @@ TEST_F(ShippedEngineMixer, EveryHostParameterOfTheDescriptionBinds)
     {
         const ParamDescriptor& descriptor = d.GetDescriptor(id);
         if (descriptor.IsTransmitted() && !descriptor.mProcessorParamName.empty())
+        {
             EXPECT_GE(descriptor.mPlugInsBinding, 0) << descriptor.mName;
+        }
     }
     const auto notesOff = d.FindParamIdByName("VST3_CtrlAllNotesOff");
     ASSERT_TRUE(notesOff.has_value());

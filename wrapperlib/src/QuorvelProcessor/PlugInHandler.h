@@ -115,7 +115,8 @@ public:
     // Processor value → host normalized value; 0 (logged) when the value maps to no item.
     static float ScaleIProcessorValueToParam(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
                                              float processorValue);
-    // Tracks the engine's loading state (interface 7 and later), reporting each load's duration.
+    // Tracks the engine's loading state (interface 7 and later); each load's duration is written
+    // by ReportAudioThreadErrors (the mixer asks on the audio thread).
     bool CheckAsyncLoad();
 
     const std::string& GetName() const { return mName; }
@@ -187,6 +188,7 @@ protected:
     std::atomic<std::uint32_t> mInvalidIdPackets{0};
     std::atomic<std::uint64_t> mLostParameters{0};
     std::atomic<std::uint64_t> mLostMidiEvents{0};
+    std::atomic<std::int64_t> mFinishedLoadMs{-1};
     // The rebufferizer's unknown-port count when it was last reported.
     std::uint32_t mReportedUnknownPorts = 0;
 };

@@ -208,13 +208,10 @@ bool PlugInHandler::CheckAsyncLoad()
         if (loading)
             mLoadStart = mNow();
         else
-        {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(mNow() - mLoadStart).count();
-            CLog::Instance()->Log("timing", CLog::kNotice, mName, ": async load duration: ", elapsed, " ms.");
-            if (mTimingSink != nullptr)
-                mTimingSink->ReportTiming(mName + ": async load duration", "ms", 1.0, static_cast<double>(elapsed));
-        }
+            // The mixer asks on the audio thread: the duration is reported by ReportAudioThreadErrors.
+            mFinishedLoadMs.store(
+                std::chrono::duration_cast<std::chrono::milliseconds>(mNow() - mLoadStart).count(),
+                std::memory_order_release);
     }
     mLoading = loading;
     return loading;
