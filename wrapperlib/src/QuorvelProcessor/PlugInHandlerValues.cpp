@@ -27,6 +27,39 @@ std::int64_t StepIndex(std::int64_t count, float value)
 
 } // namespace
 
+namespace {
+
+// Where a host value lands among the processor's values: the item index (mapped through the
+// list's engine values) and the processor's value count. False when the item has no value.
+struct ProcessorIndex
+{
+    std::int64_t mIndex = 0;
+    std::int64_t mValueCount = 0;
+    bool mHasValue = true;
+};
+
+ProcessorIndex FindProcessorIndex(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                  float normalizedValue) noexcept
+{
+    const ParamItemList* list = descriptor.mItemList;
+    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
+    ProcessorIndex found;
+    found.mIndex = StepIndex(itemCount, normalizedValue);
+    found.mValueCount = processorValueCount != 0 ? processorValueCount : itemCount;
+    if (list != nullptr && !list->mAutoValues)
+    {
+        if (found.mIndex >= static_cast<std::int64_t>(list->mValues.size()))
+        {
+            found.mHasValue = false;
+            return found;
+        }
+        found.mIndex = list->mValues[static_cast<std::size_t>(found.mIndex)];
+    }
+    return found;
+}
+
+} // namespace
+
 bool PlugInHandler::TryScaleParamValueToIProcessor(const ParamDescriptor& descriptor,
                                                    std::int32_t processorValueCount, float& out,
                                                    float normalizedValue) noexcept
@@ -34,51 +67,31 @@ bool PlugInHandler::TryScaleParamValueToIProcessor(const ParamDescriptor& descri
     out = normalizedValue;
     if (!descriptor.mIsList)
         return true;
-    const ParamItemList* list = descriptor.mItemList;
-    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
-    std::int64_t index = StepIndex(itemCount, normalizedValue);
-    if (list != nullptr && !list->mAutoValues)
-    {
-        if (index >= static_cast<std::int64_t>(list->mValues.size()))
-            return false;
-        index = list->mValues[static_cast<std::size_t>(index)];
-    }
-    const std::int64_t valueCount = processorValueCount != 0 ? processorValueCount : itemCount;
-    if (index >= valueCount)
+    const ProcessorIndex found = FindProcessorIndex(descriptor, processorValueCount, normalizedValue);
+    if (!found.mHasValue || found.mIndex >= found.mValueCount)
         return false;
-    out = valueCount == 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(valueCount - 1);
+    out = found.mValueCount == 1 ? 0.0f
+                                 : static_cast<float>(found.mIndex) / static_cast<float>(found.mValueCount - 1);
     return true;
 }
 
 bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
                                                 float& out, float normalizedValue)
 {
-    out = normalizedValue;
-    if (!descriptor.mIsList)
+    if (TryScaleParamValueToIProcessor(descriptor, processorValueCount, out, normalizedValue))
         return true;
-    const ParamItemList* list = descriptor.mItemList;
-    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
-    std::int64_t index = StepIndex(itemCount, normalizedValue);
-    if (list != nullptr && !list->mAutoValues)
+    const ProcessorIndex found = FindProcessorIndex(descriptor, processorValueCount, normalizedValue);
+    if (!found.mHasValue)
     {
-        if (index >= static_cast<std::int64_t>(list->mValues.size()))
-        {
-            CLog::Instance()->Log("parameters", CLog::kError, "wrong value to map", "\n[LOG] ## ", "desc_value_mapped",
-                                  " = ", index, "\n[LOG] ## ", "processor_values_size", " = ", list->mValues.size());
-            return false;
-        }
-        index = list->mValues[static_cast<std::size_t>(index)];
-    }
-    const std::int64_t valueCount = processorValueCount != 0 ? processorValueCount : itemCount;
-    if (index < valueCount)
-    {
-        out = valueCount == 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(valueCount - 1);
-        return true;
+        CLog::Instance()->Log("parameters", CLog::kError, "wrong value to map", "\n[LOG] ## ", "desc_value_mapped",
+                              " = ", found.mIndex, "\n[LOG] ## ", "processor_values_size", " = ",
+                              descriptor.mItemList->mValues.size());
+        return false;
     }
     CLog::Instance()->Log("parameters", CLog::kError, "PlugInHandler", ":", 344, " [", "ScaleParamValueToIProcessor",
                           "] ", "wrong value to map", "\n[LOG] ## ", "desc.mName", " = ", descriptor.mName,
-                          "\n[LOG] ## ", "desc_value_mapped", " = ", index, "\n[LOG] ## ", "inProcessorValueNb",
-                          " = ", valueCount);
+                          "\n[LOG] ## ", "desc_value_mapped", " = ", found.mIndex, "\n[LOG] ## ", "inProcessorValueNb",
+                          " = ", found.mValueCount);
     return false;
 }
 

@@ -224,12 +224,7 @@ std::uint32_t PlugInsMixer::SetUpSlot(const Steinberg::Vst::ProcessData& host, s
     // 4. Content.
     if (lane.mFromOutgoing && slot < 3 && t.mSlotPhase[slot] == 2)
     {
-        context.mMidiInputCount = 0;
-        context.mMidiOutputCount = 0;
-        context.mParameterInputCount = 0;
-        context.mParameterOutputCount = 0;
-        context.mDataOutputCount = 0;
-        context.mDataInputCount = 0;
+        ProcessDataManager::ClearListCounts(context);
         mProcessDataManager.SetUpAudio(host, context, h);
         if (info.mMidiOutputPorts > ProcessDataWithBuffers::kMaxMidiOutputPorts)
             mTooManyPorts.fetch_add(1, std::memory_order_relaxed);
@@ -377,12 +372,7 @@ bool PlugInsMixer::PushParametersToSlot(Steinberg::Vst::IParameterChanges* chang
                                         PlugInHandler& handler)
 {
     ProcessDataWithBuffers& context = slot == 0 ? *mLanes[0].mContext : *mScratchContext;
-    context.mMidiInputCount = 0;
-    context.mMidiOutputCount = 0;
-    context.mParameterInputCount = 0;
-    context.mParameterOutputCount = 0;
-    context.mDataOutputCount = 0;
-    context.mDataInputCount = 0;
+    ProcessDataManager::ClearListCounts(context);
     mProcessDataManager.SetUpParams(changes, context, slot, handler);
     bool trigger = false;
     for (std::uint32_t i = 0; i < context.mParameterInputCount; ++i)

@@ -149,18 +149,31 @@ const ParameterDescriptors* ProcessDataManager::DescriptorsOfSlot(std::uint32_t 
     return slot < kQueueSlots ? mSlotDescriptors[slot].mDescriptors.load(std::memory_order_acquire) : nullptr;
 }
 
-const ParamDescriptor* ProcessDataManager::FindDescriptor(std::uint32_t id) const noexcept
+const ParamDescriptor* ProcessDataManager::FindLocalDescriptor(const ParameterDescriptors* descriptors,
+                                                               std::uint32_t localId) noexcept
 {
-    const std::uint32_t slot = GetSlotFromParamId(id);
-    const ParameterDescriptors* descriptors = DescriptorsOfSlot(slot);
     if (descriptors == nullptr)
         return nullptr;
-    const std::uint32_t local = GetLocalParamId(id);
-    const std::uint32_t index = local & kParamIndexMask;
-    if (IsInternalParamId(local))
+    const std::uint32_t index = localId & kParamIndexMask;
+    if (IsInternalParamId(localId))
         return index < descriptors->mInternalParamDescriptors.size() ? &descriptors->mInternalParamDescriptors[index]
                                                                      : nullptr;
     return index < descriptors->mVstParamDescriptors.size() ? &descriptors->mVstParamDescriptors[index] : nullptr;
+}
+
+void ProcessDataManager::ClearListCounts(ProcessDataWithBuffers& context) noexcept
+{
+    context.mMidiInputCount = 0;
+    context.mMidiOutputCount = 0;
+    context.mParameterInputCount = 0;
+    context.mParameterOutputCount = 0;
+    context.mDataOutputCount = 0;
+    context.mDataInputCount = 0;
+}
+
+const ParamDescriptor* ProcessDataManager::FindDescriptor(std::uint32_t id) const noexcept
+{
+    return FindLocalDescriptor(DescriptorsOfSlot(GetSlotFromParamId(id)), GetLocalParamId(id));
 }
 
 std::uint32_t* ProcessDataManager::MirrorOf(std::uint32_t id)
@@ -191,12 +204,7 @@ bool ProcessDataManager::SetUpQuorvelProcessData(const Steinberg::Vst::ProcessDa
         mFaults.mWrongSlot.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    context.mMidiInputCount = 0;
-    context.mMidiOutputCount = 0;
-    context.mParameterInputCount = 0;
-    context.mParameterOutputCount = 0;
-    context.mDataOutputCount = 0;
-    context.mDataInputCount = 0;
+    ClearListCounts(context);
     SetUpAudio(host, context, handler);
     bool result = true;
     if (withParameters)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -149,6 +150,12 @@ public:
     bool AddParameterPacketOnOutputQueue(std::uint32_t slot, const OutputParam& value);
 
     // ---- Either thread (reads) ------------------------------------------------------------------
+    // The descriptor of a local id in an instrument's descriptors, without a log line; null when
+    // there is none.
+    static const ParamDescriptor* FindLocalDescriptor(const ParameterDescriptors* descriptors,
+                                                      std::uint32_t localId) noexcept;
+    // Clears the counts of every list of a context (MIDI, parameters, data, both directions).
+    static void ClearListCounts(Processor::ProcessDataWithBuffers& context) noexcept;
     std::uint32_t GetHeldNoteCount(std::uint32_t slot) const { return mHeldNoteCounts[slot]; }
     const std::array<std::uint64_t, 2>& GetHeldNotes(std::uint32_t slot) const { return mHeldNotes[slot]; }
     SlotQueues& GetQueues(std::uint32_t slot) { return mQueues[slot]; }
@@ -198,6 +205,9 @@ private:
                             const ParameterDescriptors& descriptors);
     void CollectParameterOutputs(Processor::ProcessDataWithBuffers& context, std::uint32_t slot,
                                  PlugInHandler& handler, const ParameterDescriptors& descriptors);
+    // The host parameter of an engine id (the unknown ones are counted).
+    std::optional<std::uint32_t> TranslateEngineId(const ParameterDescriptors& descriptors,
+                                                   std::int32_t engineId) noexcept;
     void CopyFeedbackStreams(Processor::ProcessDataWithBuffers& context, std::uint32_t slot);
     void ExpandMapping(Processor::ProcessDataWithBuffers& context, std::uint32_t slot, PlugInHandler& handler,
                        std::uint32_t target, const ParamDescriptor& descriptor, std::int32_t pointCount,

@@ -203,6 +203,18 @@ bool ProcessDataManager::TearDownQuorvelProcessData(ProcessDataWithBuffers& cont
     return true;
 }
 
+std::optional<std::uint32_t> ProcessDataManager::TranslateEngineId(const ParameterDescriptors& descriptors,
+                                                                   std::int32_t engineId) noexcept
+{
+    const auto local = descriptors.FindPlugInsBinding(engineId);
+    if (!local)
+    {
+        mFaults.mUnknownEngineIds.fetch_add(1, std::memory_order_relaxed);
+        mFaults.mLastUnknownEngineId.store(static_cast<std::uint32_t>(engineId), std::memory_order_relaxed);
+    }
+    return local;
+}
+
 void ProcessDataManager::CollectDataOutputs(ProcessDataWithBuffers& context, std::uint32_t slot,
                                             const ParameterDescriptors& descriptors)
 {
@@ -220,13 +232,9 @@ void ProcessDataManager::CollectDataOutputs(ProcessDataWithBuffers& context, std
     for (std::uint32_t i = 0; i < taken; ++i)
     {
         const DataPacket& out = context.mDataOutputs[i];
-        const auto local = descriptors.FindPlugInsBinding(out.mId);
+        const auto local = TranslateEngineId(descriptors, out.mId);
         if (!local)
-        {
-            mFaults.mUnknownEngineIds.fetch_add(1, std::memory_order_relaxed);
-            mFaults.mLastUnknownEngineId.store(static_cast<std::uint32_t>(out.mId), std::memory_order_relaxed);
             continue;
-        }
         if (q.mMessageOutputQueue.IsFull())
         {
             mFaults.mMessageOutputFull.fetch_add(1, std::memory_order_relaxed);
@@ -269,13 +277,9 @@ void ProcessDataManager::CollectParameterOutputs(ProcessDataWithBuffers& context
     for (std::uint32_t i = 0; i < count; ++i)
     {
         const ParameterPacket& out = context.mParameterOutputs[i];
-        const auto local = descriptors.FindPlugInsBinding(out.mId);
+        const auto local = TranslateEngineId(descriptors, out.mId);
         if (!local)
-        {
-            mFaults.mUnknownEngineIds.fetch_add(1, std::memory_order_relaxed);
-            mFaults.mLastUnknownEngineId.store(static_cast<std::uint32_t>(out.mId), std::memory_order_relaxed);
             continue;
-        }
         const ParamDescriptor& descriptor = descriptors.GetDescriptorForQuorvelMandatoryParameter(*local);
         const std::int32_t valueCount = descriptor.mTransmissionTarget == TransmissionTarget::kPreprocessor
                                             ? handler.GetProcessorValueCount(out.mId)

@@ -41,17 +41,9 @@ std::uint32_t ToMidiByte(float value)
 // The descriptor of a controller id on the message thread, through the registry.
 const ParamDescriptor* LookUpDescriptor(IEngineController& controller, std::uint32_t id)
 {
-    const std::uint32_t slot = GetSlotFromParamId(id);
-    const ParameterDescriptors* descriptors =
-        InstrumentParamDescArray::FindInstrumentDescriptors(static_cast<std::uint32_t>(controller.GetSlotInstrument(slot)));
-    if (descriptors == nullptr)
-        return nullptr;
-    const std::uint32_t local = GetLocalParamId(id);
-    const std::uint32_t index = local & kParamIndexMask;
-    if (IsInternalParamId(local))
-        return index < descriptors->mInternalParamDescriptors.size() ? &descriptors->mInternalParamDescriptors[index]
-                                                                     : nullptr;
-    return index < descriptors->mVstParamDescriptors.size() ? &descriptors->mVstParamDescriptors[index] : nullptr;
+    const ParameterDescriptors* descriptors = InstrumentParamDescArray::FindInstrumentDescriptors(
+        static_cast<std::uint32_t>(controller.GetSlotInstrument(GetSlotFromParamId(id))));
+    return ProcessDataManager::FindLocalDescriptor(descriptors, GetLocalParamId(id));
 }
 
 } // namespace
