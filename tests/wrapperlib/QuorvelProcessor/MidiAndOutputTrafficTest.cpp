@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,65 @@ TEST_F(EngineOutputs, ListValuesWithAutomaticItemsMapBackByIndex)
         received.push_back(call.mValue.GetFloat());
     EXPECT_EQ(received, (std::vector<float>{0.0f, 0.5f, 1.0f}));
     EXPECT_EQ(mLog.Count("wrong value to map"), 0u);
+}
+
+TEST_F(EngineOutputs, EngineNotesOnASecondarySlotLightItsKeyboardAndSlotZeros)
+{
+    EngineRig rig(3);
+    ProcessDataWithBuffers context;
+    context.mMidiOutput[0].mData[0] = 0x92;
+    context.mMidiOutput[0].mData[1] = 60;
+    context.mMidiOutput[0].mData[2] = 127;
+    context.mMidiOutput[0].mSampleOffset = 7;
+    context.mMidiOutputCount = 1;
+    ASSERT_TRUE(rig.mData.TearDownQuorvelProcessData(context, mHost.mData, 2, rig.Handler(2), true));
+    std::vector<std::pair<std::uint32_t, float>> values;
+    ProcessDataManager::OutputParam value;
+    while (rig.mData.GetQueues(2).mParamOutputQueue.Pop(value))
+        values.emplace_back(value.mId, value.mValue);
+    EXPECT_EQ(values, (std::vector<std::pair<std::uint32_t, float>>{{2000000u + TestIds::kKeyboard + 60, 1.0f},
+                                                                    {TestIds::kKeyboard + 60, 1.0f}}));
+}
+
+TEST_F(EngineOutputs, EngineMidiReachesTheHostsOutputEvents)
+{
+    HostEventList out;
+    mHost.mData.outputEvents = &out;
+    const std::uint8_t messages[][3] = {{0x91, 60, 127}, {0x91, 60, 0}, {0xB1, 7, 100}, {0xC1, 5, 0},
+                                        {0xE1, 0, 64},  {0xD1, 33, 0}, {0xA1, 61, 20}};
+    for (std::size_t i = 0; i < std::size(messages); ++i)
+    {
+        std::memcpy(mContext.mMidiOutput[i].mData, messages[i], 3);
+        mContext.mMidiOutput[i].mSampleOffset = static_cast<std::int32_t>(i);
+    }
+    mContext.mMidiOutputCount = static_cast<std::uint32_t>(std::size(messages));
+    mRig.mData.SetMidiOutputDefaultChannel(256 + 9); // every event on channel 10
+    ASSERT_TRUE(TearDown0());
+    ASSERT_EQ(out.getEventCount(), 6); // the program change is not sent
+    Steinberg::Vst::Event e{};
+    out.getEvent(0, e);
+    EXPECT_EQ(e.type, Steinberg::Vst::Event::kNoteOnEvent);
+    EXPECT_EQ(e.noteOn.channel, 9);
+    EXPECT_FLOAT_EQ(e.noteOn.velocity, 1.0f);
+    out.getEvent(1, e);
+    EXPECT_EQ(e.type, Steinberg::Vst::Event::kNoteOffEvent);
+    struct Controller
+    {
+        std::int32_t index;
+        std::int32_t number;
+        int value;
+        int value2;
+    };
+    for (const Controller c : {Controller{2, 7, 100, 0}, Controller{3, 129, 0, 64}, Controller{4, 128, 33, 0},
+                               Controller{5, 131, 61, 20}})
+    {
+        out.getEvent(c.index, e);
+        EXPECT_EQ(e.type, Steinberg::Vst::Event::kLegacyMIDICCOutEvent) << c.index;
+        EXPECT_EQ(e.midiCCOut.controlNumber, c.number) << c.index;
+        EXPECT_EQ(e.midiCCOut.value, c.value) << c.index;
+        EXPECT_EQ(e.midiCCOut.value2, c.value2) << c.index;
+        EXPECT_EQ(e.midiCCOut.channel, 9) << c.index;
+    }
 }
 
 TEST_F(EngineOutputs, TheDrainReleasesBeforeSetUpAndOnlyReportsAfter)

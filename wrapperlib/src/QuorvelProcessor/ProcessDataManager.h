@@ -169,8 +169,21 @@ public:
     IEngineController* GetController() const { return mController; }
     std::vector<FeedbackStream>& GetFeedbackStreams(std::uint32_t slot) { return *mFeedbackStreams[slot]; }
 
-    // MIDI output settings (routing of engine MIDI to the host's output events).
-    void SetMidiOutputMode(bool enabled, std::uint32_t mode) { mMidiOutEnabled = enabled, mMidiOutMode = mode; }
+    // MIDI to the host's output events: enabled flag and routing mode (0 none, 1 slot 0 only,
+    // 2 every slot, 3 none); per slot the source (0 the slot's MIDI input, 1 the engine's MIDI
+    // output, 2 nothing) and a channel word (256 and above force the channel to its low byte;
+    // slots 1 to 3 use the default word while their own high byte is 0).
+    void SetMidiOutputMode(bool enabled, std::uint32_t mode)
+    {
+        mMidiOutEnabled = enabled;
+        mMidiOutMode = mode;
+    }
+    void SetMidiOutputSource(std::uint32_t slot, std::uint32_t selector, std::uint16_t channelWord)
+    {
+        mMidiOutSelector[slot] = selector;
+        mMidiOutChannel[slot] = channelWord;
+    }
+    void SetMidiOutputDefaultChannel(std::uint16_t channelWord) { mMidiOutDefaultChannel = channelWord; }
 
 protected:
     // Hooks for products that filter MIDI; empty by default.
@@ -209,6 +222,10 @@ private:
     std::optional<std::uint32_t> TranslateEngineId(const ParameterDescriptors& descriptors,
                                                    std::int32_t engineId) noexcept;
     void CopyFeedbackStreams(Processor::ProcessDataWithBuffers& context, std::uint32_t slot);
+    void SendMidiToHost(Processor::ProcessDataWithBuffers& context, const Steinberg::Vst::ProcessData& host,
+                        std::uint32_t slot);
+    void CollectKeyboardNotes(std::uint32_t slot, const Processor::MIDIPacket* packets, std::uint32_t count);
+    void SendKeyboardFeedback(Processor::ProcessDataWithBuffers& context, std::uint32_t slot, bool takeOutputs);
     void ExpandMapping(Processor::ProcessDataWithBuffers& context, std::uint32_t slot, PlugInHandler& handler,
                        std::uint32_t target, const ParamDescriptor& descriptor, std::int32_t pointCount,
                        std::int32_t point, std::int32_t offset, float value, std::uint32_t& reservedStart,
@@ -240,6 +257,18 @@ private:
 
     bool mMidiOutEnabled = true;
     std::uint32_t mMidiOutMode = 2;
+    std::uint16_t mMidiOutDefaultChannel = 0;
+    std::array<std::uint32_t, kQueueSlots> mMidiOutSelector{1, 1, 1, 1};
+    std::array<std::uint16_t, kQueueSlots> mMidiOutChannel{};
+
+    struct KeyboardNote
+    {
+        std::int32_t mId = -1;
+        std::int32_t mOffset = 0;
+        float mValue = 0.0f;
+        std::int32_t mChannel = 0;
+    };
+    std::array<KeyboardNote, 128> mKeyboardNotes{};
 
     std::array<std::array<std::uint64_t, 2>, kQueueSlots> mHeldNotes{};
     std::array<std::uint32_t, kQueueSlots> mHeldNoteCounts{};

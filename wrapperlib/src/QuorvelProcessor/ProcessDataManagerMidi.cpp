@@ -168,7 +168,7 @@ bool ProcessDataManager::AddMidiPacket(std::uint32_t slot, PlugInHandler& /*hand
 }
 
 bool ProcessDataManager::TearDownQuorvelProcessData(ProcessDataWithBuffers& context,
-                                                    const Steinberg::Vst::ProcessData& /*host*/, std::uint32_t slot,
+                                                    const Steinberg::Vst::ProcessData& host, std::uint32_t slot,
                                                     PlugInHandler& handler, bool takeOutputs)
 {
     if (slot >= kQueueSlots)
@@ -199,8 +199,98 @@ bool ProcessDataManager::TearDownQuorvelProcessData(ProcessDataWithBuffers& cont
 
     if (takeOutputs)
         CopyFeedbackStreams(context, slot);
-    BeforeMidiOutput(slot);
+    SendMidiToHost(context, host, slot);
+    SendKeyboardFeedback(context, slot, takeOutputs);
     return true;
+}
+
+void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& context, const Steinberg::Vst::ProcessData& host,
+                                        std::uint32_t slot)
+{
+    using Steinberg::Vst::Event;
+    if (host.outputEvents == nullptr || !mMidiOutEnabled || mMidiOutMode == 0)
+        return;
+    BeforeMidiOutput(slot);
+    if (mMidiOutMode == 3 || (mMidiOutMode == 1 && slot != 0) || mMidiOutSelector[slot] == 2)
+        return;
+    const bool input = mMidiOutMode == 1 || mMidiOutSelector[slot] == 0;
+    const MIDIPacket* packets = input ? context.mMidiInputs : context.mMidiOutput;
+    const std::uint32_t count = input ? context.mMidiInputCount : context.mMidiOutputCount;
+    if (packets == nullptr)
+        return;
+    const std::uint16_t word =
+        slot != 0 && (mMidiOutChannel[slot] >> 8) != 0 ? mMidiOutChannel[slot] : mMidiOutDefaultChannel;
+    for (std::uint32_t i = 0; i < count && i < ProcessDataWithBuffers::kMidiOutputCapacity; ++i)
+    {
+        const MIDIPacket& packet = packets[i];
+        const std::uint8_t type = packet.mData[0] & 0xF0;
+        const auto channel = static_cast<std::int16_t>(word >= 256 ? (word & 0xFF) : (packet.mData[0] & 0x0F));
+        Event event{};
+        event.sampleOffset = packet.mSampleOffset;
+        if (type == 0x90 && packet.mData[2] != 0)
+        {
+            event.type = Event::kNoteOnEvent;
+            event.noteOn = {channel, packet.mData[1], 0.0f, packet.mData[2] * (1.0f / 127.0f), 0, -1};
+        }
+        else if (type == 0x80 || type == 0x90)
+        {
+            event.type = Event::kNoteOffEvent;
+            event.noteOff = {channel, packet.mData[1], packet.mData[2] * (1.0f / 127.0f), -1, 0.0f};
+        }
+        else if (type == 0xA0 || type == 0xB0 || type == 0xD0 || type == 0xE0)
+        {
+            event.type = Event::kLegacyMIDICCOutEvent;
+            event.midiCCOut.channel = static_cast<Steinberg::int8>(channel);
+            event.midiCCOut.controlNumber = type == 0xA0   ? 131
+                                            : type == 0xB0 ? packet.mData[1]
+                                            : type == 0xD0 ? 128
+                                                           : 129;
+            event.midiCCOut.value = static_cast<Steinberg::int8>(type == 0xB0 ? packet.mData[2] : packet.mData[1]);
+            event.midiCCOut.value2 = static_cast<Steinberg::int8>(type == 0xA0 || type == 0xE0 ? packet.mData[2] : 0);
+        }
+        else
+            continue;
+        host.outputEvents->addEvent(event);
+    }
+}
+
+void ProcessDataManager::CollectKeyboardNotes(std::uint32_t slot, const MIDIPacket* packets, std::uint32_t count)
+{
+    if (packets == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const MIDIPacket& packet = packets[i];
+        if ((packet.mData[0] & 0xE0) != 0x80)
+            continue;
+        const std::uint32_t note = packet.mData[1] & 0x7Fu;
+        const bool on = (packet.mData[0] & 0xF0) == 0x90 && packet.mData[2] != 0;
+        mKeyboardNotes[note] = {static_cast<std::int32_t>(mKeyboardNoteBase[slot].mId + note), packet.mSampleOffset,
+                                on ? packet.mData[2] / 127.0f : 0.0f, packet.mData[0] & 0x0F};
+    }
+}
+
+void ProcessDataManager::SendKeyboardFeedback(ProcessDataWithBuffers& context, std::uint32_t slot, bool takeOutputs)
+{
+    if (slot >= kMirroredSlots || !(takeOutputs || slot == 0) || !mKeyboardNoteBase[0].mFound ||
+        !mKeyboardNoteBase[slot].mFound)
+        return;
+    for (KeyboardNote& entry : mKeyboardNotes)
+        entry.mId = -1;
+    CollectKeyboardNotes(slot, context.mMidiOutput, std::min(context.mMidiOutputCount,
+                                                             ProcessDataWithBuffers::kMidiOutputCapacity));
+    CollectKeyboardNotes(slot, context.mMidiInputs, std::min(context.mMidiInputCount,
+                                                             ProcessDataWithBuffers::kMidiInputCapacity));
+    for (const KeyboardNote& entry : mKeyboardNotes)
+    {
+        if (entry.mId == -1)
+            continue;
+        const auto id = static_cast<std::uint32_t>(entry.mId);
+        AddParameterPacketOnOutputQueue(slot, {id, entry.mOffset, entry.mValue});
+        if (slot != 0)
+            AddParameterPacketOnOutputQueue(slot, {id - mKeyboardNoteBase[slot].mId + mKeyboardNoteBase[0].mId, 0,
+                                                   entry.mValue});
+    }
 }
 
 std::optional<std::uint32_t> ProcessDataManager::TranslateEngineId(const ParameterDescriptors& descriptors,
