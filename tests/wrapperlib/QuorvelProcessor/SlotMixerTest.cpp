@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Quorvel::test {
@@ -212,6 +213,27 @@ TEST_F(SlotMixer, AnEngineThatThrowsOnSlotBLeavesItsLaneSilentAndTheBlockGoesOn)
     rig.mMixer.SetEngineThreadRunning(false);
     rig.mMixer.ReportAudioThreadErrors();
     EXPECT_EQ(mLog.Count("Slot B: the engine threw while processing; its lane was silenced (3 blocks)"), 1u);
+}
+
+TEST_F(SlotMixer, TheAudioThreadStopsWaitingForAWorkerThatOverrunsAndTakesTheLaneBackLater)
+{
+    MixerRig rig(3);
+    rig.mTransition.mMultiCore = true;
+    rig.mMixer.SetEngineThreadRunning(true);
+    ASSERT_TRUE(rig.Play(256));
+    rig.Engine(2).mPauseOnceMs = 1000;
+    ASSERT_TRUE(rig.Play(256)); // returns although Slot B is still busy
+    EXPECT_EQ(rig.mMixer.GetLane(2).mWorkerDone.load(), 0);
+    EXPECT_EQ(rig.mManager->GetSlotProcessLocks()[2].load(), 1u); // kept while the worker runs
+    while (rig.mMixer.GetLane(2).mWorkerDone.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int subBlocks = rig.Engine(2).mSubBlocks;
+    for (int block = 0; block < 3; ++block)
+        ASSERT_TRUE(rig.Play(256));
+    EXPECT_GT(rig.Engine(2).mSubBlocks, subBlocks);
+    rig.mMixer.SetEngineThreadRunning(false);
+    rig.mMixer.ReportAudioThreadErrors();
+    EXPECT_EQ(mLog.Count("Slot B did not finish within the audio thread's wait"), 1u);
 }
 
 TEST_F(SlotMixer, OneSlotStartsNoWorker)

@@ -572,7 +572,11 @@ bool PlugInsMixer::Process(const Steinberg::Vst::ProcessData& host, SlotTransiti
         if (!lane0.mActive && !lane3.mActive)
         {
             if (t.mSlotPhase[0] == 0)
-                mLanes[1].mActive = mLanes[2].mActive = lane3.mActive = false;
+            {
+                mLanes[1].mActive = lane3.mActive = false;
+                if (!mWorkerStalled)
+                    mLanes[2].mActive = false;
+            }
             ReleaseLaneLocks();
             EndBlock(n);
             return false;
@@ -582,23 +586,24 @@ bool PlugInsMixer::Process(const Steinberg::Vst::ProcessData& host, SlotTransiti
         {
             Lane& lane1 = mLanes[1];
             Lane& lane2 = mLanes[2];
+            // Which engine each lane runs; a lane whose worker still runs keeps its fields.
+            std::array<std::pair<std::uint32_t, bool>, 2> assignment;
             if (t.mSlotPhase[1] == 2)
-            {
-                lane1.mSlot = 1, lane1.mFromOutgoing = true;
-                lane2.mSlot = 1, lane2.mFromOutgoing = false;
-            }
+                assignment = {{{1, true}, {1, false}}};
             else if (t.mSlotPhase[2] == 2)
-            {
-                lane1.mSlot = 2, lane1.mFromOutgoing = false;
-                lane2.mSlot = 2, lane2.mFromOutgoing = true;
-            }
+                assignment = {{{2, false}, {2, true}}};
             else
+                assignment = {{{1, t.mSlotPhase[1] != 0}, {2, t.mSlotPhase[2] != 0}}};
+            lane1.mSlot = assignment[0].first;
+            lane1.mFromOutgoing = assignment[0].second;
+            lane1.mActive = false;
+            if (!mWorkerStalled)
             {
-                lane1.mSlot = 1, lane1.mFromOutgoing = t.mSlotPhase[1] != 0;
-                lane2.mSlot = 2, lane2.mFromOutgoing = t.mSlotPhase[2] != 0;
+                lane2.mSlot = assignment[1].first;
+                lane2.mFromOutgoing = assignment[1].second;
+                lane2.mActive = false;
             }
             std::array<std::uint32_t, 3> gates{};
-            lane1.mActive = lane2.mActive = false;
             if (mWorkerStalled)
             {
                 gates[lane1.mSlot] = AcquireLaneEngine(host, 1, t);
@@ -619,7 +624,7 @@ bool PlugInsMixer::Process(const Steinberg::Vst::ProcessData& host, SlotTransiti
                 RunLane(lane1);
                 TearDownSlot(host, lane1, t);
             }
-            if (lane2.mActive && !mWorkerStalled)
+            if (!mWorkerStalled && lane2.mActive)
             {
                 SetUpSlotMidi(host, lane2, t, gates[lane2.mSlot]);
                 if (t.mMultiCore && lane1.mActive && mThreadsRunning && mWorkers[1].joinable())

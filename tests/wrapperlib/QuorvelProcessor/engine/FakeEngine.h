@@ -16,6 +16,9 @@
 #include <vector>
 
 #include <pthread.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <xmmintrin.h>
 
 namespace Quorvel::test {
@@ -270,6 +273,7 @@ public:
     std::uint32_t mLastFrames = 0;
     char mThreadName[16] = {}; // the thread of the last sub-block
     bool mThrow = false;       // this instance throws from its process call
+    std::atomic<int> mPauseOnceMs{0}; // the next sub-block takes this long
     float mLastInput = 0.0f;   // first sample of input channel 0 in the last sub-block
     std::uint32_t mLastInputCount = 0;
     Processor::Info_V3& InfoV3() { return mInfoV3; }
@@ -302,6 +306,8 @@ private:
     {
         if (mConfig.mThrowInProcess || mThrow)
             throw std::runtime_error("engine failure");
+        if (const int pause = mPauseOnceMs.exchange(0); pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         char thread[16] = {};
         pthread_getname_np(pthread_self(), thread, sizeof(thread));
         std::memcpy(mThreadName, thread, sizeof(thread));
