@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace Quorvel::test {
@@ -24,7 +25,8 @@ TEST_F(EngineHostingThreads, PusherAudioLoopDrainAndEngineSwapsRunTogether)
 {
     EngineRig rig(3);
     rig.mEngine.Config().mRecordCalls = false;
-    PlugInsMixer mixer(*rig.mManager, rig.mData);
+    auto owned = std::make_unique<PlugInsMixer>(*rig.mManager, rig.mData);
+    PlugInsMixer& mixer = *owned;
     mixer.SetSampleRate(std::nullopt, 44100.0f);
     mixer.SetCpuParamId(TestIds::kGain);
     SlotTransitionState transition;
@@ -92,6 +94,7 @@ TEST_F(EngineHostingThreads, PusherAudioLoopDrainAndEngineSwapsRunTogether)
     EXPECT_GT(swaps, 0);
     EXPECT_GE(mLog.Count("too many midi messages in input, overflow, some message are ignored"), 1u);
     EXPECT_GT(rig.mController.TakeSetCalls().size() + 0u, 0u);
+    owned.reset();
     rig.mManager.reset(); // the disposal thread finishes its queue
     EXPECT_EQ(rig.mEngine.Config().mDestroyedOnAudioLoop, 0);
 }

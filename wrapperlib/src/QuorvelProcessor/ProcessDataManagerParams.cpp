@@ -107,9 +107,12 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t id, 
         CLog::Instance()->Log("process", CLog::kError, "Slot id not defined ", slot);
         return false;
     }
-    PlugInHandler* handler = nullptr;
-    if (mSlotManager != nullptr && slot < mSlotManager->GetSlots().size())
-        handler = mSlotManager->GetSlots()[slot].mHandler.get();
+    // The slot's handler is only touched while the engine does not run (then nothing else does).
+    const auto stoppedHandler = [&]() -> PlugInHandler* {
+        if (mSlotManager == nullptr || slot >= mSlotManager->GetSlots().size())
+            return nullptr;
+        return mSlotManager->GetSlots()[slot].mHandler.get();
+    };
 
     if (descriptor->mDefaultValue.IsFloat())
     {
@@ -122,6 +125,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t id, 
             return false;
         }
         ParameterPacket packet;
+        PlugInHandler* handler = stoppedHandler();
         if (handler != nullptr && mSlotManager->CreateParameterPacketForSlot(slot, *descriptor, packet, value))
         {
             handler->SetParameterValue(packet);
@@ -135,6 +139,7 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t id, 
     CLog::Instance()->Log("parameters", CLog::kInfo, "Controller::pushToProcessQueue Data (", descriptor->mName, ")");
     if (!mController->IsEngineRunning())
     {
+        PlugInHandler* handler = stoppedHandler();
         if (handler == nullptr)
             return false;
         std::uint32_t length = size;
