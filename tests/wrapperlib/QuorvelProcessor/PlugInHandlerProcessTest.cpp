@@ -283,6 +283,10 @@ TEST_F(ProcessingHandler, AsyncLoadDurationIsReportedOnce)
     Fake(handler).mLoading = false;
     EXPECT_FALSE(handler.CheckAsyncLoad());
     EXPECT_FALSE(handler.CheckAsyncLoad());
+    // Measured where the mixer asks (the audio thread), written where logging is allowed.
+    EXPECT_TRUE(mLog.Matching("async load duration").empty());
+    handler.ReportAudioThreadErrors();
+    handler.ReportAudioThreadErrors();
     EXPECT_EQ(mLog.Matching("Fake Engine: async load duration: 1234 ms.", "timing", CLog::kNotice).size(), 1u);
     EXPECT_EQ(mSink.mReports, (std::vector<std::string>{"Fake Engine: async load duration|ms|1.000000|1234.000000"}));
 }

@@ -97,15 +97,26 @@ public:
     // handler is not bound or the engine does not know the parameter.
     bool CreateParameterPacket(const ParamDescriptor& descriptor, Processor::ParameterPacket& packet,
                                float normalizedValue) const;
+    // As CreateParameterPacket, without a log line: for the audio thread, which counts failures.
+    bool CreateParameterPacketSilently(const ParamDescriptor& descriptor, Processor::ParameterPacket& packet,
+                                       float normalizedValue) const noexcept;
     // In-place host → engine conversion of a discrete value; continuous values pass unchanged.
     bool ToEngineValue(const ParamDescriptor& descriptor, float& value) const;
     // Host normalized value → processor value. `processorValueCount` 0 means the item count.
     static bool ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
                                             float& out, float normalizedValue);
+    // Host normalized value → processor value without a log line; false when it maps to nothing.
+    static bool TryScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                               float& out, float normalizedValue) noexcept;
+    // Processor value → host normalized value without a log line; none when it maps to no item.
+    static std::optional<float> TryScaleIProcessorValueToParam(const ParamDescriptor& descriptor,
+                                                               std::int32_t processorValueCount,
+                                                               float processorValue) noexcept;
     // Processor value → host normalized value; 0 (logged) when the value maps to no item.
     static float ScaleIProcessorValueToParam(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
                                              float processorValue);
-    // Tracks the engine's loading state (interface 7 and later), reporting each load's duration.
+    // Tracks the engine's loading state (interface 7 and later); each load's duration is written
+    // by ReportAudioThreadErrors (the mixer asks on the audio thread).
     bool CheckAsyncLoad();
 
     const std::string& GetName() const { return mName; }
@@ -177,6 +188,7 @@ protected:
     std::atomic<std::uint32_t> mInvalidIdPackets{0};
     std::atomic<std::uint64_t> mLostParameters{0};
     std::atomic<std::uint64_t> mLostMidiEvents{0};
+    std::atomic<std::int64_t> mFinishedLoadMs{-1};
     // The rebufferizer's unknown-port count when it was last reported.
     std::uint32_t mReportedUnknownPorts = 0;
 };

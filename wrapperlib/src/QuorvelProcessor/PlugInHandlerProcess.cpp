@@ -220,6 +220,12 @@ void PlugInHandler::ReportAudioThreadErrors()
         log.Log("", CLog::kError, "Failed to push Midi Output from engine, queue is full. ", lost, " packets lost.");
     if (auto report = mRebufferizer.TakeRefusalReport())
         log.Log("process", CLog::kError, *report);
+    if (const std::int64_t elapsed = mFinishedLoadMs.exchange(-1, std::memory_order_acquire); elapsed >= 0)
+    {
+        log.Log("timing", CLog::kNotice, mName, ": async load duration: ", elapsed, " ms.");
+        if (mTimingSink != nullptr)
+            mTimingSink->ReportTiming(mName + ": async load duration", "ms", 1.0, static_cast<double>(elapsed));
+    }
     if (const std::uint32_t unknown = mRebufferizer.GetUnknownPortCount(); unknown != mReportedUnknownPorts)
     {
         log.Log("process", CLog::kError, "Unknown MIDI output slot (", unknown - mReportedUnknownPorts, " deliveries)");

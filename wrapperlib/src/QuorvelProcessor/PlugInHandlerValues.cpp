@@ -27,40 +27,77 @@ std::int64_t StepIndex(std::int64_t count, float value)
 
 } // namespace
 
-bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
-                                                float& out, float normalizedValue)
+namespace {
+
+// Where a host value lands among the processor's values: the item index (mapped through the
+// list's engine values) and the processor's value count. False when the item has no value.
+struct ProcessorIndex
+{
+    std::int64_t mIndex = 0;
+    std::int64_t mValueCount = 0;
+    bool mHasValue = true;
+};
+
+ProcessorIndex FindProcessorIndex(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                  float normalizedValue) noexcept
+{
+    const ParamItemList* list = descriptor.mItemList;
+    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
+    ProcessorIndex found;
+    found.mIndex = StepIndex(itemCount, normalizedValue);
+    found.mValueCount = processorValueCount != 0 ? processorValueCount : itemCount;
+    if (list != nullptr && !list->mAutoValues)
+    {
+        if (found.mIndex >= static_cast<std::int64_t>(list->mValues.size()))
+        {
+            found.mHasValue = false;
+            return found;
+        }
+        found.mIndex = list->mValues[static_cast<std::size_t>(found.mIndex)];
+    }
+    return found;
+}
+
+} // namespace
+
+bool PlugInHandler::TryScaleParamValueToIProcessor(const ParamDescriptor& descriptor,
+                                                   std::int32_t processorValueCount, float& out,
+                                                   float normalizedValue) noexcept
 {
     out = normalizedValue;
     if (!descriptor.mIsList)
         return true;
-    const ParamItemList* list = descriptor.mItemList;
-    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
-    std::int64_t index = StepIndex(itemCount, normalizedValue);
-    if (list != nullptr && !list->mAutoValues)
-    {
-        if (index >= static_cast<std::int64_t>(list->mValues.size()))
-        {
-            CLog::Instance()->Log("parameters", CLog::kError, "wrong value to map", "\n[LOG] ## ", "desc_value_mapped",
-                                  " = ", index, "\n[LOG] ## ", "processor_values_size", " = ", list->mValues.size());
-            return false;
-        }
-        index = list->mValues[static_cast<std::size_t>(index)];
-    }
-    const std::int64_t valueCount = processorValueCount != 0 ? processorValueCount : itemCount;
-    if (index < valueCount)
-    {
-        out = valueCount == 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(valueCount - 1);
+    const ProcessorIndex found = FindProcessorIndex(descriptor, processorValueCount, normalizedValue);
+    if (!found.mHasValue || found.mIndex >= found.mValueCount)
+        return false;
+    out = found.mValueCount == 1 ? 0.0f
+                                 : static_cast<float>(found.mIndex) / static_cast<float>(found.mValueCount - 1);
+    return true;
+}
+
+bool PlugInHandler::ScaleParamValueToIProcessor(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                                float& out, float normalizedValue)
+{
+    if (TryScaleParamValueToIProcessor(descriptor, processorValueCount, out, normalizedValue))
         return true;
+    const ProcessorIndex found = FindProcessorIndex(descriptor, processorValueCount, normalizedValue);
+    if (!found.mHasValue)
+    {
+        CLog::Instance()->Log("parameters", CLog::kError, "wrong value to map", "\n[LOG] ## ", "desc_value_mapped",
+                              " = ", found.mIndex, "\n[LOG] ## ", "processor_values_size", " = ",
+                              descriptor.mItemList->mValues.size());
+        return false;
     }
     CLog::Instance()->Log("parameters", CLog::kError, "PlugInHandler", ":", 344, " [", "ScaleParamValueToIProcessor",
                           "] ", "wrong value to map", "\n[LOG] ## ", "desc.mName", " = ", descriptor.mName,
-                          "\n[LOG] ## ", "desc_value_mapped", " = ", index, "\n[LOG] ## ", "inProcessorValueNb",
-                          " = ", valueCount);
+                          "\n[LOG] ## ", "desc_value_mapped", " = ", found.mIndex, "\n[LOG] ## ", "inProcessorValueNb",
+                          " = ", found.mValueCount);
     return false;
 }
 
-float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
-                                                 float processorValue)
+std::optional<float> PlugInHandler::TryScaleIProcessorValueToParam(const ParamDescriptor& descriptor,
+                                                                   std::int32_t processorValueCount,
+                                                                   float processorValue) noexcept
 {
     if (!descriptor.mIsList)
         return processorValue;
@@ -68,10 +105,33 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& descript
     const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
     const std::int64_t valueCount = processorValueCount != 0 ? processorValueCount : itemCount;
     const std::int64_t processorIndex = StepIndex(valueCount, processorValue);
+    const auto toNormalized = [itemCount](std::int64_t item) {
+        return itemCount == 1 ? 0.0f : static_cast<float>(item) / static_cast<float>(itemCount - 1);
+    };
     const std::size_t valuesSize = list != nullptr ? list->mValues.size() : 0;
+    // Items numbered automatically carry no engine values: item k is engine value k.
+    if (valuesSize == 0 && list != nullptr && list->mAutoValues)
+    {
+        if (processorIndex < itemCount)
+            return toNormalized(processorIndex);
+        return std::nullopt;
+    }
     for (std::size_t k = 0; k < valuesSize; ++k)
         if (static_cast<std::int64_t>(list->mValues[k]) == processorIndex)
-            return itemCount == 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(itemCount - 1);
+            return toNormalized(static_cast<std::int64_t>(k));
+    return std::nullopt;
+}
+
+float PlugInHandler::ScaleIProcessorValueToParam(const ParamDescriptor& descriptor, std::int32_t processorValueCount,
+                                                 float processorValue)
+{
+    if (const auto value = TryScaleIProcessorValueToParam(descriptor, processorValueCount, processorValue))
+        return *value;
+    const ParamItemList* list = descriptor.mItemList;
+    const auto itemCount = static_cast<std::int64_t>(list != nullptr ? list->mItems.size() : 0);
+    const std::int64_t valueCount = processorValueCount != 0 ? processorValueCount : itemCount;
+    const std::int64_t processorIndex = StepIndex(valueCount, processorValue);
+    const std::size_t valuesSize = list != nullptr ? list->mValues.size() : 0;
     CLog::Instance()->Log("parameters", CLog::kError, "PlugInHandler", ":", 404, " [", "ScaleIProcessorValueToParam",
                           "] ", "wrong value to map", "\n[LOG] ## ", "inDesc.mName", " = ", descriptor.mName,
                           "\n[LOG] ## ", "processor_values_size", " = ", valuesSize, "\n[LOG] ## ", "processor_int",
@@ -114,6 +174,23 @@ bool PlugInHandler::CreateParameterPacket(const ParamDescriptor& descriptor, Par
     return true;
 }
 
+bool PlugInHandler::CreateParameterPacketSilently(const ParamDescriptor& descriptor, ParameterPacket& packet,
+                                                  float normalizedValue) const noexcept
+{
+    packet.mId = descriptor.mPlugInsBinding;
+    packet.mSampleOffset = 0;
+    if (!mInitialized)
+        return false;
+    const IdMap& map = GetParameterMap(static_cast<std::int32_t>(descriptor.mTransmissionTarget));
+    const auto found = map.find(packet.mId);
+    if (found == map.end() || found->second.mName[0] == '\0')
+        return false;
+    float out = normalizedValue;
+    TryScaleParamValueToIProcessor(descriptor, found->second.mDiscreteValueCount, out, normalizedValue);
+    packet.mValue = out;
+    return true;
+}
+
 bool PlugInHandler::ToEngineValue(const ParamDescriptor& descriptor, float& value) const
 {
     if (!descriptor.mIsList)
@@ -144,13 +221,10 @@ bool PlugInHandler::CheckAsyncLoad()
         if (loading)
             mLoadStart = mNow();
         else
-        {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(mNow() - mLoadStart).count();
-            CLog::Instance()->Log("timing", CLog::kNotice, mName, ": async load duration: ", elapsed, " ms.");
-            if (mTimingSink != nullptr)
-                mTimingSink->ReportTiming(mName + ": async load duration", "ms", 1.0, static_cast<double>(elapsed));
-        }
+            // The mixer asks on the audio thread: the duration is reported by ReportAudioThreadErrors.
+            mFinishedLoadMs.store(
+                std::chrono::duration_cast<std::chrono::milliseconds>(mNow() - mLoadStart).count(),
+                std::memory_order_release);
     }
     mLoading = loading;
     return loading;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/processor/ProcessorInterface.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/QuorvelProcessor/IParametersModifier.h"
 #include "wrapperlib/src/QuorvelProcessor/ITimingSink.h"
 #include "wrapperlib/src/QuorvelProcessor/PlugInSlot.h"
 #include "wrapperlib/src/QuorvelProcessor/PluginCache.h"
 #include "wrapperlib/src/QuorvelProcessor/PrePlugInHandler.h"
+#include "wrapperlib/src/QuorvelProcessor/SlotDescription.h"
 
 #include <array>
 #include <atomic>
@@ -94,6 +96,36 @@ public:
     // One fill task of InitEngineCache: a new instance of the processor in `record`.
     void CreateCachedEngineTask(std::int32_t processorId, PlugInSlot& record);
 
+    // ---- Binding host parameters to engine parameters (message thread, slot lock held) -------
+    // Binds one slot and pushes every value of the preset (fromPreset) or of the host's state.
+    bool BindSlotParams(PlugInSlot& slot, bool fromPreset, const SlotDescription& description,
+                        const ParameterPushHook& hook = {});
+    // Binds every descriptor of the slot's instrument, once per instance.
+    bool InitBindingParamIds(PlugInSlot& slot, const SlotDescription& description);
+    bool InitBindingParamId(PlugInSlot& slot, std::uint32_t globalId, std::uint32_t slotIndex, std::uint32_t localId,
+                            const ParamDescriptor& descriptor, ParameterDescriptors& descriptors,
+                            const SlotDescription& description);
+    bool ReportUnboundParam(ParameterDescriptors& descriptors, std::uint32_t localId, const ParamDescriptor& descriptor,
+                            const PlugInHandler& handler);
+    // The published read-back lists, one record per slot, after taking the audio thread's news.
+    std::array<ReadBackRecord, kMaxSlots>& SwapReadBackLists();
+    // The lists the audio thread writes (for tests and the controller's first pass).
+    std::array<ReadBackRecord, kMaxSlots>& GetWrittenReadBackLists() { return mReadBackLists[mWrittenSet]; }
+
+    // ---- Audio thread ---------------------------------------------------------------------------
+    // Reads the engine values of a slot's read-back lists; false when its lock was busy.
+    bool ReadBackSlot(std::uint32_t slot);
+    void ReadBackEngineValue(ReadBackEntry& entry, PlugInHandler& handler);
+    // The current engine of a slot, null (logged) past the slot count.
+    PlugInHandler* GetSlotHandler(std::uint32_t slot);
+
+    // ---- Other threads --------------------------------------------------------------------------
+    // Takes a slot's outgoing engine out (to the cache or the disposal thread); waits while the
+    // audio thread runs it. Never on the audio thread.
+    void RemoveProcessorFromSlot(std::uint32_t slot);
+    // Sets every slot's engine up for a new rate and fixed block size, then resets them.
+    bool SetSampleRate(float sampleRate, std::optional<std::uint32_t> fixedBlockSize);
+
     // Settings applied by the controller's processing set-up.
     void SetSampleRate(float sampleRate) { mSampleRate = sampleRate; }
     float GetSampleRate() const { return mSampleRate; }
@@ -156,6 +188,16 @@ private:
     std::array<std::atomic<bool>, kMaxSlots> mSlotWaiting{};
     std::array<std::atomic<std::uint32_t>, kMaxSlots> mOutgoingProcessLocks{};
     std::array<std::atomic<bool>, kMaxSlots> mOutgoingWaiting{};
+
+    // Two sets of read-back records: the audio thread writes one, the controller reads the other.
+    std::array<std::array<ReadBackRecord, kMaxSlots>, 2> mReadBackLists;
+    int mWrittenSet = 0;
+    std::atomic<bool> mReadBackChanged{false};
+    std::vector<std::uint8_t> mReadBackScratch;
+    // What binding hands the processor once after the value push: a whole-block context.
+    std::unique_ptr<Processor::ProcessDataWithBuffers> mBindingContext;
+    std::array<std::vector<std::vector<float>>, 3> mBindingBuffers;
+    std::array<std::vector<float*>, 3> mBindingPointers;
 };
 
 } // namespace Quorvel::WrapperLib

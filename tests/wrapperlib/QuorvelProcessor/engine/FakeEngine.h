@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <pthread.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <xmmintrin.h>
 
 namespace Quorvel::test {
@@ -48,7 +52,11 @@ struct FakeEngineConfig
     std::uint32_t mOutgoingParameters = 0;
     std::uint32_t mOutgoingMidiEvents = 0;
     bool mRecordCalls = true; // off where allocations are counted
+    bool mThrowInProcess = false;
+    // Data messages the processor reports after each sub-block (id 5, "ok").
+    bool mOutputData = false;
     int mFactoriesAlive = 0;  // counted by the library
+    int mDestroyedOnAudioLoop = 0; // processors deleted on a thread named "AudioLoop"
 };
 
 // One engine instance. Outputs a constant per sub-block whose value is the count of sub-blocks
@@ -78,6 +86,14 @@ public:
         mValues.assign(mCount, 0.5f);
         mOutParameters.resize(config.mOutgoingParameters);
         mOutMidi.resize(config.mOutgoingMidiEvents);
+    }
+
+    ~FakeProcessor() override
+    {
+        char thread[16] = {};
+        pthread_getname_np(pthread_self(), thread, sizeof(thread));
+        if (std::strcmp(thread, "AudioLoop") == 0)
+            ++const_cast<FakeEngineConfig&>(mConfig).mDestroyedOnAudioLoop;
     }
 
     Processor::Info* GetInfo() override
@@ -214,9 +230,9 @@ public:
     }
     bool GetOutputData(Processor::DataPacket** list, std::uint32_t* count) override
     {
-        if (!mHasOutputData)
+        if (!mHasOutputData && !mConfig.mOutputData)
             return false;
-        mOutData.mId = 1;
+        mOutData.mId = mConfig.mOutputData ? 5 : 1;
         mOutData.mSize = 2;
         mOutData.mData = "ok";
         *list = &mOutData;
@@ -255,6 +271,11 @@ public:
     int mSubBlocks = 0;
     int mVelocitySum = 0;
     std::uint32_t mLastFrames = 0;
+    char mThreadName[16] = {}; // the thread of the last sub-block
+    bool mThrow = false;       // this instance throws from its process call
+    std::atomic<int> mPauseOnceMs{0}; // the next sub-block takes this long
+    float mLastInput = 0.0f;   // first sample of input channel 0 in the last sub-block
+    std::uint32_t mLastInputCount = 0;
     Processor::Info_V3& InfoV3() { return mInfoV3; }
     Processor::Info_V4& InfoV4() { return mInfoV4; }
     Processor::Info_V5& InfoV5() { return mInfoV5; }
@@ -283,10 +304,20 @@ private:
     }
     bool SubBlock(Processor::ProcessDataWithBuffers& data, const char* call)
     {
+        if (mConfig.mThrowInProcess || mThrow)
+            throw std::runtime_error("engine failure");
+        if (const int pause = mPauseOnceMs.exchange(0); pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        char thread[16] = {};
+        pthread_getname_np(pthread_self(), thread, sizeof(thread));
+        std::memcpy(mThreadName, thread, sizeof(thread));
         if (mConfig.mRecordCalls)
             mCalls.push_back(call);
         ++mSubBlocks;
         mLastFrames = data.mFrameCount;
+        mLastInputCount = data.mInputCount;
+        mLastInput = data.mInputCount > 0 && data.mInputs != nullptr && data.mInputs[0] != nullptr ? data.mInputs[0][0]
+                                                                                                    : 0.0f;
         Fill(data, static_cast<float>(mSubBlocks + mVelocitySum));
         return true;
     }

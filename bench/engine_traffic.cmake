@@ -1,0 +1,1 @@
+harlowe_add_benchmark(engine_traffic LIBS wrapperlib_quorvelprocessor test_host_data)
