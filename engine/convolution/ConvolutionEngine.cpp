@@ -101,6 +101,7 @@ void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
         }
     }
     mClock = 0;
+    mLateBlocks = 0;
     mFresh = true;
 }
 
@@ -197,7 +198,10 @@ void ConvolutionEngine::Collect(StageInfo& stage, const float* in0, const float*
             if (mRequests[i]->state.load(std::memory_order_acquire) == FDLRequest::kFree)
                 request = mRequests[i].get();
         if (request == nullptr)
+        {
+            ++mLateBlocks;
             return;
+        }
         if (request->state.load(std::memory_order_relaxed) == FDLRequest::kFree)
         {
             request->startTime = static_cast<std::int64_t>(mClock + a);
@@ -249,6 +253,7 @@ void ConvolutionEngine::Dispatch(StageInfo& stage, FDLRequest& request, unsigned
     if (!queued)
     {
         // Ten blocks already wait: this one is lost rather than kept out of the pool for good.
+        ++mLateBlocks;
         outstanding->fetch_sub(1, std::memory_order_acq_rel);
         request.Free();
         return;
@@ -286,6 +291,10 @@ void ConvolutionEngine::Mix(float* out0, float* out1, std::uint32_t frames)
             to = 0;
             count = std::min<std::int64_t>(frames, f - t);
         }
+        // Its first samples were due in an earlier block: computed too late to be heard whole.
+        if (!request.mixing && d < t)
+            ++mLateBlocks;
+        request.mixing = true;
         for (std::int64_t i = 0; i < count; ++i)
             out0[to + i] += request.left[from + i];
         if (out1 != nullptr)

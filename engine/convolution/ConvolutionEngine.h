@@ -52,6 +52,9 @@ public:
     // Whether a block is still being computed by a worker (tests and benchmarks wait on it).
     bool HasComputingRequests() const;
     const ConvoEngineConfig& Config() const { return mConfig; }
+    // Blocks heard incomplete since Prepare: computed after their output time, or dropped
+    // because every request of their stage (or the worker's queue) was busy.
+    std::uint64_t LateBlockCount() const { return mLateBlocks; }
 
 private:
     struct StageInfo
@@ -78,6 +81,7 @@ private:
     std::uint64_t mMaxBlock = 0;
     std::vector<std::unique_ptr<FDLRequest>> mRequests;
     std::uint64_t mClock = 0;
+    std::uint64_t mLateBlocks = 0;
     std::unique_ptr<FDLThread[]> mWorkers;
     std::size_t mWorkerCount = 0;
     bool mUseWorkers = true;
