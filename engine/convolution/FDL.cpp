@@ -2,32 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 
 namespace Quorvel::dsp
 {
 
-void MultiplyAccumulateSpectra(const float* a, const float* b, float* acc, std::uint64_t n)
-{
-    // (ar, ai) x (br, bi) = (ar br - ai bi, ai br + ar bi), two bins per register.
-    const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0,
-                                                       static_cast<int>(0x80000000u)));
-    for (std::uint64_t i = 0; i < n; i += 4)
-    {
-        const __m128 va = _mm_load_ps(a + i);
-        const __m128 vb = _mm_load_ps(b + i);
-        const __m128 bRe = _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128 bIm = _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128 aSwap = _mm_shuffle_ps(va, va, _MM_SHUFFLE(2, 3, 0, 1));
-        const __m128 cross = _mm_xor_ps(_mm_mul_ps(aSwap, bIm), sign);
-        const __m128 product = _mm_add_ps(_mm_mul_ps(va, bRe), cross);
-        _mm_store_ps(acc + i, _mm_add_ps(_mm_load_ps(acc + i), product));
-    }
-}
-
 void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
                std::uint64_t offset)
 {
+    mKernels = &ActiveConvolutionKernels();
     mBlockSize = blockSize;
     mOffset = offset;
     mTransformLength = 2 * blockSize;
@@ -111,7 +93,7 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
         return false;
     float* acc = mAccumulator.Data();
     const std::uint64_t spectrumLength = L + 4;
-    MultiplySpectra(mRing[mRingIndex], mPartitions[0], mAccumulator);
+    mKernels->multiply(mRing[mRingIndex].Data(), mPartitions[0].Data(), acc, spectrumLength);
     for (std::uint64_t i = 1; i < P; ++i)
     {
         std::uint64_t e = mRingIndex + i;
@@ -119,7 +101,7 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
             e -= P;
         if (!mEmpty[e])
         {
-            MultiplyAccumulateSpectra(mRing[e].Data(), mPartitions[i].Data(), acc, spectrumLength);
+            mKernels->multiplyAccumulate(mRing[e].Data(), mPartitions[i].Data(), acc, spectrumLength);
             if (cancelled())
                 return false;
         }

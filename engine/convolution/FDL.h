@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basictools/RealFftPlan.h"
+#include "engine/convolution/ConvolutionKernels.h"
 #include "engine/dsp/IppFloatBuffer.h"
 
 #include <atomic>
@@ -10,10 +11,6 @@
 
 namespace Quorvel::dsp
 {
-
-// acc += a x b over n floats of interleaved complex pairs (n a multiple of 4), four floats at a
-// time. Buffers 16-byte aligned.
-void MultiplyAccumulateSpectra(const float* a, const float* b, float* acc, std::uint64_t n);
 
 // Frequency-domain delay line: uniformly partitioned overlap-save convolution of one channel
 // with the impulse-response segment [O, O + P N), P partitions of N samples. Everything is
@@ -61,6 +58,7 @@ private:
     template <bool Cancelable>
     bool Run(std::uint64_t n, const float* input, const std::atomic<std::int32_t>* cancel);
 
+    const ConvolutionKernels* mKernels = nullptr; // chosen by Init
     std::uint64_t mBlockSize = 0;
     std::uint64_t mOffset = 0;
     std::uint64_t mTransformLength = 0;

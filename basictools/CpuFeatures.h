@@ -1,0 +1,28 @@
+#pragma once
+
+namespace Quorvel
+{
+
+// The vector paths of the hot loops. The build targets any x86-64 (SSE2); wider paths are
+// compiled per function (`__attribute__((target(...)))`) and taken only where the CPU runs them.
+enum class SimdPath
+{
+    kSse2,
+    kAvx2Fma,
+};
+
+// Whether this CPU, and the operating system's register saving, run `path`.
+bool CpuRuns(SimdPath path);
+
+// The path named by `forced` ("sse2" or "avx2", any case) when the CPU runs it; otherwise, and
+// for null or unknown names, the fastest path the CPU runs.
+SimdPath ChooseSimdPath(const char* forced);
+
+// The path of this process, chosen once from the CPU on first use: ChooseSimdPath of the
+// environment variable HARLOWE_SIMD ("sse2" forces the path of CPUs without AVX2). Owners call
+// it while they set up, so the audio thread only reads what they stored.
+SimdPath ActiveSimdPath();
+
+const char* SimdPathName(SimdPath path);
+
+} // namespace Quorvel
