@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     bool UpdateParameters(const ModuleProcessContext&) override { return true; }
     bool Process(const ModuleProcessContext& io) override;
 
+    // Sizes the block pool for maxBlockSize and starts the workers. The first call also builds
+    // the head and the stages' spectra (they keep no copy of the response); later calls reuse them
+    // with their input forgotten.
     void Prepare(unsigned maxBlockSize, float sampleRate);
     // Whether full blocks go to the workers; the owner sets it before every Process.
     void SetUseWorkers(bool use) { mUseWorkers = use; }
@@ -75,6 +79,7 @@ private:
     void Dispatch(StageInfo& stage, FDLRequest& request, unsigned outputs);
     void Mix(float* out0, float* out1, std::uint32_t frames);
     FDLThread* WorkerFor(const StageInfo& stage) const;
+    void BuildFilters(const std::map<std::int64_t, std::int64_t>& workerIndex);
 
     FIRHead mHead;
     std::vector<StageInfo> mStages;
@@ -87,8 +92,10 @@ private:
     bool mUseWorkers = true;
     bool mFresh = false;
     ConvoEngineConfig mConfig;
+    // The response until the first Prepare has built the head and the stages from it.
     simd::aligned_vector<float> mLeft;
     simd::aligned_vector<float> mRight;
+    bool mBuilt = false;
 };
 
 } // namespace Quorvel::dsp

@@ -7,17 +7,30 @@ namespace Quorvel::dsp
 {
 
 void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
-               std::uint64_t offset)
+               std::uint64_t offset, FDLScratch* shared)
 {
     mKernels = &ActiveConvolutionKernels();
     mBlockSize = blockSize;
     mOffset = offset;
     mTransformLength = 2 * blockSize;
     const std::uint64_t L = mTransformLength;
-    mTransform.SetLength(L);
-    mTransform.Init();
+    if (shared == nullptr)
+    {
+        mOwnScratch = std::make_unique<FDLScratch>();
+        shared = mOwnScratch.get();
+    }
+    else
+        mOwnScratch.reset();
+    mScratch = shared;
+    if (mScratch->transform.Length() != L || mScratch->transform.Spec() == nullptr)
+    {
+        mScratch->transform.SetLength(L);
+        mScratch->transform.Init();
+    }
+    if (mScratch->accumulator.Length() < L + 4 || mScratch->accumulator.Data() == nullptr)
+        mScratch->accumulator = IppFloatBuffer(L + 4);
     mWindow = IppFloatBuffer(L);
-    mAccumulator = IppFloatBuffer(L + 4);
+    const RealFftPlan& transform = mScratch->transform;
     mRing.clear();
     mPartitions.clear();
     mRing.reserve(partitions);
@@ -35,7 +48,7 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
         const std::uint64_t start = offset + i * blockSize;
         if (irData != nullptr && start < irLength)
             std::memcpy(h, irData + start, std::min(blockSize, irLength - start) * sizeof(float));
-        ippsFFTFwd_RToCCS_32f_I(h, mTransform.Spec(), mTransform.WorkBuffer());
+        ippsFFTFwd_RToCCS_32f_I(h, transform.Spec(), transform.WorkBuffer());
     }
 }
 
@@ -87,11 +100,12 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
         return false;
     const std::uint64_t P = mRing.size();
     float* newest = mRing[mRingIndex].Data();
-    ippsFFTFwd_RToCCS_32f(window, newest, mTransform.Spec(), mTransform.WorkBuffer());
+    const RealFftPlan& transform = mScratch->transform;
+    ippsFFTFwd_RToCCS_32f(window, newest, transform.Spec(), transform.WorkBuffer());
     mEmpty[mRingIndex] = 0;
     if (cancelled())
         return false;
-    float* acc = mAccumulator.Data();
+    float* acc = mScratch->accumulator.Data();
     const std::uint64_t spectrumLength = L + 4;
     mKernels->multiply(mRing[mRingIndex].Data(), mPartitions[0].Data(), acc, spectrumLength);
     for (std::uint64_t i = 1; i < P; ++i)
@@ -107,7 +121,7 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
         }
     }
     mRingIndex = (mRingIndex == 0 ? P : mRingIndex) - 1;
-    ippsFFTInv_CCSToR_32f_I(acc, mTransform.Spec(), mTransform.WorkBuffer());
+    ippsFFTInv_CCSToR_32f_I(acc, transform.Spec(), transform.WorkBuffer());
     if (cancelled())
         return false;
     mReadPosition = 0;
@@ -123,8 +137,8 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
 StereoFDL::StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
                      std::uint64_t partitions, std::uint64_t offset)
 {
-    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset);
-    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset);
+    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, &mScratch);
+    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, &mScratch);
 }
 
 } // namespace Quorvel::dsp
