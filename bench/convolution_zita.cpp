@@ -235,6 +235,9 @@ void BM_OursBesideZita(benchmark::State& state)
     const double seconds = EnvironmentNumber("HARLOWE_BENCH_SECONDS", 5.0);
     const auto runs = static_cast<int>(EnvironmentNumber("HARLOWE_BENCH_RUNS", 3.0));
     const StereoImpulse ir = DecayingNoise(impulseSeconds * static_cast<std::size_t>(kRate));
+    // A short run of each first: FFT plans and other one-time set-up are kept out of the figures.
+    RunOurs(ir, block, 0.05);
+    RunZita(ir, block, 0.05);
     std::vector<double> cpu[2], audio[2], memory[2], late[2];
     for (auto _ : state)
     {

@@ -7,8 +7,9 @@ namespace Quorvel::dsp
 {
 
 void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
-               std::uint64_t offset, FDLScratch* shared)
+               std::uint64_t offset, FDLScratch* shared, bool wholeBlocks)
 {
+    mWholeBlocks = wholeBlocks;
     mKernels = &ActiveConvolutionKernels();
     mBlockSize = blockSize;
     mOffset = offset;
@@ -29,7 +30,7 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
     }
     if (mScratch->accumulator.Length() < L + 4 || mScratch->accumulator.Data() == nullptr)
         mScratch->accumulator = IppFloatBuffer(L + 4);
-    mWindow = IppFloatBuffer(L);
+    mWindow = IppFloatBuffer(wholeBlocks ? blockSize : L);
     const RealFftPlan& transform = mScratch->transform;
     mRing.clear();
     mPartitions.clear();
@@ -87,25 +88,41 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
     const std::uint64_t L = mTransformLength;
     const std::uint64_t N = mBlockSize;
     float* window = mWindow.Data();
-    if (mFill + n < L)
+    float* acc = mScratch->accumulator.Data();
+    // The 2N samples transformed: the window, or for whole blocks the previous block and this one
+    // put together in the scratch, which holds nothing else until the products.
+    const float* frame = window;
+    std::uint64_t c = n;
+    if (mWholeBlocks)
     {
-        std::memcpy(window + mFill, input, n * sizeof(float));
-        mFill += n;
-        mConsumed += n;
-        return true;
+        if (n != N)
+            return false;
+        std::memcpy(acc, window, N * sizeof(float));
+        std::memcpy(acc + N, input, N * sizeof(float));
+        std::memcpy(window, input, N * sizeof(float));
+        frame = acc;
     }
-    const std::uint64_t c = L - mFill;
-    std::memcpy(window + mFill, input, c * sizeof(float));
+    else
+    {
+        if (mFill + n < L)
+        {
+            std::memcpy(window + mFill, input, n * sizeof(float));
+            mFill += n;
+            mConsumed += n;
+            return true;
+        }
+        c = L - mFill;
+        std::memcpy(window + mFill, input, c * sizeof(float));
+    }
     if (cancelled())
         return false;
     const std::uint64_t P = mRing.size();
     float* newest = mRing[mRingIndex].Data();
     const RealFftPlan& transform = mScratch->transform;
-    ippsFFTFwd_RToCCS_32f(window, newest, transform.Spec(), transform.WorkBuffer());
+    ippsFFTFwd_RToCCS_32f(frame, newest, transform.Spec(), transform.WorkBuffer());
     mEmpty[mRingIndex] = 0;
     if (cancelled())
         return false;
-    float* acc = mScratch->accumulator.Data();
     const std::uint64_t spectrumLength = L + 4;
     mKernels->multiply(mRing[mRingIndex].Data(), mPartitions[0].Data(), acc, spectrumLength);
     for (std::uint64_t i = 1; i < P; ++i)
@@ -126,10 +143,12 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
         return false;
     mReadPosition = 0;
     mOutputTime = mConsumed - mFill + N + mOffset;
-    std::memmove(window, window + N, N * sizeof(float));
-    mFill = N;
-    std::memcpy(window + N, input + c, (n - c) * sizeof(float));
-    mFill += n - c;
+    if (!mWholeBlocks)
+    {
+        std::memmove(window, window + N, N * sizeof(float));
+        std::memcpy(window + N, input + c, (n - c) * sizeof(float));
+        mFill = N + (n - c);
+    }
     mConsumed += n;
     return true;
 }
@@ -137,8 +156,8 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
 StereoFDL::StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
                      std::uint64_t partitions, std::uint64_t offset)
 {
-    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, &mScratch);
-    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, &mScratch);
+    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, &mScratch, true);
+    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, &mScratch, true);
 }
 
 } // namespace Quorvel::dsp

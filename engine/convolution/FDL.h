@@ -39,11 +39,12 @@ public:
 
     // irData may be null: every partition is then zero. Call once on a new delay line. With
     // `shared` the delay line computes in that scratch (sized here if needed): its Output() then
-    // holds until any delay line sharing it runs its next block.
+    // holds until any delay line sharing it runs its next block. With `wholeBlocks` it takes only
+    // whole blocks of N samples and keeps just the previous one (N floats instead of 2N).
     void Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
-              std::uint64_t offset, FDLScratch* shared = nullptr);
-    // Takes n <= N input samples; false (nothing changed) when n > N. When the input window
-    // fills, a new output block of N samples is ready (ReadPosition() == 0).
+              std::uint64_t offset, FDLScratch* shared = nullptr, bool wholeBlocks = false);
+    // Takes n <= N input samples (exactly N for whole blocks); false (nothing changed) otherwise.
+    // When the input window fills, a new output block of N samples is ready (ReadPosition() == 0).
     bool Process(std::uint64_t n, const float* input);
     // The same for worker threads: false as soon as `cancel` is above zero at one of its checks,
     // leaving the delay line partly advanced (it must be reset before further use).
@@ -80,14 +81,16 @@ private:
     std::vector<IppFloatBuffer> mRing;       // X
     std::vector<std::uint8_t> mEmpty;
     std::uint64_t mRingIndex = ~std::uint64_t(0);
-    IppFloatBuffer mWindow;
+    IppFloatBuffer mWindow; // the previous block's input, then the current block's as it comes
+    bool mWholeBlocks = false;
     std::uint64_t mFill = 0;
     std::uint64_t mReadPosition = 0;
     std::uint64_t mConsumed = 0;
     std::uint64_t mOutputTime = 0;
 };
 
-// A left and a right delay line over the same segment, computing in one scratch.
+// A left and a right delay line over the same segment, taking whole blocks and computing in one
+// scratch.
 class StereoFDL
 {
 public:
