@@ -4,10 +4,11 @@
 //
 // Impulses: stereo noise decaying 60 dB over 1, 3 and 10 s at 48 kHz; host blocks of 64 and 256.
 // zita-convolver runs with its partitions from the host block up to its largest (8,192), its
-// threads at real-time priority when granted; ours with the reverb's own plan and workers.
+// threads at real-time priority when granted; ours with the reverb's own plan and workers, which
+// the benchmark raises to the same priority as zita's (the engine leaves that to its host).
 //
 // Figures per engine (medians over the runs), then ours / zita:
-//   cpu_us    CPU time of the whole process (audio thread and workers) per host block
+//   cpu_us    CPU time of the engine (its process calls and its threads) per host block
 //   audio_us  CPU time of the audio thread's process call per host block
 //   MB        heap held by the engine once ready to play (malloc statistics)
 //   late      blocks heard incomplete, summed over the runs: zita's late cycles, our engine's
@@ -30,9 +31,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 #include <xmmintrin.h>
@@ -129,6 +133,7 @@ RunFigures PacedRun(unsigned block, double seconds,
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
         const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double threadStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
         double audio = 0.0;
         std::size_t position = 0;
         for (std::size_t b = 0; b < blocks; ++b)
@@ -143,12 +148,36 @@ RunFigures PacedRun(unsigned block, double seconds,
             benchmark::DoNotOptimize(outL.data());
             position = position + block >= 48000 ? 0 : position + block;
         }
-        const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        // The pacing's own cost (timer wake-ups of this thread) is left out: the process's
+        // time less this thread's, plus this thread's process calls.
+        const double threadTotal = Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart - threadTotal + audio;
         figures.cpuMicroseconds = 1e6 * cpu / static_cast<double>(blocks);
         figures.audioMicroseconds = 1e6 * audio / static_cast<double>(blocks);
     });
     audio.join();
     return figures;
+}
+
+// Real-time priority for this process's threads named `name` (best effort); how many there are.
+std::size_t RaiseThreads(const std::string& name, int priority)
+{
+    std::size_t count = 0;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        std::getline(comm, threadName);
+        if (threadName != name)
+            continue;
+        sched_param param{};
+        param.sched_priority = priority;
+        sched_setscheduler(static_cast<pid_t>(std::stol(task.path().filename().string())), SCHED_FIFO, &param);
+        ++count;
+    }
+    return count;
 }
 
 struct EngineFigures
@@ -169,6 +198,9 @@ EngineFigures RunOurs(const StereoImpulse& ir, unsigned block, double seconds)
     engine->Prepare(block, kRate);
     engine->Reset(true);
     result.megabytes = (HeapBytes() - before) / 1e6;
+    // The workers name themselves as they start.
+    for (int wait = 0; wait < 100 && RaiseThreads("ConvoEngine", kRealTimePriority - 1) < engine->WorkerCount(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     engine->SetUseWorkers(true);
     result.run = PacedRun(block, seconds, [&](const float* const* in, float* const* out, unsigned frames) {
         ModuleProcessContext io;
