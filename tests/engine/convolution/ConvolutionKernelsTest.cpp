@@ -1,3 +1,5 @@
+#include "ConvolutionTestTools.h"
+
 #include "basictools/CpuFeatures.h"
 #include "engine/convolution/ConvolutionKernels.h"
 
@@ -6,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,11 @@ constexpr double kDirectFormRounding = 2e-5;
 // Per complex product and sum: a few roundings of the largest term.
 constexpr double kSpectrumRounding = 1e-6;
 
+// Noise of steady level (a decay far longer than the signal).
 std::vector<float> Noise(std::size_t length, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> v(length);
-    for (float& x : v)
-        x = uniform(random);
-    return v;
+    const auto noise = test::NoiseImpulse(length, seed, 1e9);
+    return {noise.begin(), noise.end()};
 }
 
 // A copy of `values` starting `misalignment` floats past a 64-byte boundary, with NaN on both
