@@ -1,6 +1,7 @@
 #include "basictools/CpuFeatures.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <strings.h>
 
 namespace Quorvel
@@ -16,20 +17,29 @@ bool CpuRuns(SimdPath path)
         // GCC's checks include the OS's saving of the 256-bit registers (XGETBV).
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case SimdPath::kAvx512:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     }
     return false;
 }
 
 SimdPath ChooseSimdPath(const char* forced)
 {
-    if (forced != nullptr)
+    struct Named
     {
-        if (strcasecmp(forced, "sse2") == 0)
-            return SimdPath::kSse2;
-        if (strcasecmp(forced, "avx2") == 0 && CpuRuns(SimdPath::kAvx2Fma))
-            return SimdPath::kAvx2Fma;
-    }
-    return CpuRuns(SimdPath::kAvx2Fma) ? SimdPath::kAvx2Fma : SimdPath::kSse2;
+        const char* name;
+        SimdPath path;
+    };
+    if (forced != nullptr)
+        for (const Named& named :
+             {Named{"sse2", SimdPath::kSse2}, Named{"avx2", SimdPath::kAvx2Fma}, Named{"avx512", SimdPath::kAvx512}})
+            if (strcasecmp(forced, named.name) == 0 && CpuRuns(named.path))
+                return named.path;
+    for (SimdPath path : {SimdPath::kAvx512, SimdPath::kAvx2Fma})
+        if (CpuRuns(path))
+            return path;
+    return SimdPath::kSse2;
 }
 
 SimdPath ActiveSimdPath()
@@ -40,7 +50,16 @@ SimdPath ActiveSimdPath()
 
 const char* SimdPathName(SimdPath path)
 {
-    return path == SimdPath::kAvx2Fma ? "AVX2+FMA" : "SSE2";
+    switch (path)
+    {
+    case SimdPath::kAvx512:
+        return "AVX-512";
+    case SimdPath::kAvx2Fma:
+        return "AVX2+FMA";
+    case SimdPath::kSse2:
+        break;
+    }
+    return "SSE2";
 }
 
 } // namespace Quorvel

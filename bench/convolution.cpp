@@ -187,7 +187,7 @@ void BM_ReferenceUniformOverlapSave(benchmark::State& state)
     SetCounters(state);
 }
 
-// The inner loops alone on each vector path the CPU runs (0: SSE2, 1: AVX2 with FMA): the
+// The inner loops alone on each vector path the CPU runs (0: SSE2, 1: AVX2 with FMA, 2: AVX-512): the
 // 2,048-tap direct form over one channel's block, and the frequency-domain multiply-accumulate
 // of 1,024-point spectra (the 512-sample stage's products). Time per call.
 void BM_DirectForm2048(benchmark::State& state)
@@ -232,8 +232,8 @@ void BM_SpectrumMultiplyAccumulate(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DirectForm2048)->ArgsProduct({{0, 1}, {64, 256}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SpectrumMultiplyAccumulate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectForm2048)->ArgsProduct({{0, 1, 2}, {64, 256}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumMultiplyAccumulate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reverb)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ReverbAllWork)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ReferenceUniformOverlapSave)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

@@ -189,13 +189,89 @@ HARLOWE_AVX2 void MultiplyAvx2(const float* a, const float* b, float* out, std::
 
 #undef HARLOWE_AVX2
 
+// ---- AVX-512: the direct form on sixteen outputs per register. The spectrum products, bound
+// by memory rather than arithmetic, keep their AVX2 form.
+
+#define HARLOWE_AVX512 __attribute__((target("avx512f,avx2,fma")))
+
+template <int G>
+HARLOWE_AVX512 inline void DirectGroupsAvx512(const float* taps, std::uint64_t T, const float* x, float* y)
+{
+    __m512 acc[G];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g)
+        acc[g] = _mm512_setzero_ps();
+    for (std::uint64_t j = 0; j < T; ++j)
+    {
+        const __m512 r = _mm512_set1_ps(taps[j]);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+            acc[g] = _mm512_fmadd_ps(r, _mm512_loadu_ps(x + j + 16 * g), acc[g]);
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g)
+        _mm512_storeu_ps(y + 16 * g, acc[g]);
+}
+
+// The last `count` (1 to 15) outputs under a lane mask, as in the AVX2 form.
+HARLOWE_AVX512 void DirectTailAvx512(const float* taps, std::uint64_t T, const float* x, float* y,
+                                     std::uint64_t count)
+{
+    const auto mask = static_cast<__mmask16>((1u << count) - 1u);
+    __m512 a0 = _mm512_setzero_ps(), a1 = _mm512_setzero_ps(), a2 = _mm512_setzero_ps(), a3 = _mm512_setzero_ps();
+    std::uint64_t j = 0;
+    for (; j + 4 <= T; j += 4)
+    {
+        a0 = _mm512_fmadd_ps(_mm512_set1_ps(taps[j]), _mm512_maskz_loadu_ps(mask, x + j), a0);
+        a1 = _mm512_fmadd_ps(_mm512_set1_ps(taps[j + 1]), _mm512_maskz_loadu_ps(mask, x + j + 1), a1);
+        a2 = _mm512_fmadd_ps(_mm512_set1_ps(taps[j + 2]), _mm512_maskz_loadu_ps(mask, x + j + 2), a2);
+        a3 = _mm512_fmadd_ps(_mm512_set1_ps(taps[j + 3]), _mm512_maskz_loadu_ps(mask, x + j + 3), a3);
+    }
+    for (; j < T; ++j)
+        a0 = _mm512_fmadd_ps(_mm512_set1_ps(taps[j]), _mm512_maskz_loadu_ps(mask, x + j), a0);
+    _mm512_mask_storeu_ps(y, mask, _mm512_add_ps(_mm512_add_ps(a0, a1), _mm512_add_ps(a2, a3)));
+}
+
+HARLOWE_AVX512 void DirectFormAvx512(const float* taps, std::uint64_t T, const float* x, float* y,
+                                     std::uint64_t frames)
+{
+    std::uint64_t n = 0;
+    for (; n + 128 <= frames; n += 128)
+        DirectGroupsAvx512<8>(taps, T, x + n, y + n);
+    switch ((frames - n) / 16)
+    {
+    case 7: DirectGroupsAvx512<7>(taps, T, x + n, y + n); n += 112; break;
+    case 6: DirectGroupsAvx512<6>(taps, T, x + n, y + n); n += 96; break;
+    case 5: DirectGroupsAvx512<5>(taps, T, x + n, y + n); n += 80; break;
+    case 4: DirectGroupsAvx512<4>(taps, T, x + n, y + n); n += 64; break;
+    case 3: DirectGroupsAvx512<3>(taps, T, x + n, y + n); n += 48; break;
+    case 2: DirectGroupsAvx512<2>(taps, T, x + n, y + n); n += 32; break;
+    case 1: DirectGroupsAvx512<1>(taps, T, x + n, y + n); n += 16; break;
+    default: break;
+    }
+    if (n < frames)
+        DirectTailAvx512(taps, T, x + n, y + n, frames - n);
+}
+
+#undef HARLOWE_AVX512
+
 constexpr ConvolutionKernels kSse2{DirectFormSse2, MultiplyAccumulateSse2, MultiplySse2};
 constexpr ConvolutionKernels kAvx2Fma{DirectFormAvx2, MultiplyAccumulateAvx2, MultiplyAvx2};
+constexpr ConvolutionKernels kAvx512{DirectFormAvx512, MultiplyAccumulateAvx2, MultiplyAvx2};
 } // namespace
 
 const ConvolutionKernels& ConvolutionKernelsFor(SimdPath path)
 {
-    return path == SimdPath::kAvx2Fma ? kAvx2Fma : kSse2;
+    switch (path)
+    {
+    case SimdPath::kAvx512:
+        return kAvx512;
+    case SimdPath::kAvx2Fma:
+        return kAvx2Fma;
+    case SimdPath::kSse2:
+        break;
+    }
+    return kSse2;
 }
 
 const ConvolutionKernels& ActiveConvolutionKernels()

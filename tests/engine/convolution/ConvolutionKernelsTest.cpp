@@ -159,21 +159,30 @@ TEST_P(ConvolutionKernelPaths, MultiplyMayWriteOverEitherInput)
     EXPECT_EQ(overB, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConvolutionKernelPaths, ::testing::Values(SimdPath::kSse2, SimdPath::kAvx2Fma),
+INSTANTIATE_TEST_SUITE_P(Paths, ConvolutionKernelPaths,
+                         ::testing::Values(SimdPath::kSse2, SimdPath::kAvx2Fma, SimdPath::kAvx512),
                          [](const auto& info) {
-                             return std::string(info.param == SimdPath::kSse2 ? "sse2" : "avx2_fma");
+                             switch (info.param)
+                             {
+                             case SimdPath::kAvx2Fma: return std::string("avx2_fma");
+                             case SimdPath::kAvx512: return std::string("avx512");
+                             case SimdPath::kSse2: break;
+                             }
+                             return std::string("sse2");
                          });
 
 TEST(SimdPathChoice, ForcedNamesWinOnlyWhereTheCpuRunsThem)
 {
-    const SimdPath best = CpuRuns(SimdPath::kAvx2Fma) ? SimdPath::kAvx2Fma : SimdPath::kSse2;
+    const bool avx2 = CpuRuns(SimdPath::kAvx2Fma), avx512 = CpuRuns(SimdPath::kAvx512);
+    const SimdPath best = avx512 ? SimdPath::kAvx512 : avx2 ? SimdPath::kAvx2Fma : SimdPath::kSse2;
     struct Case
     {
         const char* forced;
         SimdPath expected;
     };
     for (const Case& c : {Case{nullptr, best}, Case{"", best}, Case{"sse2", SimdPath::kSse2},
-                          Case{"SSE2", SimdPath::kSse2}, Case{"avx2", best}, Case{"avx512", best}})
+                          Case{"SSE2", SimdPath::kSse2}, Case{"avx2", avx2 ? SimdPath::kAvx2Fma : best},
+                          Case{"AVX512", avx512 ? SimdPath::kAvx512 : best}, Case{"neon", best}})
         EXPECT_EQ(ChooseSimdPath(c.forced), c.expected) << (c.forced ? c.forced : "(none)");
 }
 
