@@ -6,6 +6,7 @@
 // "Reverb" measures the audio thread only (the long partitions run on the engine's workers);
 // "ReverbAllWork" runs with workers off, so the audio thread does every partition itself: the
 // whole cost of the engine, comparable with the reference.
+#include "engine/convolution/ConvolutionKernels.h"
 #include "engine/convolution/ConvolutionReverb.h"
 
 #include <benchmark/benchmark.h>
@@ -186,8 +187,53 @@ void BM_ReferenceUniformOverlapSave(benchmark::State& state)
     SetCounters(state);
 }
 
+// The inner loops alone on each vector path the CPU runs (0: SSE2, 1: AVX2 with FMA, 2: AVX-512): the
+// 2,048-tap direct form over one channel's block, and the frequency-domain multiply-accumulate
+// of 1,024-point spectra (the 512-sample stage's products). Time per call.
+void BM_DirectForm2048(benchmark::State& state)
+{
+    const auto path = static_cast<Quorvel::SimdPath>(state.range(0));
+    const auto frames = static_cast<std::uint64_t>(state.range(1));
+    if (!Quorvel::CpuRuns(path))
+    {
+        state.SkipWithError("path not run by this CPU");
+        return;
+    }
+    const ConvolutionKernels& kernels = ConvolutionKernelsFor(path);
+    const std::vector<float> taps = Tail(2048, 4);
+    const std::vector<float> x = Tail(2048 + frames, 5);
+    std::vector<float> y(frames);
+    for (auto _ : state)
+    {
+        kernels.directForm(taps.data(), taps.size(), x.data(), y.data(), frames);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetLabel(Quorvel::SimdPathName(path));
+}
+
+void BM_SpectrumMultiplyAccumulate(benchmark::State& state)
+{
+    const auto path = static_cast<Quorvel::SimdPath>(state.range(0));
+    if (!Quorvel::CpuRuns(path))
+    {
+        state.SkipWithError("path not run by this CPU");
+        return;
+    }
+    const ConvolutionKernels& kernels = ConvolutionKernelsFor(path);
+    const std::vector<float> a = Tail(2052, 6), b = Tail(2052, 7);
+    std::vector<float> acc(2052, 0.0f);
+    for (auto _ : state)
+    {
+        kernels.multiplyAccumulate(a.data(), b.data(), acc.data(), acc.size());
+        benchmark::DoNotOptimize(acc.data());
+    }
+    state.SetLabel(Quorvel::SimdPathName(path));
+}
+
 } // namespace
 
+BENCHMARK(BM_DirectForm2048)->ArgsProduct({{0, 1, 2}, {64, 256}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumMultiplyAccumulate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reverb)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ReverbAllWork)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_ReferenceUniformOverlapSave)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

@@ -40,18 +40,6 @@ void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
     mMaxBlock = maxBlockSize;
     DeleteFDLThreads();
 
-    const bool mono = mRight.empty();
-    mHead.Init(mConfig.headLength, mono);
-    const std::uint64_t T = std::min<std::uint64_t>(mLeft.size(), mConfig.headLength);
-    if (T > 0)
-    {
-        mHead.SetTaps(0, mLeft.data(), T);
-        mHead.SetTaps(1, mono ? mLeft.data() : mRight.data(), T);
-    }
-
-    std::span<const float> leftIr(mLeft.data(), mLeft.size());
-    std::span<const float> rightIr = mono ? leftIr : std::span<const float>(mRight.data(), mRight.size());
-
     // Worker indices are made dense (0 ... W - 1) in their order of value.
     std::map<std::int64_t, std::int64_t> workerIndex;
     for (const FDLStage& stage : mConfig.stages)
@@ -61,30 +49,31 @@ void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
     for (auto& entry : workerIndex)
         entry.second = next++;
 
-    mStages.clear();
-    mRequests.clear();
-    std::uint64_t offset = T;
-    for (const FDLStage& stage : mConfig.stages)
+    if (!mBuilt)
+        BuildFilters(workerIndex);
+    else
     {
-        if (stage.blockSize == 0 || stage.partitionCount == 0)
-            continue;
-        // Only the head gets samples before offset T, so an empty response has no stages.
-        if (mLeft.empty())
-            break;
-        StageInfo info;
-        info.blockSize = stage.blockSize;
-        info.offset = offset;
-        info.worker = stage.worker >= 0 ? workerIndex.at(stage.worker) : -1;
-        info.lines = std::make_unique<StereoFDL>(leftIr, rightIr, stage.blockSize, stage.partitionCount, offset);
-        info.outstanding = std::make_unique<std::atomic<std::int32_t>>(0);
-        info.firstRequest = mRequests.size();
-        const float quotient = static_cast<float>(offset + mMaxBlock) / static_cast<float>(stage.blockSize);
-        const std::size_t count = std::max<std::size_t>(4, 2 * static_cast<std::size_t>(std::ceil(quotient)));
+        mHead.ClearDelayLines();
+        for (StageInfo& stage : mStages)
+        {
+            stage.lines->left.Reset();
+            stage.lines->right.Reset();
+        }
+    }
+
+    // A block's buffers are taken with its first input sample and given back once its output,
+    // due its stage offset later, is mixed: ceil(q) + 1 blocks are in use at once, the rest of
+    // the pool is for blocks computed late.
+    mRequests.clear();
+    for (StageInfo& stage : mStages)
+    {
+        stage.firstRequest = mRequests.size();
+        const float quotient = static_cast<float>(stage.offset + mMaxBlock) / static_cast<float>(stage.blockSize);
+        const auto blocks = static_cast<std::size_t>(std::ceil(quotient));
+        const std::size_t count = std::max<std::size_t>(4, std::min(2 * blocks, blocks + 3));
         for (std::size_t i = 0; i < count; ++i)
             mRequests.push_back(std::make_unique<FDLRequest>(stage.blockSize));
-        info.endRequest = mRequests.size();
-        mStages.push_back(std::move(info));
-        offset += stage.blockSize * stage.partitionCount;
+        stage.endRequest = mRequests.size();
     }
 
     bool anyWorker = false;
@@ -101,7 +90,47 @@ void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
         }
     }
     mClock = 0;
+    mLateBlocks = 0;
     mFresh = true;
+}
+
+// The head's taps and the stages' spectra depend on the response and the plan alone: built once,
+// after which the engine's copy of the response is no longer needed.
+void ConvolutionEngine::BuildFilters(const std::map<std::int64_t, std::int64_t>& workerIndex)
+{
+    const bool mono = mRight.empty();
+    mHead.Init(mConfig.headLength, mono);
+    const std::uint64_t T = std::min<std::uint64_t>(mLeft.size(), mConfig.headLength);
+    if (T > 0)
+    {
+        mHead.SetTaps(0, mLeft.data(), T);
+        mHead.SetTaps(1, mono ? mLeft.data() : mRight.data(), T);
+    }
+
+    std::span<const float> leftIr(mLeft.data(), mLeft.size());
+    std::span<const float> rightIr = mono ? leftIr : std::span<const float>(mRight.data(), mRight.size());
+
+    mStages.clear();
+    std::uint64_t offset = T;
+    for (const FDLStage& stage : mConfig.stages)
+    {
+        if (stage.blockSize == 0 || stage.partitionCount == 0)
+            continue;
+        // Only the head gets samples before offset T, so an empty response has no stages.
+        if (mLeft.empty())
+            break;
+        StageInfo info;
+        info.blockSize = stage.blockSize;
+        info.offset = offset;
+        info.worker = stage.worker >= 0 ? workerIndex.at(stage.worker) : -1;
+        info.lines = std::make_unique<StereoFDL>(leftIr, rightIr, stage.blockSize, stage.partitionCount, offset);
+        info.outstanding = std::make_unique<std::atomic<std::int32_t>>(0);
+        mStages.push_back(std::move(info));
+        offset += stage.blockSize * stage.partitionCount;
+    }
+    simd::aligned_vector<float>().swap(mLeft);
+    simd::aligned_vector<float>().swap(mRight);
+    mBuilt = true;
 }
 
 std::size_t ConvolutionEngine::RequestCount(std::uint64_t blockSize) const
@@ -197,7 +226,10 @@ void ConvolutionEngine::Collect(StageInfo& stage, const float* in0, const float*
             if (mRequests[i]->state.load(std::memory_order_acquire) == FDLRequest::kFree)
                 request = mRequests[i].get();
         if (request == nullptr)
+        {
+            ++mLateBlocks;
             return;
+        }
         if (request->state.load(std::memory_order_relaxed) == FDLRequest::kFree)
         {
             request->startTime = static_cast<std::int64_t>(mClock + a);
@@ -249,6 +281,7 @@ void ConvolutionEngine::Dispatch(StageInfo& stage, FDLRequest& request, unsigned
     if (!queued)
     {
         // Ten blocks already wait: this one is lost rather than kept out of the pool for good.
+        ++mLateBlocks;
         outstanding->fetch_sub(1, std::memory_order_acq_rel);
         request.Free();
         return;
@@ -286,6 +319,10 @@ void ConvolutionEngine::Mix(float* out0, float* out1, std::uint32_t frames)
             to = 0;
             count = std::min<std::int64_t>(frames, f - t);
         }
+        // Its first samples were due in an earlier block: computed too late to be heard whole.
+        if (!request.mixing && d < t)
+            ++mLateBlocks;
+        request.mixing = true;
         for (std::int64_t i = 0; i < count; ++i)
             out0[to + i] += request.left[from + i];
         if (out1 != nullptr)

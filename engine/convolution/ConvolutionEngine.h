@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     bool UpdateParameters(const ModuleProcessContext&) override { return true; }
     bool Process(const ModuleProcessContext& io) override;
 
+    // Sizes the block pool for maxBlockSize and starts the workers. The first call also builds
+    // the head and the stages' spectra (they keep no copy of the response); later calls reuse them
+    // with their input forgotten.
     void Prepare(unsigned maxBlockSize, float sampleRate);
     // Whether full blocks go to the workers; the owner sets it before every Process.
     void SetUseWorkers(bool use) { mUseWorkers = use; }
@@ -52,6 +56,9 @@ public:
     // Whether a block is still being computed by a worker (tests and benchmarks wait on it).
     bool HasComputingRequests() const;
     const ConvoEngineConfig& Config() const { return mConfig; }
+    // Blocks heard incomplete since Prepare: computed after their output time, or dropped
+    // because every request of their stage (or the worker's queue) was busy.
+    std::uint64_t LateBlockCount() const { return mLateBlocks; }
 
 private:
     struct StageInfo
@@ -72,19 +79,23 @@ private:
     void Dispatch(StageInfo& stage, FDLRequest& request, unsigned outputs);
     void Mix(float* out0, float* out1, std::uint32_t frames);
     FDLThread* WorkerFor(const StageInfo& stage) const;
+    void BuildFilters(const std::map<std::int64_t, std::int64_t>& workerIndex);
 
     FIRHead mHead;
     std::vector<StageInfo> mStages;
     std::uint64_t mMaxBlock = 0;
     std::vector<std::unique_ptr<FDLRequest>> mRequests;
     std::uint64_t mClock = 0;
+    std::uint64_t mLateBlocks = 0;
     std::unique_ptr<FDLThread[]> mWorkers;
     std::size_t mWorkerCount = 0;
     bool mUseWorkers = true;
     bool mFresh = false;
     ConvoEngineConfig mConfig;
+    // The response until the first Prepare has built the head and the stages from it.
     simd::aligned_vector<float> mLeft;
     simd::aligned_vector<float> mRight;
+    bool mBuilt = false;
 };
 
 } // namespace Quorvel::dsp

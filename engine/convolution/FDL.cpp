@@ -2,40 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 
 namespace Quorvel::dsp
 {
 
-void MultiplyAccumulateSpectra(const float* a, const float* b, float* acc, std::uint64_t n)
-{
-    // (ar, ai) x (br, bi) = (ar br - ai bi, ai br + ar bi), two bins per register.
-    const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0,
-                                                       static_cast<int>(0x80000000u)));
-    for (std::uint64_t i = 0; i < n; i += 4)
-    {
-        const __m128 va = _mm_load_ps(a + i);
-        const __m128 vb = _mm_load_ps(b + i);
-        const __m128 bRe = _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128 bIm = _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128 aSwap = _mm_shuffle_ps(va, va, _MM_SHUFFLE(2, 3, 0, 1));
-        const __m128 cross = _mm_xor_ps(_mm_mul_ps(aSwap, bIm), sign);
-        const __m128 product = _mm_add_ps(_mm_mul_ps(va, bRe), cross);
-        _mm_store_ps(acc + i, _mm_add_ps(_mm_load_ps(acc + i), product));
-    }
-}
-
 void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
-               std::uint64_t offset)
+               std::uint64_t offset, FDLScratch* shared, bool wholeBlocks)
 {
+    mWholeBlocks = wholeBlocks;
+    mKernels = &ActiveConvolutionKernels();
     mBlockSize = blockSize;
     mOffset = offset;
     mTransformLength = 2 * blockSize;
     const std::uint64_t L = mTransformLength;
-    mTransform.SetLength(L);
-    mTransform.Init();
-    mWindow = IppFloatBuffer(L);
-    mAccumulator = IppFloatBuffer(L + 4);
+    if (shared == nullptr)
+    {
+        mOwnScratch = std::make_unique<FDLScratch>();
+        shared = mOwnScratch.get();
+    }
+    else
+        mOwnScratch.reset();
+    mScratch = shared;
+    if (mScratch->transform.Length() != L || mScratch->transform.Spec() == nullptr)
+    {
+        mScratch->transform.SetLength(L);
+        mScratch->transform.Init();
+    }
+    if (mScratch->accumulator.Length() < L + 4 || mScratch->accumulator.Data() == nullptr)
+        mScratch->accumulator = IppFloatBuffer(L + 4);
+    mWindow = IppFloatBuffer(wholeBlocks ? blockSize : L);
+    const RealFftPlan& transform = mScratch->transform;
     mRing.clear();
     mPartitions.clear();
     mRing.reserve(partitions);
@@ -53,7 +49,7 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
         const std::uint64_t start = offset + i * blockSize;
         if (irData != nullptr && start < irLength)
             std::memcpy(h, irData + start, std::min(blockSize, irLength - start) * sizeof(float));
-        ippsFFTFwd_RToCCS_32f_I(h, mTransform.Spec(), mTransform.WorkBuffer());
+        ippsFFTFwd_RToCCS_32f_I(h, transform.Spec(), transform.WorkBuffer());
     }
 }
 
@@ -92,26 +88,43 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
     const std::uint64_t L = mTransformLength;
     const std::uint64_t N = mBlockSize;
     float* window = mWindow.Data();
-    if (mFill + n < L)
+    float* acc = mScratch->accumulator.Data();
+    // The 2N samples transformed: the window, or for whole blocks the previous block and this one
+    // put together in the scratch, which holds nothing else until the products.
+    const float* frame = window;
+    std::uint64_t c = n;
+    if (mWholeBlocks)
     {
-        std::memcpy(window + mFill, input, n * sizeof(float));
-        mFill += n;
-        mConsumed += n;
-        return true;
+        if (n != N)
+            return false;
+        std::memcpy(acc, window, N * sizeof(float));
+        std::memcpy(acc + N, input, N * sizeof(float));
+        std::memcpy(window, input, N * sizeof(float));
+        frame = acc;
     }
-    const std::uint64_t c = L - mFill;
-    std::memcpy(window + mFill, input, c * sizeof(float));
+    else
+    {
+        if (mFill + n < L)
+        {
+            std::memcpy(window + mFill, input, n * sizeof(float));
+            mFill += n;
+            mConsumed += n;
+            return true;
+        }
+        c = L - mFill;
+        std::memcpy(window + mFill, input, c * sizeof(float));
+    }
     if (cancelled())
         return false;
     const std::uint64_t P = mRing.size();
     float* newest = mRing[mRingIndex].Data();
-    ippsFFTFwd_RToCCS_32f(window, newest, mTransform.Spec(), mTransform.WorkBuffer());
+    const RealFftPlan& transform = mScratch->transform;
+    ippsFFTFwd_RToCCS_32f(frame, newest, transform.Spec(), transform.WorkBuffer());
     mEmpty[mRingIndex] = 0;
     if (cancelled())
         return false;
-    float* acc = mAccumulator.Data();
     const std::uint64_t spectrumLength = L + 4;
-    MultiplySpectra(mRing[mRingIndex], mPartitions[0], mAccumulator);
+    mKernels->multiply(mRing[mRingIndex].Data(), mPartitions[0].Data(), acc, spectrumLength);
     for (std::uint64_t i = 1; i < P; ++i)
     {
         std::uint64_t e = mRingIndex + i;
@@ -119,21 +132,23 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
             e -= P;
         if (!mEmpty[e])
         {
-            MultiplyAccumulateSpectra(mRing[e].Data(), mPartitions[i].Data(), acc, spectrumLength);
+            mKernels->multiplyAccumulate(mRing[e].Data(), mPartitions[i].Data(), acc, spectrumLength);
             if (cancelled())
                 return false;
         }
     }
     mRingIndex = (mRingIndex == 0 ? P : mRingIndex) - 1;
-    ippsFFTInv_CCSToR_32f_I(acc, mTransform.Spec(), mTransform.WorkBuffer());
+    ippsFFTInv_CCSToR_32f_I(acc, transform.Spec(), transform.WorkBuffer());
     if (cancelled())
         return false;
     mReadPosition = 0;
     mOutputTime = mConsumed - mFill + N + mOffset;
-    std::memmove(window, window + N, N * sizeof(float));
-    mFill = N;
-    std::memcpy(window + N, input + c, (n - c) * sizeof(float));
-    mFill += n - c;
+    if (!mWholeBlocks)
+    {
+        std::memmove(window, window + N, N * sizeof(float));
+        std::memcpy(window + N, input + c, (n - c) * sizeof(float));
+        mFill = N + (n - c);
+    }
     mConsumed += n;
     return true;
 }
@@ -141,8 +156,8 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
 StereoFDL::StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
                      std::uint64_t partitions, std::uint64_t offset)
 {
-    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset);
-    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset);
+    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, &mScratch, true);
+    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, &mScratch, true);
 }
 
 } // namespace Quorvel::dsp

@@ -1,19 +1,26 @@
 #pragma once
 
 #include "basictools/RealFftPlan.h"
+#include "engine/convolution/ConvolutionKernels.h"
 #include "engine/dsp/IppFloatBuffer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace Quorvel::dsp
 {
 
-// acc += a x b over n floats of interleaved complex pairs (n a multiple of 4), four floats at a
-// time. Buffers 16-byte aligned.
-void MultiplyAccumulateSpectra(const float* a, const float* b, float* acc, std::uint64_t n);
+// The transform and the frequency-domain sum of a delay line's block: only needed while the
+// block is computed, so the delay lines of a stage, which compute their blocks one after
+// another, share one.
+struct FDLScratch
+{
+    RealFftPlan transform;
+    IppFloatBuffer accumulator;
+};
 
 // Frequency-domain delay line: uniformly partitioned overlap-save convolution of one channel
 // with the impulse-response segment [O, O + P N), P partitions of N samples. Everything is
@@ -30,11 +37,14 @@ public:
     FDL(FDL&&) noexcept = default;
     FDL& operator=(FDL&&) noexcept = default;
 
-    // irData may be null: every partition is then zero. Call once on a new delay line.
+    // irData may be null: every partition is then zero. Call once on a new delay line. With
+    // `shared` the delay line computes in that scratch (sized here if needed): its Output() then
+    // holds until any delay line sharing it runs its next block. With `wholeBlocks` it takes only
+    // whole blocks of N samples and keeps just the previous one (N floats instead of 2N).
     void Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
-              std::uint64_t offset);
-    // Takes n <= N input samples; false (nothing changed) when n > N. When the input window
-    // fills, a new output block of N samples is ready (ReadPosition() == 0).
+              std::uint64_t offset, FDLScratch* shared = nullptr, bool wholeBlocks = false);
+    // Takes n <= N input samples (exactly N for whole blocks); false (nothing changed) otherwise.
+    // When the input window fills, a new output block of N samples is ready (ReadPosition() == 0).
     bool Process(std::uint64_t n, const float* input);
     // The same for worker threads: false as soon as `cancel` is above zero at one of its checks,
     // leaving the delay line partly advanced (it must be reset before further use).
@@ -43,7 +53,7 @@ public:
     void Reset();
 
     // Output samples not yet taken from the last block: Output()[0 .. N - ReadPosition()).
-    const float* Output() const { return mAccumulator.Data() + mBlockSize + mReadPosition; }
+    const float* Output() const { return mScratch->accumulator.Data() + mBlockSize + mReadPosition; }
     std::uint64_t Available() const { return mBlockSize - mReadPosition; }
     // Takes `count` output samples.
     void Advance(std::uint64_t count)
@@ -61,23 +71,26 @@ private:
     template <bool Cancelable>
     bool Run(std::uint64_t n, const float* input, const std::atomic<std::int32_t>* cancel);
 
+    const ConvolutionKernels* mKernels = nullptr; // chosen by Init
     std::uint64_t mBlockSize = 0;
     std::uint64_t mOffset = 0;
     std::uint64_t mTransformLength = 0;
-    RealFftPlan mTransform;
+    std::unique_ptr<FDLScratch> mOwnScratch; // when none is shared
+    FDLScratch* mScratch = nullptr;
     std::vector<IppFloatBuffer> mPartitions; // H
     std::vector<IppFloatBuffer> mRing;       // X
     std::vector<std::uint8_t> mEmpty;
     std::uint64_t mRingIndex = ~std::uint64_t(0);
-    IppFloatBuffer mWindow;
-    IppFloatBuffer mAccumulator;
+    IppFloatBuffer mWindow; // the previous block's input, then the current block's as it comes
+    bool mWholeBlocks = false;
     std::uint64_t mFill = 0;
     std::uint64_t mReadPosition = 0;
     std::uint64_t mConsumed = 0;
     std::uint64_t mOutputTime = 0;
 };
 
-// A left and a right delay line over the same segment.
+// A left and a right delay line over the same segment, taking whole blocks and computing in one
+// scratch.
 class StereoFDL
 {
 public:
@@ -102,6 +115,7 @@ public:
     FDL right;
 
 private:
+    FDLScratch mScratch; // shared by both; built before the constructor's body sets them up
     std::atomic<std::uint32_t> mResetRequested{0};
     std::uint32_t mResetApplied = 0;
 };

@@ -43,6 +43,7 @@ struct FDLRequest
     std::uint64_t filled = 0;
     std::uint64_t blockSize = 0;
     std::atomic<bool> cancelled{false};
+    bool mixing = false; // audio thread: part of the output was already mixed in
 };
 
 } // namespace Quorvel::dsp

@@ -22,6 +22,7 @@ void FDLRequest::Free()
     filled = 0;
     outputTime = -1;
     startTime = -1;
+    mixing = false;
     cancelled.exchange(false, std::memory_order_acq_rel);
     state.exchange(kFree, std::memory_order_acq_rel);
 }

@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
-#include <xmmintrin.h>
 
 namespace Quorvel::dsp
 {
 
 void FIRHead::Init(std::uint64_t maxTaps, bool mono)
 {
+    mKernels = &ActiveConvolutionKernels();
     mMaxTaps = maxTaps;
     mMono = mono;
     mTaps = 0;
     for (Channel& channel : mChannels)
     {
         channel.reversedTaps.assign(((maxTaps + 3) & ~std::uint64_t(3)) + 4, 0.0f);
-        // History, one chunk and room for the last group of 16 outputs to read past the chunk.
-        channel.work.assign((maxTaps + 3) + kChunk + 32, 0.0f);
+        // History and one chunk; the kernels read nothing past it.
+        channel.work.assign((maxTaps + 3) + kChunk, 0.0f);
     }
 }
 
@@ -38,8 +38,8 @@ void FIRHead::ClearDelayLines()
         std::fill(channel.work.begin(), channel.work.end(), 0.0f);
 }
 
-// y[n] = sum_j r[j] b[n + j] with r the reversed taps and b the history followed by the input:
-// sixteen outputs per pass over the taps, each tap broadcast once.
+// y[n] = sum_j r[j] b[n + j] with r the reversed taps and b the history followed by the input,
+// in chunks so that the history and one chunk stay in the first-level cache.
 void FIRHead::Filter(Channel& state, const float* taps, const float* input, float* output, std::uint64_t frames)
 {
     const std::uint64_t T = mTaps;
@@ -49,40 +49,7 @@ void FIRHead::Filter(Channel& state, const float* taps, const float* input, floa
     {
         const std::uint64_t m = std::min(frames, kChunk);
         std::memcpy(b + history, input, m * sizeof(float));
-        std::uint64_t n = 0;
-        for (; n + 16 <= m; n += 16)
-        {
-            __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
-            const float* x = b + n;
-            for (std::uint64_t j = 0; j < T; ++j)
-            {
-                const __m128 r = _mm_set1_ps(taps[j]);
-                a0 = _mm_add_ps(a0, _mm_mul_ps(r, _mm_loadu_ps(x + j)));
-                a1 = _mm_add_ps(a1, _mm_mul_ps(r, _mm_loadu_ps(x + j + 4)));
-                a2 = _mm_add_ps(a2, _mm_mul_ps(r, _mm_loadu_ps(x + j + 8)));
-                a3 = _mm_add_ps(a3, _mm_mul_ps(r, _mm_loadu_ps(x + j + 12)));
-            }
-            _mm_storeu_ps(output + n, a0);
-            _mm_storeu_ps(output + n + 4, a1);
-            _mm_storeu_ps(output + n + 8, a2);
-            _mm_storeu_ps(output + n + 12, a3);
-        }
-        for (; n + 4 <= m; n += 4)
-        {
-            __m128 a0 = _mm_setzero_ps();
-            const float* x = b + n;
-            for (std::uint64_t j = 0; j < T; ++j)
-                a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_set1_ps(taps[j]), _mm_loadu_ps(x + j)));
-            _mm_storeu_ps(output + n, a0);
-        }
-        for (; n < m; ++n)
-        {
-            float sum = 0.0f;
-            const float* x = b + n;
-            for (std::uint64_t j = 0; j < T; ++j)
-                sum += taps[j] * x[j];
-            output[n] = sum;
-        }
+        mKernels->directForm(taps, T, b, output, m);
         if (history > 0)
             std::memmove(b, b + m, history * sizeof(float));
         input += m;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/convolution/ConvolutionKernels.h"
 #include "engine/dsp/AlignedAllocator.h"
 #include "engine/dsp/ModuleProcessContext.h"
 
@@ -40,6 +41,7 @@ private:
     };
     void Filter(Channel& state, const float* taps, const float* input, float* output, std::uint64_t frames);
 
+    const ConvolutionKernels* mKernels = &ConvolutionKernelsFor(SimdPath::kSse2); // chosen by Init
     std::uint64_t mMaxTaps = 0;
     bool mMono = false;
     std::uint64_t mTaps = 0;

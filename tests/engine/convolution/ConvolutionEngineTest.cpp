@@ -241,6 +241,26 @@ TEST(ConvolutionEngine, ProcessAndResetAllocateNothingOnTheCallingThread)
     EXPECT_EQ(counter.Count(), 0u);
 }
 
+// The first Prepare builds the filters and lets the response go; preparing again (a new block
+// size) keeps them and forgets the input heard so far.
+TEST(ConvolutionEngine, PreparedAgainForAnotherBlockSizeItConvolvesWithTheSameResponse)
+{
+    const auto left = test::NoiseImpulse(50000, 12);
+    const auto right = test::NoiseImpulse(50000, 13);
+    auto engine = MakeEngine(kReverbPlan, left, right, 64);
+    const std::vector<float> earlier = BurstInput(20000, 14);
+    RunBlocks(*engine, earlier, &earlier, 64, true, true);
+
+    engine->Prepare(1000, 48000.0f);
+    engine->Reset(true);
+    const std::size_t length = 80000;
+    const std::vector<float> inLeft = BurstInput(length, 15), inRight = BurstInput(length, 16);
+    const RunResult out = RunBlocks(*engine, inLeft, &inRight, 1000, true, true);
+    EXPECT_LT(test::RelativeErrorDb(out.left, test::DirectConvolution(inLeft, left, length)), -100.0);
+    EXPECT_LT(test::RelativeErrorDb(out.right, test::DirectConvolution(inRight, right, length)), -100.0);
+    EXPECT_EQ(engine->LateBlockCount(), 0u);
+}
+
 TEST(ConvolutionEngine, WorkersStartAndStopAcrossPreparesAndDestruction)
 {
     const auto ir = test::NoiseImpulse(50000, 11);

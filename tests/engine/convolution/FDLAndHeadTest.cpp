@@ -71,6 +71,37 @@ TEST(FDL, ResetForgetsEarlierInput)
     }
 }
 
+// Two delay lines sharing a scratch and taking whole blocks, as the engine's stages do, give
+// what a delay line of its own gives, block after block.
+TEST(FDL, WholeBlockLinesSharingAScratchMatchALineOfItsOwn)
+{
+    const std::uint64_t N = 128, P = 3, O = 200;
+    const auto left = test::NoiseImpulse(O + P * N, 4), right = test::NoiseImpulse(O + P * N, 5);
+    FDLScratch scratch;
+    FDL shared[2], own[2];
+    const simd::aligned_vector<float>* irs[2] = {&left, &right};
+    for (int c = 0; c < 2; ++c)
+    {
+        shared[c].Init(irs[c]->size(), irs[c]->data(), N, P, O, &scratch, true);
+        own[c].Init(irs[c]->size(), irs[c]->data(), N, P, O);
+    }
+    std::vector<float> partial(N - 1, 1.0f);
+    EXPECT_FALSE(shared[0].Process(N - 1, partial.data()));
+    const auto noise = test::NoiseImpulse(6 * N, 6);
+    const std::vector<float> input(noise.begin(), noise.end());
+    for (std::uint64_t b = 0; b < 6; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_TRUE(own[c].Process(N, input.data() + b * N));
+            ASSERT_TRUE(shared[c].Process(N, input.data() + b * N));
+            ASSERT_EQ(shared[c].OutputTime(), own[c].OutputTime());
+            for (std::uint64_t i = 0; i < N; ++i)
+                ASSERT_EQ(shared[c].Output()[i], own[c].Output()[i]) << "channel " << c << " block " << b;
+        }
+    }
+}
+
 struct HeadCase
 {
     const char* name;

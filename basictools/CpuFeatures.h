@@ -1,0 +1,30 @@
+#pragma once
+
+namespace Quorvel
+{
+
+// The vector paths of the hot loops. The build targets any x86-64 (SSE2); wider paths are
+// compiled per function (`__attribute__((target(...)))`) and taken only where the CPU runs them.
+enum class SimdPath
+{
+    kSse2,
+    kAvx2Fma,
+    kAvx512, // AVX-512F, with AVX2 and FMA
+};
+
+// Whether this CPU, and the operating system's register saving, run `path`.
+bool CpuRuns(SimdPath path);
+
+// The path named by `forced` ("sse2", "avx2" or "avx512", any case) when the CPU runs it;
+// otherwise, and for null or unknown names, the fastest path the CPU runs.
+SimdPath ChooseSimdPath(const char* forced);
+
+// The path of this process, chosen once from the CPU on first use: ChooseSimdPath of the
+// environment variable HARLOWE_SIMD ("sse2" forces the path of CPUs without AVX2). Owners call
+// it while they set up, so the audio thread only reads what they stored. "avx2" keeps a CPU
+// with AVX-512 on the AVX2 path.
+SimdPath ActiveSimdPath();
+
+const char* SimdPathName(SimdPath path);
+
+} // namespace Quorvel
