@@ -20,6 +20,8 @@ public:
     // The file of a preset of that name (any instrument, any bank); empty when there is none.
     virtual std::string GetPresetPathFromName(const std::string& name) const = 0;
     virtual bool PackExists(const std::string& pack) const = 0;
+    // The file of the preset the record names; empty when there is none.
+    virtual std::string GetPresetPath(const PresetDataId& record) const = 0;
     virtual void UpdateSmartFilledControllers(bool refresh) = 0;
     virtual void OnPresetSaved(const PresetData& preset, const std::string& path) = 0;
     virtual void RefreshPresetList(bool option) = 0;

@@ -286,7 +286,7 @@ PresetData IPresetManager::GetCurrentSlotState(unsigned slot)
     return BuildPresetFromParameters(wrapper, slot, 0);
 }
 
-void IPresetManager::RefreshInstrumentVersions(IPresetParamWrapper& wrapper, PresetData& preset) const
+void IPresetManager::RefreshInstrumentVersions(IPresetParamWrapper& wrapper, PresetData& preset)
 {
     preset.mId.mVersion = wrapper.GetInstrumentVersion(preset.mId.mInstrumentId);
     for (size_t k = 0; k < preset.mSlotIds.size(); ++k)

@@ -16,6 +16,7 @@
 #include "jucequorvellib/src/Preset/PresetLoader.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -91,8 +92,12 @@ public:
     virtual bool LoadPreset(PresetData& preset, const PresetLoader::PresetToLoadInfo& request);
     virtual bool SaveCurrentPresetToFile(const PresetData& identitySource, unsigned slot, bool makeCurrent);
     virtual std::string GetSlotInstrumentName(unsigned slot) const;
+    virtual bool ConvertSingleOnSlot1ToMulti();
+    virtual bool ConvertMultiToSingleByRemovingSlot(unsigned slot);
     virtual void SetActiveSlot(int slot) { mActiveSlot = slot; }
     virtual PresetData CreateDefaultPreset() const { return PresetData(); }
+    virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstPart);
+    virtual void ConvertCurrentEditedPresetFromMultiToSingle();
     virtual PresetData GetCurrentState() { return GetCurrentSlotState(0); }
     virtual PresetData GetCurrentSlotState(unsigned slot);
     virtual bool SaveCurrentStateToTmp(std::string& outPath);
@@ -157,7 +162,15 @@ public:
     void SetRefreshSuppressed(bool suppressed) { mRefreshSuppressed = suppressed; }
 
     PresetData BuildPresetFromParameters(IPresetParamWrapper& wrapper, unsigned slot, int flag) const;
-    void RefreshInstrumentVersions(IPresetParamWrapper& wrapper, PresetData& preset) const;
+    static void RefreshInstrumentVersions(IPresetParamWrapper& wrapper, PresetData& preset);
+
+    // Multi-part editing of the active slot. A part list that the current preset lacks counts as
+    // empty; the preset-loading state is switched off again whatever happens.
+    void LoadPresetIntoPart(const PresetDataId& source, int sourcePart, unsigned destinationPart);
+    bool CopySlotState(IPresetParamWrapper& wrapper, unsigned sourcePart, unsigned targetPart, unsigned slot,
+                       int option);
+    PresetData ReadSlotParameters(IPresetParamWrapper& wrapper, unsigned part, unsigned slot) const;
+    int GetActiveSlot() const { return mActiveSlot; }
     std::pair<std::string, bool> SavePresetFileAndUpdatePresetList(const PresetData& preset, unsigned slot,
                                                                    bool keepVersions, bool refreshOption);
 
@@ -170,6 +183,10 @@ public:
     const BundleFolders& GetBundleFolders() const { return mBundleFolders; }
 
 protected:
+    // The record of the active slot and its part list (see the multi-part editing operations).
+    PresetDataId& ActiveRecord();
+    std::vector<PresetDataId>& ActivePartList();
+
     std::set<IListener*> mListeners;
     IMessagePoster* mMessagePoster = nullptr;
     std::string mPresetsRoot = "./";
@@ -196,5 +213,12 @@ std::string GetPresetsFolder();
 SaveCheckResult ValidatePresetForSave(const IPresetManager& manager, const PresetDataId& record);
 // "Piano_12" gives "Piano"; "Piano_" and "Piano_1a" stay as they are.
 std::string StripNumericSuffix(const std::string& text);
+// The preset of a browser item, read with the fix-up; nothing without a browser or a file.
+std::optional<PresetData> ReadPresetFromBrowser(const IPresetManager& manager, const PresetDataId& item);
+// Number of parts of a multi-part instrument (0 for single-part ones, this instrument included).
+unsigned GetInstrumentPartCount(unsigned instrumentId);
+void ApplyPresetParameters(IPresetParamWrapper& wrapper, const std::vector<unsigned>& ids, PresetData& preset,
+                           unsigned slot, int flag);
+std::vector<unsigned> GetPartParameterIds(const IPresetParamWrapper& wrapper, int part, unsigned slot, int flag);
 
 } // namespace Quorvel::JuceQuorvelLib

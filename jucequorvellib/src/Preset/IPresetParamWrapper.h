@@ -28,6 +28,8 @@ public:
     virtual std::string GetDescriptorDisplayName(unsigned id) const = 0;
     virtual int GetParameterPart(unsigned id) const = 0;
     virtual std::vector<unsigned> GetSlotParameterIds(unsigned slot, int flag) const = 0;
+    // Applies the preset's values to the slot's parameters, then finishes each parameter's load.
+    virtual bool ApplyPresetToSlot(PresetData& preset, unsigned slot, int flag);
     // "1.0.5.6366" for this instrument; empty for an instrument that is not installed.
     virtual std::string GetInstrumentVersion(unsigned instrumentId) const = 0;
 };

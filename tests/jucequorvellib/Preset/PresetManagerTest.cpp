@@ -277,6 +277,10 @@ public:
         return {};
     }
     bool PackExists(const std::string& pack) const override { return fs::is_directory(mUser / pack); }
+    std::string GetPresetPath(const PresetDataId& record) const override
+    {
+        return (mUser / record.mPackName / record.mName).string();
+    }
     void UpdateSmartFilledControllers(bool) override {}
     void OnPresetSaved(const PresetData&, const std::string&) override {}
     void RefreshPresetList(bool) override {}
