@@ -187,6 +187,9 @@ struct ExportFault
     const char* mMessage;
 };
 
+void PrintTo(const ExportFault& c, std::ostream* out) { *out << c.mLabel; }
+
+
 class PresetBundleExportFault : public PresetBundle, public ::testing::WithParamInterface<ExportFault>
 {
 };

@@ -201,6 +201,9 @@ struct SaveCheck
     SaveCheckResult mExpected;
 };
 
+void PrintTo(const SaveCheck& c, std::ostream* out) { *out << c.mLabel; }
+
+
 class PresetManagerSaveCheck : public ::testing::TestWithParam<SaveCheck>
 {
 };

@@ -53,6 +53,9 @@ struct SourceFault
     const char* mMessage;
 };
 
+void PrintTo(const SourceFault& c, std::ostream* out) { *out << c.mLabel; }
+
+
 std::string Bank(const std::string& presets, const std::string& featured = "A")
 {
     return R"({"instrument": 92, "instrumentName": "Harlowe", "bank": "Factory", "version": "1.0.5.6366",
