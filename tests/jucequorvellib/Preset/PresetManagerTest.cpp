@@ -10,6 +10,7 @@
 #include "support/TempFolder.h"
 
 #include "basictools/CException.h"
+#include "basictools/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,19 @@ TEST(PresetManager, LoaderReadsTheFileAndMakesItCurrent)
     EXPECT_EQ(manager.GetCurrentPresetPath(), file.string());
     EXPECT_FALSE(manager.RequestPresetLoad({(folder.Path() / "missing").string(), 0, 0}));
     EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Warm");
+}
+
+TEST(PresetManager, PresetsFolderLiesBesideTheResources)
+{
+    PresetLogCapture log;
+    TempFolder root;
+    Quorvel::Resources& resources = *Quorvel::Resources::Instance();
+    const std::string previous = resources.GetResourcesFolder();
+    resources.SetResourcesFolder((root.Path() / "data/resources/").string());
+    const std::string folder = GetPresetsFolder(); // made at first start
+    resources.SetResourcesFolder(previous);
+    EXPECT_EQ(folder, (root.Path() / "data/preset").string());
+    EXPECT_TRUE(fs::is_directory(folder));
 }
 
 // ---- import through the manager ---------------------------------------------------------------------
