@@ -1,0 +1,1 @@
+harlowe_add_benchmark(preset_bundles LIBS jucequorvellib_preset)

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the preset manager asks of the preset browser: a narrow view of the browser controller,
+// which owns the preset database.
+
+#include "jucequorvellib/src/Preset/PresetData.h"
+
+#include <string>
+
+namespace Quorvel::JuceQuorvelLib {
+
+class IPresetBrowserController
+{
+public:
+    virtual ~IPresetBrowserController() = default;
+
+    // Visible presets of the record's name, instrument and bank (and, when factoryTest is set,
+    // of its factory flag).
+    virtual int CountPresetsNamed(const PresetDataId& record, bool factoryTest) const = 0;
+    // The file of a preset of that name (any instrument, any bank); empty when there is none.
+    virtual std::string GetPresetPathFromName(const std::string& name) const = 0;
+    virtual bool PackExists(const std::string& pack) const = 0;
+    // The file of the preset the record names; empty when there is none.
+    virtual std::string GetPresetPath(const PresetDataId& record) const = 0;
+    virtual void UpdateSmartFilledControllers(bool refresh) = 0;
+    virtual void OnPresetSaved(const PresetData& preset, const std::string& path) = 0;
+    virtual void RefreshPresetList(bool option) = 0;
+};
+
+} // namespace Quorvel::JuceQuorvelLib
