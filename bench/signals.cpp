@@ -27,38 +27,21 @@ struct Pair
     }
 };
 
-void BM_EmitDirect(benchmark::State& state)
+// One emission through the connection written as `spec`: a plain name is direct, a name with an
+// argument list goes through an adapter.
+void BM_Emit(benchmark::State& state, const char* spec)
 {
     Pair pair;
-    SignalConnector(pair.signals, pair.slots).CheckConnection("Changed", "Add");
+    if (!SignalConnector(pair.signals, pair.slots).CheckConnection("Changed", spec))
+        state.SkipWithError("not connected");
     int i = 0;
     for (auto _ : state)
         pair.changed(++i);
     benchmark::DoNotOptimize(pair.sum);
 }
-BENCHMARK(BM_EmitDirect);
-
-void BM_EmitAdapted(benchmark::State& state)
-{
-    Pair pair;
-    SignalConnector(pair.signals, pair.slots).CheckConnection("Changed", "Add($1)");
-    int i = 0;
-    for (auto _ : state)
-        pair.changed(++i);
-    benchmark::DoNotOptimize(pair.sum);
-}
-BENCHMARK(BM_EmitAdapted);
-
-void BM_EmitAdaptedWithConstant(benchmark::State& state)
-{
-    Pair pair;
-    SignalConnector(pair.signals, pair.slots).CheckConnection("Changed", "AddTwo($1, 5)");
-    int i = 0;
-    for (auto _ : state)
-        pair.changed(++i);
-    benchmark::DoNotOptimize(pair.sum);
-}
-BENCHMARK(BM_EmitAdaptedWithConstant);
+BENCHMARK_CAPTURE(BM_Emit, Direct, "Add");
+BENCHMARK_CAPTURE(BM_Emit, Adapted, "Add($1)");
+BENCHMARK_CAPTURE(BM_Emit, AdaptedWithConstant, "AddTwo($1, 5)");
 
 // 10,000 connections by name, half direct and half adapted, across 100 receivers.
 void BM_ConnectTenThousandByName(benchmark::State& state)
