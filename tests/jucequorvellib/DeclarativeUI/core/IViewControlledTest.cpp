@@ -1,4 +1,4 @@
-#include "jucequorvellib/src/DeclarativeUI/IViewControlled.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 
 #include "basictools/CException.h"
 

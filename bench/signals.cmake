@@ -1,0 +1,1 @@
+harlowe_add_benchmark(signals LIBS jucequorvellib_DeclarativeUI_core)

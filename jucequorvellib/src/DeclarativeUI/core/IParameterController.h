@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
+
+// What a widget knows of one bound parameter: its value and texts for display, and the way its
+// edits reach the plug-in (gestures, values, MIDI-learn selection). The plug-in's UI builder
+// makes one per widget parameter.
+class IParameterController
+{
+public:
+    virtual ~IParameterController() = default;
+
+    virtual std::uint32_t GetParameterId() const = 0;
+    virtual float GetNormalizedValue() const = 0;
+    // The value's bytes (for a float value, the float's own four bytes).
+    virtual std::span<const std::uint8_t> GetDataValue() const = 0;
+    virtual std::string GetValueAsText() const = 0;
+    virtual bool HasDisplayName() const = 0;
+    virtual bool IsStepped() const = 0;
+    virtual int GetItemCount() const = 0;
+    virtual int GetItemIndex() const = 0;
+    virtual float GetPlainValue() const = 0;
+    virtual float GetDefaultValue() const = 0;
+    virtual std::string GetDisplayName() const = 0;
+    virtual std::string GetParamName() const = 0;
+    virtual std::string GetIdText() const = 0;
+    virtual std::string GetValueText() const = 0;
+    virtual std::string GetUnit() const = 0;
+    virtual std::vector<std::string> GetItems() const = 0;
+    virtual bool IsMidiLearnable() const = 0;
+    virtual bool IsMappableToMacro() const = 0;
+    virtual bool IsTransferable() const = 0;
+
+    virtual bool BeginGesture() = 0;
+    virtual bool EndGesture() = 0;
+    virtual bool SelectForAssignment(bool firstFlag, bool secondFlag) = 0;
+    virtual void SetDataFromGui(std::span<const std::uint8_t> bytes, bool notify) = 0;
+    virtual void SetValueFromGui(bool notify, float value) = 0;
+    virtual bool IsSelectedForMidiAssignment() const = 0;
+    virtual bool IsBusy() const = 0;
+};
+
+} // namespace Quorvel::JuceQuorvelLib::DeclarativeUI

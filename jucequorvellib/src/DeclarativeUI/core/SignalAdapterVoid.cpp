@@ -1,0 +1,4 @@
+// The adapters of the no-argument signal signature into every slot signature.
+#include "jucequorvellib/src/DeclarativeUI/core/SignalAdapter.h"
+
+QUORVEL_INSTANTIATE_ADAPTER_ROW(::Quorvel::Signature::Void)
