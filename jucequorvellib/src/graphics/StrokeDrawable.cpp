@@ -32,12 +32,12 @@ std::optional<float> GetPrefixedFloatWithMax(std::string_view name, const std::s
         return std::nullopt;
     const double value =
         XMLUtils::EvaluateWithConstants(shared, std::string_view(attribute->value(), attribute->value_size()));
-    const auto asFloat = static_cast<float>(value);
-    if (asFloat > FLT_MAX)
+    // Compared before narrowing: a double beyond the float range has no float value.
+    if (value > static_cast<double>(FLT_MAX))
         throw CException("attribute " + std::string(name) + " too big: " + SixDecimals(value) + " (max " +
                              SixDecimals(FLT_MAX) + ")",
                          "jucequorvellib/src/Utils/XMLUtils", __LINE__);
-    return asFloat;
+    return static_cast<float>(value);
 }
 
 float StrokeDrawable::ScaledLength(std::optional<float> StrokeDrawable::*member) const
