@@ -54,15 +54,7 @@ void FilledDrawable::FillShape(juce::Graphics& g, const ComponentShape& shape) c
         return;
     }
     const juce::Path path = shape.kind == ComponentShape::Path ? ClosedPath(shape.path) : ComponentShape::ToPath(shape);
-    if (g.getClipBounds().isEmpty() || !HasDrawableSegment(path))
-        return;
-    if (gradient)
-        FillWithGradient(g, *gradient, path);
-    else
-    {
-        g.setColour(colour);
-        g.fillPath(path);
-    }
+    FillPathWithPaint(g, gradient, colour, path);
 }
 
 } // namespace Quorvel::JuceQuorvelLib

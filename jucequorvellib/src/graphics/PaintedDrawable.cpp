@@ -35,4 +35,18 @@ void ReadPaintAttributes(const rapidxml::xml_node<char>* node, const rapidxml::x
     gradient = ReadGradientFromXML(node, styleNode, shared, prefix);
 }
 
+void FillPathWithPaint(juce::Graphics& g, const std::optional<KindedGradient>& gradient, juce::Colour colour,
+                       const juce::Path& path)
+{
+    if (g.getClipBounds().isEmpty() || !HasDrawableSegment(path))
+        return;
+    if (gradient)
+        FillWithGradient(g, *gradient, path);
+    else
+    {
+        g.setColour(colour);
+        g.fillPath(path);
+    }
+}
+
 } // namespace Quorvel::JuceQuorvelLib

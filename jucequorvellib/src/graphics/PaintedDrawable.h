@@ -113,6 +113,11 @@ void ReadPaintAttributes(const rapidxml::xml_node<char>* node, const rapidxml::x
                          const BasicShared& shared, const std::string& prefix, std::optional<juce::Colour>& colour,
                          std::optional<bool>& usesGradient, std::optional<Gradient>& gradient);
 
+// Fills the path with the gradient when given, else with the colour; skipped when the clip is
+// empty or the path has no segment.
+void FillPathWithPaint(juce::Graphics& g, const std::optional<KindedGradient>& gradient, juce::Colour colour,
+                       const juce::Path& path);
+
 template <class Self>
 void PaintedDrawable<Self>::ReadPaintFromXML(const XmlNode* node, const XmlNode* styleNode, const BasicShared& shared,
                                              const std::string& prefix)

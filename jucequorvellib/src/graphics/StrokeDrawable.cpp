@@ -112,15 +112,7 @@ void StrokeDrawable::StrokeShape(juce::Graphics& g, const ComponentShape& shape)
     }
     else
         style.createStrokedPath(outline, path);
-    if (g.getClipBounds().isEmpty() || !HasDrawableSegment(outline))
-        return;
-    if (gradient)
-        FillWithGradient(g, *gradient, outline);
-    else
-    {
-        g.setColour(colour);
-        g.fillPath(outline);
-    }
+    FillPathWithPaint(g, gradient, colour, outline);
 }
 
 bool StrokeDrawable::IsInvisible() const
