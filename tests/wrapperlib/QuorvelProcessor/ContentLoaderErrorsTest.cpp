@@ -16,6 +16,7 @@ struct ErrorCase
     const char* mInternal; // internal parameters
     const char* mMessage;
     const char* mRootAttributes = "";
+    const char* mWholeDescription = nullptr; // the file itself, for faults outside the trees
 };
 
 const ErrorCase kErrorCases[] = {
@@ -23,9 +24,14 @@ const ErrorCase kErrorCases[] = {
     {"BadRootBool", "", "", "", "Invalid argument for attribute plexaro_params in node rootnode", "plexaro_params=\"yes\""},
     {"TwoHostTrees", "<vst><param name=\"A\"/></vst>", "", "", "Only one vst node is allowed"},
     {"TwoInternalTrees", "<internal><param name=\"A\"/></internal>", "", "", "Only one internal node is allowed"},
-    // Two processors and neither is the main one.
-    {"NoMainProcessor", "<processor instance=\"Other\" libname=\"otherProcessor\" libpath=\"/opt/harlowe\"/>", "", "",
-     "No main processor !"},
+    // Two processors and neither is the main one; every parameter names its processor.
+    {"NoMainProcessor", "", "", "", "No main processor !", "",
+     "<rootnode version=\"1.2.3\">"
+     "<processor instance=\"Engine\" libname=\"harloweProcessor\" libpath=\"/opt/harlowe\"/>"
+     "<processor instance=\"Other\" libname=\"otherProcessor\" libpath=\"/opt/harlowe\"/>"
+     "<vst><param name=\"VST3_CtrlAllSoundsOff\" automatable=\"0\" processor_instance=\"Engine\"/>"
+     "<param name=\"VST3_CtrlAllNotesOff\" automatable=\"0\" processor_instance=\"Engine\"/></vst>"
+     "<internal/></rootnode>"},
     // Constants.
     {"ConstantStartsWithDigit", "<constants><double name=\"2x\" value=\"1\"/></constants>", "", "",
      "Constants can't begin with a '-' or a number: 2x"},
@@ -166,6 +172,11 @@ const ErrorCase kErrorCases[] = {
      "Parameter with is_macro_name_param must be a data parameter. (requires attribute datasize)"},
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.mLabel;
+}
+
 class ContentLoaderErrorsTest : public ContentLoaderTest, public ::testing::WithParamInterface<ErrorCase>
 {
 };
@@ -176,7 +187,9 @@ TEST_P(ContentLoaderErrorsTest, ReadFailsWithTheRuleMessage)
     std::string top = c.mTop;
     if (std::string(c.mLabel) == "ItemTooLong")
         top = "<item_list name=\"L\"><item text=\"" + std::string(257, 'x') + "\"/></item_list>";
-    EXPECT_EQ(ReadText(MakeDescription(top, c.mVst, c.mInternal, c.mRootAttributes)), 2);
+    const std::string text =
+        c.mWholeDescription != nullptr ? c.mWholeDescription : MakeDescription(top, c.mVst, c.mInternal, c.mRootAttributes);
+    EXPECT_EQ(ReadText(text), 2);
     EXPECT_THAT(ParseError(), HasSubstr(c.mMessage));
 }
 
