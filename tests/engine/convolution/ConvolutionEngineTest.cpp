@@ -299,6 +299,7 @@ TEST(ConvolutionEngine, TerminateWithBlocksInFlightLosesNone)
         auto engine = MakeEngine(kReverbPlan, ir, {}, block);
         test::FlushDenormals ftz;
         std::vector<float> out(length, 0.0f);
+        bool terminated = false;
         for (std::size_t index = 0; index * block < length; ++index)
         {
             const std::size_t start = index * block;
@@ -314,9 +315,11 @@ TEST(ConvolutionEngine, TerminateWithBlocksInFlightLosesNone)
             if (index == terminateAfter)
             {
                 engine->Terminate();
-                EXPECT_FALSE(engine->HasComputingRequests()) << terminateAfter;
+                terminated = true;
+                ASSERT_FALSE(engine->HasComputingRequests()) << "a block left with the workers";
             }
-            while (engine->HasComputingRequests())
+            // Until the hook, wait for the workers so that the result does not depend on scheduling.
+            while (!terminated && engine->HasComputingRequests())
                 std::this_thread::yield();
         }
         const auto expected = test::DirectConvolution(input, ir, length);
