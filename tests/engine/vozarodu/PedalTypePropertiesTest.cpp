@@ -482,7 +482,7 @@ const ModelCase kModelCases[] = {
      }},
     // Symmetric diode clipping after high gain: odd harmonics falling steadily, the third near
     // -20 dB whatever the level.
-    {"TS808", Distortion::kTS808, 16, 17, 0.8f, 19,
+    {"Overdrive", Distortion::kTS808, 16, 17, 0.8f, 19,
      [](const Harmonics& h) {
          EXPECT_TRUE(h.NoEvenHarmonics());
          for (const auto* level : {&h.mQuiet, &h.mLoud})
