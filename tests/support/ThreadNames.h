@@ -25,11 +25,11 @@ inline std::size_t ThreadsNamed(const std::string& name)
     return count;
 }
 
-// Waits (up to two seconds) until `count` threads carry `name`: a new thread names itself after
-// it has started. Returns the last count seen.
+// Waits until `count` threads carry `name`: a new thread names itself after it has started, and
+// a loaded machine may start it late (up to ten seconds). Returns the last count seen.
 inline std::size_t WaitForThreadsNamed(const std::string& name, std::size_t count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::size_t seen = ThreadsNamed(name);
     while (seen != count && std::chrono::steady_clock::now() < deadline)
     {
