@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "support/AllocationCounter.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, ExpressionValue,
                       ValueCase{"- - 2", 2}, ValueCase{"+3", 3}, ValueCase{"7 \\ 2", 3}, ValueCase{"-7 \\ 2", -4},
                       ValueCase{"7 % -2", 1}, ValueCase{"-7 % 2", -1}, ValueCase{"2 m 5", 2}, ValueCase{"2 M 5", 5},
                       ValueCase{"1 + 2 m 5", 3}, ValueCase{"1 / 0", kInf}, ValueCase{".5 + .25", 0.75},
-                      ValueCase{"1 2 + 1", 13}, ValueCase{"1 . 5", 1.5}, ValueCase{"  8  ", 8}));
+                      ValueCase{"1 2 + 1", 13}, ValueCase{"1 . 5", 1.5}, ValueCase{"  8  ", 8}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, info.index); });
 
 INSTANTIATE_TEST_SUITE_P(Logic, ExpressionValue,
     ::testing::Values(ValueCase{"1 and 0 or 1", 1}, ValueCase{"1 && 0 || 0", 0}, ValueCase{"!0", 1}, ValueCase{"!5", 0},
@@ -68,16 +70,19 @@ INSTANTIATE_TEST_SUITE_P(Logic, ExpressionValue,
                       ValueCase{"2 ne 3", 1}, ValueCase{"1 < 2 < 3", 1}, ValueCase{"3 > 2 > 1", 0},
                       ValueCase{"2 <= 2", 1}, ValueCase{"2 < = 1", 0}, ValueCase{"2 ge 3", 0}, ValueCase{"2 le 3", 1},
                       ValueCase{"2 gt 1", 1}, ValueCase{"1 lt 1", 0}, ValueCase{"1 + 1 == 2 and 3 > 2", 1},
-                      ValueCase{"1 a n d 1", 1}, ValueCase{"1 & & 0", 0}, ValueCase{"0 / 0 and 1", 1}));
+                      ValueCase{"1 a n d 1", 1}, ValueCase{"1 & & 0", 0}, ValueCase{"0 / 0 and 1", 1}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, info.index); });
 
 INSTANTIATE_TEST_SUITE_P(Constants, ExpressionValue,
     ::testing::Values(ValueCase{"W*2", 20}, ValueCase{"${W} * 2", 20}, ValueCase{"${W}*${H}", 40}, ValueCase{"W2", 7},
                       ValueCase{"a ^ 2", 9}, ValueCase{"a^2", 100}, ValueCase{"x.y * 2", 3}, ValueCase{"caf\xC3\xA9", 6},
-                      ValueCase{"n{a b}m", 8}, ValueCase{"zero or W", 1}, ValueCase{"-W", -10}));
+                      ValueCase{"n{a b}m", 8}, ValueCase{"zero or W", 1}, ValueCase{"-W", -10}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, info.index); });
 
 INSTANTIATE_TEST_SUITE_P(Count, ExpressionValue,
     ::testing::Values(ValueCase{"count()", 0}, ValueCase{"count(a,b,c)", 3}, ValueCase{"count( )", 1},
-                      ValueCase{"count(1 + 2)", 1}, ValueCase{"count(x,,y) * 2", 6}, ValueCase{"1 + count(a,b)", 3}));
+                      ValueCase{"count(1 + 2)", 1}, ValueCase{"count(x,,y) * 2", 6}, ValueCase{"1 + count(a,b)", 3}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, info.index); });
 
 struct ErrorCase
 {
@@ -132,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, ExpressionError,
                       ErrorCase{"1 l", "Unknown operator 'l', did you mean 'lt' or 'le' ?", 3},
                       ErrorCase{"${V", "Unknown constant: V", 0},
                       // Without its brace only "${" is consumed, so a known name still fails after it.
-                      ErrorCase{"${W", "Unknown character or missing operator", 2}));
+                      ErrorCase{"${W", "Unknown character or missing operator", 2}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, info.index); });
 
 TEST(ArithmeticExpression, ErrorInRightOperandIsReportedEvenWhenLeftDecides)
 {
@@ -198,7 +204,8 @@ TEST_P(ResolveBool, ReadsLiteralsAndConstants)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResolveBool,
     ::testing::Values(BoolCase{"true", true}, BoolCase{"1", true}, BoolCase{"false", false}, BoolCase{"0", false},
-                      BoolCase{"${FLAG}", true}, BoolCase{"FLAG", true}, BoolCase{"${OFF}", false}));
+                      BoolCase{"${FLAG}", true}, BoolCase{"FLAG", true}, BoolCase{"${OFF}", false}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, info.index); });
 
 TEST(ResolveBool, InvalidValuesNameTheirText)
 {

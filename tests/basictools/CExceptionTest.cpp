@@ -1,4 +1,5 @@
 #include "basictools/CException.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, CExceptionText,
         ExceptionCase{"Style dark not existing", "gui/styles", 212, "Style dark not existing(gui/styles:212)"},
         ExceptionCase{"Missing operand ", "Create", 7, "Missing operand (Create:7)"},
         ExceptionCase{"", "parser", 1, "(parser:1)"},
-        ExceptionCase{"x", "parser", -1, "x(parser:-1)"}));
+        ExceptionCase{"x", "parser", -1, "x(parser:-1)"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.where, p.line); });
 
 TEST(CException, CaughtAsStandardException)
 {

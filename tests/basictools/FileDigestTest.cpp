@@ -1,4 +1,5 @@
 #include "basictools/digest/FileDigest.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamMD5,
                       DigestCase{"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
                       // One block exactly, and one byte more (block boundaries of the 8 KB reads).
                       DigestCase{std::string(8192, 'a'), "221994040b14294bdf7fbc128e66633c"},
-                      DigestCase{std::string(8193, 'a'), "b7652d9bca37038c342cc0c492dd70f9"}));
+                      DigestCase{std::string(8193, 'a'), "b7652d9bca37038c342cc0c492dd70f9"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.content.size(), "bytes"); });
 
 TEST(StreamMD5, StartsAtTheCurrentPosition)
 {

@@ -1,6 +1,7 @@
 #include "basictools/PathUtils.h"
 
 #include "TestFolders.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathFunction,
         PathCase{"GetExtension", kExtension, "/p/preset.qstr", ".qstr"},
         PathCase{"RemoveLibPrefix", kRemoveLib, "lib", ""},
         PathCase{"RemoveLibPrefix", kRemoveLib, "xlib", "xlib"},
-        PathCase{"RemoveLibPrefix", kRemoveLib, "libsndfile", "sndfile"}));
+        PathCase{"RemoveLibPrefix", kRemoveLib, "libsndfile", "sndfile"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.function, p.input, info.index); });
 
 // Every test starts from a known environment: no overrides, a home in a temporary folder.
 class SpecialFolders : public ::testing::Test

@@ -2,6 +2,7 @@
 
 #include "TestFolders.h"
 #include "support/AllocationCounter.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Values, PerfSettings,
                      kError + "PERF_HISTO_NB_BARS -3 out of range, using 1.\n" + kError
                          + "unknown PERF_HISTO_CHARSET : Fancy\n"},
         SettingsCase{"NoHistogramIgnoresItsSettings", {{"PERF_HISTO", ""}, {"PERF_HISTO_NB_BARS", "50"}},
-                     PerfLoggerConf{}, ""}));
+                     PerfLoggerConf{}, ""}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.name); });
 
 TEST(PerfSettings, ConfigFileKeys)
 {

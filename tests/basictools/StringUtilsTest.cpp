@@ -1,4 +1,5 @@
 #include "basictools/StringUtils.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(AnyCharacter, Split,
         SplitCase{"a,b", "", false, kNoSplitLimit, {"a,b"}},
         SplitCase{"a,b,c,d", ",", false, 2, {"a", "b"}},
         SplitCase{"a,b", ",", false, 0, {}},
-        SplitCase{"1..2", ".", false, kNoSplitLimit, {"1", "2"}}));
+        SplitCase{"1..2", ".", false, kNoSplitLimit, {"1", "2"}}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, "by", p.separator, info.index); });
 
 INSTANTIATE_TEST_SUITE_P(WholeSeparator, Split,
     ::testing::Values(
@@ -69,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(WholeSeparator, Split,
         SplitCase{"one\r\ntwo\r\n", "\r\n", true, kNoSplitLimit, {"one", "two", ""}},
         SplitCase{"a::b::c", "::", true, 2, {"a", "b"}},
         SplitCase{"a,b", ",", true, 0, {}},
-        SplitCase{"a,b", "", true, kNoSplitLimit, {"a,b"}}));
+        SplitCase{"a,b", "", true, kNoSplitLimit, {"a,b"}}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, "by", p.separator, info.index); });
 
 struct TrimCase
 {

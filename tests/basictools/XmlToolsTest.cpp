@@ -3,6 +3,7 @@
 #include "basictools/CException.h"
 #include "basictools/xml/XMLReader.h"
 #include "basictools/xml/XmlDocument.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,8 @@ TEST_P(ParseBool, AcceptsOnlyFourTexts)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseBool,
     ::testing::Values(ParseBoolCase{"true", 1}, ParseBoolCase{"1", 1}, ParseBoolCase{"false", 0}, ParseBoolCase{"0", 0},
-                      ParseBoolCase{"True", -1}, ParseBoolCase{"yes", -1}, ParseBoolCase{" 1", -1}, ParseBoolCase{"", -1}));
+                      ParseBoolCase{"True", -1}, ParseBoolCase{"yes", -1}, ParseBoolCase{" 1", -1}, ParseBoolCase{"", -1}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.value, info.index); });
 
 struct VersionCase
 {
@@ -214,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadVersion,
                       VersionCase{"2.0", 0, 0, 0, "Version without 2 . : 2.0"},
                       VersionCase{"3", 0, 0, 0, "Version without . : 3"},
                       VersionCase{"3.", 0, 0, 0, "Version without 2 . : 3."},
-                      VersionCase{"1.2.", 0, 0, 0, "invalid_argument"}));
+                      VersionCase{"1.2.", 0, 0, 0, "invalid_argument"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.version, info.index); });
 
 TEST(XmlAccessors, MissingVersionAndRequiredAttributes)
 {

@@ -1,4 +1,5 @@
 #include "tools/samplegen/PianoVoiceModel.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ TEST_P(NotePitch, FundamentalMatchesTheKeyInBothPickups)
     EXPECT_NEAR(1200 * std::log2(PeakNear(acoustic, f0) / f0), 0.0, 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, NotePitch, ::testing::Values(33, 45, 60, 72, 84));
+INSTANTIATE_TEST_SUITE_P(Keys, NotePitch, ::testing::Values(33, 45, 60, 72, 84),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("key", p); });
 
 TEST(PianoVoiceModel, LouderAndBrighterWithVelocity)
 {

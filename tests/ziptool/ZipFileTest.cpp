@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZipEntryNames,
                       NameCase{"", false}, NameCase{"/etc/passwd", false}, NameCase{"\\share\\x", false},
                       NameCase{"..", false}, NameCase{"../x", false}, NameCase{"a/../../x", false},
                       NameCase{"a\\..\\x", false}, NameCase{"a/..", false}, NameCase{"C:evil", false},
-                      NameCase{"c:/windows", false}));
+                      NameCase{"c:/windows", false}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.name, info.index); });
 
 TEST_F(ZipFileOnDisk, DebianUnzipAcceptsOurArchive)
 {

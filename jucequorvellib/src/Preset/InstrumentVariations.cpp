@@ -3,6 +3,7 @@
 #include "jucequorvellib/src/Preset/InstrumentRegistry.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <set>
 
 namespace Quorvel::JuceQuorvelLib {
@@ -15,8 +16,8 @@ std::map<int, InstrumentVariations> BuildInstrumentVariationsMap()
     };
     add(0, "", {"Undefined"});
     // The sampler-workstation emulation selects one of three voice edit modes through its first
-    // voice's edit-mode parameter; the product's own names are not part of this plug-in.
-    add(26, "", {"", "", ""});
+    // voice's edit-mode parameter; all three carry the instrument's short name.
+    add(26, "Voice0_EditMode", {"Sampravo", "Sampravo", "Sampravo"});
     for (int id : {20, 29, 30, 33, 40, 41, 42, 44, 45, 46, 54, 55, 56, 61, 63, 64})
         add(id, "Variations", {"Stereo", "Mono"});
     for (int id : {79, 90, 99})
@@ -33,13 +34,28 @@ const std::vector<std::string> kEffectFactoryBanks = {"Factory", "Mono", "Stereo
 
 namespace {
 
-// Products with versioned factory banks of their own: only the names shared with every product
-// are known to this plug-in.
-const std::vector<std::string> kBanksOf22 = {"Factory", "Vintage Factory"};
-const std::vector<std::string> kBanksOf77And78 = {"Factory"};
-const std::vector<std::string> kBanksOf48 = {"Factory"};
-const std::vector<std::string> kBanksOf66 = {"Factory"};
-const std::vector<std::string> kBanksOf60 = {"Factory", "Vintage Factory"};
+// Products with versioned factory banks of their own. The host product (id 60) lists the banks
+// of the products whose presets it ships: the software synthesizer's six, the first two of the
+// hybrid synthesizer's and the hybrid-instrument line's.
+const std::vector<std::string> kAurivaneBanks = {"Aurivane 1.0", "Aurivane 1.5", "Aurivane 2.0",
+                                                 "Aurivane 2.5", "Aurivane 3.0", "Aurivane 4.0"};
+const std::vector<std::string> kPolvaneBanks = {"Polvane 1.0", "Polvane 2.0", "Polvane 3.0"};
+const std::string kVeilwoodBank = "Veilwood 2.0";
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::vector<std::string> kBanksOf22 = Concat({{"Factory", "Vintage Factory"}, kAurivaneBanks});
+const std::vector<std::string> kBanksOf77And78 = {"Factory", kVeilwoodBank};
+const std::vector<std::string> kBanksOf48 = {"Factory", "Factory 1.0", "Factory 2.0", "Marquetta Control"};
+const std::vector<std::string> kBanksOf66 = Concat({{"Factory"}, kPolvaneBanks});
+const std::vector<std::string> kBanksOf60 =
+    Concat({{"Factory", "Vintage Factory"}, kAurivaneBanks, {kPolvaneBanks[0], kPolvaneBanks[1]}, {kVeilwoodBank}});
 
 std::set<int> ParseIdSet(const std::vector<std::string>& ids)
 {

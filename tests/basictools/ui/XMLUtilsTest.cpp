@@ -4,6 +4,7 @@
 #include "basictools/ui/BasicShared.h"
 #include "basictools/xml/XmlDocument.h"
 #include "basictools/ui/TestShared.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SubstituteConstants,
                       SubstituteCase{true, "COLOR", "COLOR"}, SubstituteCase{true, "${MISSING}", nullptr},
                       SubstituteCase{true, "${COLOR", nullptr}, SubstituteCase{false, "COLOR", "red"},
                       SubstituteCase{false, "COLOR_SIZE", "red_12"}, SubstituteCase{false, "KEY", "SIZE"},
-                      SubstituteCase{false, "${COLOR}", "${red}"}, SubstituteCase{false, "none", "none"}));
+                      SubstituteCase{false, "${COLOR}", "${red}"}, SubstituteCase{false, "none", "none"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.referenceSyntax ? "references" : "names", p.text, info.index); });
 
 TEST(StringConstants, EvaluateWithConstantsResolvesTextFirst)
 {
@@ -198,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntAttribute,
                       IntCase{"big", 10, 0, "attribute big too big: 11 (max 10)"},
                       IntCase{"nan", 10, 0, "attribute nan is not a number"},
                       IntCase{"inf", 10, 0, "attribute inf too big: inf (max 10)"},
-                      IntCase{"huge", 10, 0, "Unknown operator 'e', did you mean 'eq' ? in expression:\n1e\n  ^\n"}));
+                      IntCase{"huge", 10, 0, "Unknown operator 'e', did you mean 'eq' ? in expression:\n1e\n  ^\n"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.name); });
 
 TEST_F(Attributes, UnsignedAndFloatTargets)
 {
@@ -280,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Connectors,
                                     "connect: Connector src (fader) not found on component or listener"},
                       ConnectorCase{"<connect slot=\"set\"/>", false, "connect: can't have attribute slot without attribute dest."},
                       ConnectorCase{"<connect slot=\"set\" dest=\"fader\"/>", false,
-                                    "connect: Connector dest (fader) not found on component or listener"}));
+                                    "connect: Connector dest (fader) not found on component or listener"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.xml, info.index); });
 
 TEST(NamedWalks, ChildrenAndAttributesByName)
 {

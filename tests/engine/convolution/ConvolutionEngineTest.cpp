@@ -1,4 +1,5 @@
 #include "ConvolutionTestTools.h"
+#include "support/ThreadNames.h"
 
 #include "engine/convolution/ConvolutionEngine.h"
 #include "support/AllocationCounter.h"
@@ -272,24 +273,78 @@ TEST(ConvolutionEngine, WorkersStartAndStopAcrossPreparesAndDestruction)
     io.mOutputs = outputs;
     io.mInputCount = io.mOutputCount = 2;
     io.mFrameCount = 256;
+    ASSERT_EQ(test::ThreadsNamed("ConvoEngine"), 0u);
     for (int round = 0; round < 6; ++round)
     {
-        ConvolutionEngine engine("ConvolutionEngine", kReverbPlan, ir, {});
-        engine.Prepare(256, 48000.0f);
-        engine.Reset(true);
-        for (int block = 0; block < 40 * (round + 1); ++block)
-            engine.Process(io);
-        if (round % 2 == 0)
         {
-            engine.Prepare(256, 48000.0f); // replaces the running workers
+            ConvolutionEngine engine("ConvolutionEngine", kReverbPlan, ir, {});
+            engine.Prepare(256, 48000.0f);
             engine.Reset(true);
+            ASSERT_EQ(engine.WorkerCount(), 2u);
+            EXPECT_EQ(test::WaitForThreadsNamed("ConvoEngine", 2), 2u) << round;
+            for (int block = 0; block < 40 * (round + 1); ++block)
+                engine.Process(io);
+            if (round % 2 == 0)
+            {
+                engine.Prepare(256, 48000.0f); // replaces the running workers, adds none
+                engine.Reset(true);
+                engine.Process(io);
+                EXPECT_EQ(test::WaitForThreadsNamed("ConvoEngine", 2), 2u) << round;
+            }
+            if (round % 3 == 0)
+            {
+                engine.Terminate(); // release hook: workers gone, audio thread computes
+                EXPECT_EQ(test::ThreadsNamed("ConvoEngine"), 0u) << round;
+                EXPECT_EQ(engine.WorkerCount(), 0u);
+                EXPECT_FALSE(engine.HasComputingRequests()) << round;
+            }
             engine.Process(io);
         }
-        if (round % 3 == 0)
-            engine.Terminate(); // release hook: workers gone, audio thread computes
-        engine.Process(io);
+        EXPECT_EQ(test::ThreadsNamed("ConvoEngine"), 0u) << "after destruction, round " << round;
     }
-    SUCCEED();
+}
+
+// Blocks handed to the workers just before the release hook still reach the output: the
+// workers finish what they hold before they stop, and the audio thread computes the rest.
+TEST(ConvolutionEngine, TerminateWithBlocksInFlightLosesNone)
+{
+    const std::size_t block = 256;
+    const auto ir = test::NoiseImpulse(50000, 12);
+    const std::size_t length = 120000;
+    const std::vector<float> input = BurstInput(length, 13);
+    // Block 127 fills the first 32768-frame block of the long stage, 63 a 16384 boundary of the
+    // 4096-frame stage: both are handed over in the block that the hook follows.
+    for (std::size_t terminateAfter : {std::size_t(63), std::size_t(127)})
+    {
+        auto engine = MakeEngine(kReverbPlan, ir, {}, block);
+        test::FlushDenormals ftz;
+        std::vector<float> out(length, 0.0f);
+        bool terminated = false;
+        for (std::size_t index = 0; index * block < length; ++index)
+        {
+            const std::size_t start = index * block;
+            const float* inputs[2] = {input.data() + start, nullptr};
+            float* outputs[2] = {out.data() + start, nullptr};
+            ModuleProcessContext io;
+            io.mInputs = inputs;
+            io.mOutputs = outputs;
+            io.mInputCount = 2;
+            io.mOutputCount = 1;
+            io.mFrameCount = static_cast<std::uint32_t>(std::min(block, length - start));
+            engine->Process(io);
+            if (index == terminateAfter)
+            {
+                engine->Terminate();
+                terminated = true;
+                ASSERT_FALSE(engine->HasComputingRequests()) << "a block left with the workers";
+            }
+            // Until the hook, wait for the workers so that the result does not depend on scheduling.
+            while (!terminated && engine->HasComputingRequests())
+                std::this_thread::yield();
+        }
+        const auto expected = test::DirectConvolution(input, ir, length);
+        EXPECT_LT(test::RelativeErrorDb(out, expected), -100.0) << "hook after block " << terminateAfter;
+    }
 }
 
 } // namespace

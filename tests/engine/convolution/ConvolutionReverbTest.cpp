@@ -1,4 +1,5 @@
 #include "ConvolutionTestTools.h"
+#include "support/ThreadNames.h"
 
 #include "engine/convolution/ConvolutionReverb.h"
 #include "support/AllocationCounter.h"
@@ -420,19 +421,35 @@ TEST(ConvoEngineConfigFunction, CutsTheTemplateToTheImpulseLength)
 TEST_F(ReverbTest, ReverbsWithBuildsInFlightShutDownCleanly)
 {
     const std::string a = WriteImpulse("a.wav", 48000, 2, 96000, 10, 0.5f);
+    ASSERT_EQ(test::ThreadsNamed("Resource worker"), 0u);
+    ASSERT_EQ(test::ThreadsNamed("ConvoEngine"), 0u);
     for (int round = 0; round < 4; ++round)
     {
-        Reverb reverb("Reverb");
-        reverb.SetParameterNormalized(Reverb::kWet, 1.0f);
-        Request(reverb, a, 0.0f);
-        reverb.Init(128, 48000.0f);
-        reverb.SetParameterNormalized(Reverb::kDecay, 0.5f);
-        std::vector<float> noise(128 * 40, 0.3f);
-        Play(reverb, noise, 128, nullptr, false);
-        if (round % 2 == 1)
-            reverb.Terminate();
+        {
+            Reverb reverb("Reverb");
+            EXPECT_EQ(test::WaitForThreadsNamed("Resource worker", 1), 1u);
+            reverb.SetParameterNormalized(Reverb::kWet, 1.0f);
+            Request(reverb, a, 0.0f);
+            reverb.Init(128, 48000.0f);
+            ASSERT_NE(reverb.Current(), nullptr);
+            EXPECT_GT(reverb.Current()->engine.WorkerCount(), 0u);
+            reverb.SetParameterNormalized(Reverb::kDecay, 0.5f); // a rebuild goes to the worker
+            std::vector<float> noise(128 * 40, 0.3f);
+            Play(reverb, noise, 128, nullptr, false);
+            if (round % 2 == 1)
+            {
+                // The hook waits for the build under way and leaves no thread of its own running.
+                reverb.Terminate();
+                EXPECT_EQ(test::ThreadsNamed("Resource worker"), 0u) << round;
+                for (const auto* convolver : {reverb.Current(), reverb.Next(), reverb.Pending()})
+                    if (convolver != nullptr)
+                        EXPECT_EQ(convolver->engine.WorkerCount(), 0u) << round;
+            }
+        }
+        // Engines still queued for the audio thread die with the reverb, their workers with them.
+        EXPECT_EQ(test::ThreadsNamed("Resource worker"), 0u) << "round " << round;
+        EXPECT_EQ(test::ThreadsNamed("ConvoEngine"), 0u) << "round " << round;
     }
-    SUCCEED();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "BlockHarness.h"
 #include "support/FlushDenormals.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ TEST_P(EnvFollowerTime, CoversAbout99Point3PercentOfAStepInItsTime)
 
 INSTANTIATE_TEST_SUITE_P(Times, EnvFollowerTime,
                          ::testing::Values(TimeCase{true, 0.005f}, TimeCase{true, 0.05f}, TimeCase{true, 0.5f},
-                                           TimeCase{false, 0.01f}, TimeCase{false, 0.25f}));
+                                           TimeCase{false, 0.01f}, TimeCase{false, 0.25f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.attack ? "attack" : "release", p.seconds, "s"); });
 
 struct RmsCase
 {
@@ -118,7 +120,8 @@ TEST_P(EnvFollowerRms, SineSettlesOnItsRmsLevel)
 
 INSTANTIATE_TEST_SUITE_P(Windows, EnvFollowerRms,
                          ::testing::Values(RmsCase{10.0f, 1.0f, 500.0}, RmsCase{100.0f, 1.4142135f, 100.0},
-                                           RmsCase{20.0f, 2.0f, 1000.0}));
+                                           RmsCase{20.0f, 2.0f, 1000.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("window", p.windowMs, "ms_gain", p.fixedGain, "at", p.frequency, "Hz"); });
 
 TEST(EnvFollower, WindowBelowTwoFramesIsAPeakDetector)
 {
@@ -163,7 +166,8 @@ TEST_P(EnvFollowerGate, PassesOnlyAboveTheThreshold)
 INSTANTIATE_TEST_SUITE_P(Rules, EnvFollowerGate,
                          ::testing::Values(GateCase{-20.0f, true, 0.099f, false}, GateCase{-20.0f, true, 0.101f, true},
                                            GateCase{-20.0f, false, 0.05f, true},
-                                           GateCase{-120.0f, true, 1e-4f, true}));
+                                           GateCase{-120.0f, true, 1e-4f, true}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("threshold", p.thresholdDb, p.active ? "active" : "inactive", "level", p.level); });
 
 TEST(EnvFollower, ControlRateWritesOnlyTheFirstFrameWithTheBlocksFirstEnvelope)
 {

@@ -2,6 +2,7 @@
 #include "engine/dsp/UnitModule.h"
 
 #include "BlockHarness.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ModuleParamStepped,
                                            SteppedCase{0, 1, 0.19f, 0}, SteppedCase{0, 1, 0.21f, 1},
                                            SteppedCase{4, -1, 0.0f, 4}, SteppedCase{4, -1, 1.0f, 0},
                                            SteppedCase{4, -1, 0.5f, 2}, SteppedCase{10, 2.5f, 0.6f, 17.5f},
-                                           SteppedCase{0, 1, 1.5f, 4}, SteppedCase{0, 1, -0.5f, 0}));
+                                           SteppedCase{0, 1, 1.5f, 4}, SteppedCase{0, 1, -0.5f, 0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("start", p.start, "step", p.step, "at", p.normalized); });
 
 TEST(ModuleParam, SteppedPlainGivesItsNormalizedPosition)
 {
@@ -151,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModulationCase{"MarkerZero", 3, true, 0.0f, 0.1f, 8.0f, false},
                       ModulationCase{"MarkerNaN", 3, true, std::numeric_limits<float>::quiet_NaN(), 0.1f, 8.0f, false},
                       ModulationCase{"PointerMissing", 3, false, 1.0f, 0.1f, 8.0f, false},
-                      ModulationCase{"IndexBeyondTheCount", 2, true, 1.0f, 0.1f, 8.0f, false}));
+                      ModulationCase{"IndexBeyondTheCount", 2, true, 1.0f, 0.1f, 8.0f, false}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.name); });
 
 TEST(ModuleParam, MapBlockMatchesSingleValues)
 {

@@ -3,6 +3,7 @@
 #include "BlockHarness.h"
 #include "basictools/CException.h"
 #include "support/FlushDenormals.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"NotchOneStage", 15, 0.70710677f, 0.0f, {{1000, -110.0, 50.0}, {60, 0.0, 0.05}, {16000, 0.0, 0.3}}},
         ResponseCase{"NotchThreeStages", 17, 2.0f, 0.0f, {{1000, -110.0, 50.0}, {200, -0.14, 0.03}, {5000, -0.14, 0.03}}},
         ResponseCase{"PeakPlus12", 18, 1.0f, 12.0f, {{1000, 12.0, 0.05}, {20, 0.0, 0.1}, {18000, 0.0, 0.6}}},
-        ResponseCase{"PeakMinus15", 18, 2.0f, -15.0f, {{1000, -15.0, 0.05}, {20, 0.0, 0.05}, {12000, 0.0, 0.3}}}));
+        ResponseCase{"PeakMinus15", 18, 2.0f, -15.0f, {{1000, -15.0, 0.05}, {20, 0.0, 0.05}, {12000, 0.0, 0.3}}}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.name); });
 
 TEST(MultiModeFilter, FirstOrderBandPassAttenuatesBothEnds)
 {
@@ -183,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MultiModeFilterCompensation,
                          ::testing::Values(CompensationCase{9, 0.5f, 6.0}, CompensationCase{3, 15.0f, -48.0},
                                            CompensationCase{1, 1.25f, -1.0}, CompensationCase{10, 3.75f, -6.0},
                                            CompensationCase{6, 7.5f, -16.5}, CompensationCase{11, 15.0f, -48.0},
-                                           CompensationCase{12, 5.0f, 0.0}, CompensationCase{0, 5.0f, 0.0}));
+                                           CompensationCase{12, 5.0f, 0.0}, CompensationCase{0, 5.0f, 0.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("mode", p.mode, "q", p.q); });
 
 TEST(MultiModeFilter, BandPassOneStageAtQHalfIsCompensatedToUnity)
 {
@@ -225,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, MultiModeFilterBypass,
                          ::testing::Values(BypassCase{1, 20000.0f, false, true}, BypassCase{0, 20000.0f, false, true},
                                            BypassCase{3, 20000.0f, true, false}, BypassCase{5, 20.0f, false, true},
                                            BypassCase{4, 20.0f, false, true}, BypassCase{1, 19000.0f, false, false},
-                                           BypassCase{8, 20000.0f, false, false}, BypassCase{9, 20000.0f, false, false}));
+                                           BypassCase{8, 20000.0f, false, false}, BypassCase{9, 20000.0f, false, false}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("mode", p.mode, "at", p.freq, p.freqModulated ? "modulated" : "fixed"); });
 
 TEST(MultiModeFilter, MonoWritesOnlyTheFirstOutputAndStereoFiltersBoth)
 {
@@ -393,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MultiModeFilterFM,
                                            FmCase{"ClampedAt20k", true, 1.0f, true, true, 1.0f, 20000.0f},
                                            FmCase{"AmountZero", true, 0.0f, true, true, 0.1f, 1000.0f},
                                            FmCase{"SourceAbsent", true, 1.0f, false, true, 0.1f, 1000.0f},
-                                           FmCase{"SourceInactive", false, 1.0f, true, false, 0.1f, 1000.0f}));
+                                           FmCase{"SourceInactive", false, 1.0f, true, false, 0.1f, 1000.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.name); });
 
 TEST(MultiModeFilter, AudioRateFMChangesTheSoundPerSample)
 {

@@ -2,6 +2,7 @@
 
 #include "BlockHarness.h"
 #include "support/FlushDenormals.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,8 @@ TEST_P(MultibandSplitterSum, BandsSumFlat)
 INSTANTIATE_TEST_SUITE_P(Crossovers, MultibandSplitterSum,
                          ::testing::Values(FlatCase{true, false, 500.0f, 5000.0f, 0.01},
                                            FlatCase{false, true, 500.0f, 2000.0f, 0.01},
-                                           FlatCase{true, true, 150.0f, 6000.0f, 0.1}));
+                                           FlatCase{true, true, 150.0f, 6000.0f, 0.1}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.lowOn ? "low_on" : "low_off", p.highOn ? "high_on" : "high_off", p.f1, p.f2); });
 
 TEST(MultibandSplitter, BandsCrossAt6dBDownWith24dBPerOctaveSlopes)
 {

@@ -1,4 +1,5 @@
 #include "engine/dsp/Resampler.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ TEST_P(ResamplerRates, KeepsPitchAndScalesLength)
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResamplerRates,
                          testing::Values(RateCase{44100, 48000}, RateCase{48000, 44100}, RateCase{44100, 96000},
-                                         RateCase{96000, 44100}, RateCase{22050, 192000}));
+                                         RateCase{96000, 44100}, RateCase{22050, 192000}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.from, "to", p.to); });
 
 // Every channel starts clean: two channels with the same samples come out the same, also when
 // the first one ended loud; a second impulse response is not coloured by the first.

@@ -2,9 +2,11 @@
 #include "engine/dsp/SmootherLPF.h"
 #include "engine/dsp/SmootherSRL.h"
 #include "support/AllocationCounter.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -101,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmootherSRLBlock,
                                            SrlBlockCase{0.0f, 1.0f, 0.001f, 16},   // block ends before the target
                                            SrlBlockCase{0.5f, -0.5f, 0.01f, 64},   // downward, lands
                                            SrlBlockCase{2.0f, -2.0f, 0.01f, 8},    // downward, does not land
-                                           SrlBlockCase{0.25f, 0.25f, 0.01f, 4})); // already there
+                                           SrlBlockCase{0.25f, 0.25f, 0.01f, 4}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("from", p.current, "to", p.target, "step", p.step, "count", p.count); }); // already there
 
 TEST(SmootherSRL, BlockLandsOnTheTargetAndStays)
 {
@@ -146,7 +149,8 @@ TEST_P(SmootherLPFTime, CoversAbout99Point3PercentOfAStepInItsTime)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmootherLPFTime,
                          ::testing::Values(LpfTimeCase{48000.0, 0.1, 1}, LpfTimeCase{44100.0, 0.004, 1},
-                                           LpfTimeCase{44100.0, 0.1, 44}, LpfTimeCase{96000.0, 0.03, 96}));
+                                           LpfTimeCase{44100.0, 0.1, 44}, LpfTimeCase{96000.0, 0.03, 96}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.sampleRate, "Hz", p.time, "s_tick", p.samplesPerTick); });
 
 TEST(SmootherLPF, SettlesExactlyOnTheTarget)
 {
@@ -287,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmootherInterpLPFBlock,
                                            InterpBlockCase{Start::RampFromRest, 48, 16, 60},
                                            InterpBlockCase{Start::SettlingOnly, 44, 44, 60},
                                            InterpBlockCase{Start::CurrentAndTarget, 32, 32, 40},
-                                           InterpBlockCase{Start::Constant, 44, 44, 2}));
+                                           InterpBlockCase{Start::Constant, 44, 44, 2}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(std::array{"RampFromRest", "SettlingOnly", "CurrentAndTarget", "Constant"}.at(static_cast<std::size_t>(p.start)), "ramp", p.rampLength, "block", p.blockSize); });
 
 TEST(Smoothers, AllocateNothingWhileRunning)
 {

@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Setting{1, 1, 1, -1, -1, 0.35f, 0.35f},          // depth 0.73: -1 gives 0.35
                     Setting{1, 1, 1, 0, 0, 0.76f, 0.76f},            // 0 gives 0.76
                     Setting{1, 1, 1, 1, 1, 2.14f, 2.14f},            // +1 gives 2.14
-                    Setting{1, 1, 1, 1, -1, 1.800f, 0.627f}));       // sides cross-fed
+                    Setting{1, 1, 1, 1, -1, 1.800f, 0.627f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("on", p.onOff, "depth", p.depth, "volume", p.volume, "modulators", p.leftModulator, p.rightModulator); });       // sides cross-fed
 
 TEST(HarloweOutputAmp, DepthTaper)
 {

@@ -1,10 +1,12 @@
 #include "PlayerTestSupport.h"
 
 #include "support/FlushDenormals.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -89,4 +91,5 @@ TEST_P(RealInstrument, MiddleCSoundsAtItsPitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(SimpleSFZPlayer, RealInstrument,
-                         testing::Values("HRLW_Direct_sound.sfz", "HRLW_Acoustic_sounds.sfz"));
+                         testing::Values("HRLW_Direct_sound.sfz", "HRLW_Acoustic_sounds.sfz"),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(std::filesystem::path(p).stem().string()); });

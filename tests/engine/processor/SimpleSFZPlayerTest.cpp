@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/FlushDenormals.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(SimpleSFZPlayer, ValueSent,
                                          SentCase{27, 12.0f, 1.0f, 1e-6f}, SentCase{4, 20.0f, 0.0f, 1e-5f},
                                          SentCase{4, 20000.0f, 0.9966f, 5e-4f}, SentCase{31, 20.0f, 0.0f, 1e-5f},
                                          SentCase{31, 20.0f * 1024.5f, 1.0f, 1e-6f},
-                                         SentCase{4, 20.0f * 2.0f, 0.1f, 1e-3f}));
+                                         SentCase{4, 20.0f * 2.0f, 0.1f, 1e-3f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("param", p.index, "at", p.plain); });
 
 TEST(SimpleSFZPlayerParameters, InitialValuesAndNames)
 {

@@ -3,6 +3,7 @@
 #include "RigTestSupport.h"
 #include "engine/modules/ContainerTable.h"
 #include "support/AllocationCounter.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,8 @@ TEST_P(AmplifierDrive, SetsVolumeAndMasterVolumeTogether)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AmplifierDrive,
                          ::testing::Values(DriveCase{0.0f, 0.01f, 2.0f}, DriveCase{1.0f, 0.5f, 0.1f},
-                                           DriveCase{0.5f, 0.01f + 0.49f * (std::exp(2.0f) - 1.0f) / (std::exp(4.0f) - 1.0f), 1.05f}));
+                                           DriveCase{0.5f, 0.01f + 0.49f * (std::exp(2.0f) - 1.0f) / (std::exp(4.0f) - 1.0f), 1.05f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("drive", p.mDrive, "volume", p.mVolume, "master", p.mMasterVolume); });
 
 TEST(AmplifierDrive, VolumeRisesAndMasterFallsMonotonically)
 {
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AmplifierSelectors,
                                            SelectorCase{true, std::numeric_limits<float>::quiet_NaN(), 0.0f},
                                            SelectorCase{true, 1.6f, 1.0f}, SelectorCase{false, 5.0f, 2.0f},
                                            SelectorCase{false, -0.5f, 0.0f},
-                                           SelectorCase{false, std::numeric_limits<float>::quiet_NaN(), 0.0f}));
+                                           SelectorCase{false, std::numeric_limits<float>::quiet_NaN(), 0.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.mPlain ? "plain" : "normalized", p.mValue); });
 
 class AmplifierFade : public ::testing::Test
 {

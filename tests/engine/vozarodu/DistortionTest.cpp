@@ -4,6 +4,7 @@
 #include "engine/modules/ContainerTable.h"
 #include "support/AllocationCounter.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{26, kNone, -24.0f, 0.0f}, SettingCase{26, 1.0f, 3.0f, kNone},
                       SettingCase{28, kNone, 1.0f, 1.0f}, SettingCase{35, 0.5f, 18.0f, kNone},
                       SettingCase{36, 1.0f, 3.0f, kNone}, SettingCase{39, kNone, 1.0f, 1.0f},
-                      SettingCase{47, kNone, 1.0f, kNone}));
+                      SettingCase{47, kNone, 1.0f, kNone}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("index", p.mIndex, p.mWrite == kNone ? "as_built" : "written", p.mWrite); });
 
 // Per model: its wet control fully on and a drive setting that must leave audible distortion.
 struct ModelCase

@@ -4,6 +4,7 @@
 #include "engine/modules/ContainerTable.h"
 #include "support/AllocationCounter.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LimiterRanges,
                                            RangeCase{C::kAttack, 1.0f, 6.0f}, RangeCase{C::kAttack, 0.5f, 3.75f},
                                            RangeCase{C::kRelease, 1.0f, 1500.0f},
                                            RangeCase{C::kInputGain, 1.0f, 50.0f},
-                                           RangeCase{C::kOutputGain, 1.0f, 0.0f}));
+                                           RangeCase{C::kOutputGain, 1.0f, 0.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("index", p.mIndex, "at", p.mNormalized); });
 
 // Drives the limiter 20 dB into its 0 dB ceiling (input gain +20 dB, output gain 0 dB).
 void MakeHot(Limiter& limiter)

@@ -3,6 +3,7 @@
 #include "RigTestSupport.h"
 #include "engine/modules/ContainerTable.h"
 #include "support/AllocationCounter.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VozarOduGains,
                          ::testing::Values(GainCase{-20.0f, 0.0f, 0.1}, GainCase{20.0f, 0.0f, 10.0},
                                            GainCase{0.0f, -64.0f, std::pow(10.0, -3.2)},
                                            GainCase{6.0f, 12.0f, std::pow(10.0, 0.9)},
-                                           GainCase{-6.0f, -6.0f, std::pow(10.0, -0.6)}));
+                                           GainCase{-6.0f, -6.0f, std::pow(10.0, -0.6)}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("in", p.mInputDb, "dB_out", p.mOutputDb, "dB"); });
 
 struct MeterCase
 {
@@ -319,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VozarOduMeters,
                                            MeterCase{0.5f, -6.0f, -12.0f, -12.0f, -24.0f},
                                            MeterCase{0.0f, 0.0f, 0.0f, -60.0f, -60.0f},
                                            MeterCase{0.001f, 0.0f, 0.0f, -60.0f, -60.0f},
-                                           MeterCase{0.9f, 20.0f, 12.0f, 0.0f, 0.0f}));
+                                           MeterCase{0.9f, 20.0f, 12.0f, 0.0f, 0.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("amplitude", p.mAmplitude, "in", p.mInputDb, "dB_out", p.mOutputDb, "dB"); });
 
 // ---------------------------------------------------------------------------------------------
 // Bypass.

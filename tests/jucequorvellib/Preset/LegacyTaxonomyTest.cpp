@@ -1,6 +1,7 @@
 #include "jucequorvellib/src/Preset/LegacyTaxonomy.h"
 #include "jucequorvellib/src/Preset/PresetData.h"
 #include "jucequorvellib/src/Preset/StringListMap.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,101 @@ const MigrationCase kCases[] = {
      {{"Characteristics", {"Long Release", "Vintage Factory"}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Examples, LegacyTaxonomyMigration, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Examples, LegacyTaxonomyMigration, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.label); });
+
+// Every renamed factory characteristic, alone in a factory record: its current name, or nothing.
+// A user record keeps the old name.
+TEST(LegacyTaxonomy, EveryFactoryCharacteristicRename)
+{
+    const std::pair<const char*, const char*> renames[] = {
+        {"Aggressive", ""},      {"Arpeggio", ""},   {"Hip Hop / Trap", "Hip Hop/Trap"},
+        {"Initial", ""},         {"Kick", ""},       {"Long", ""},
+        {"Overdrive", "Distorted"}, {"Phase", ""},   {"Pop/Rock", "Pop"},
+        {"Quiet", ""},           {"Sequence", "Sequence/Loop"}, {"Soundscapes", "Soundscape"},
+        {"Synth Choir", ""},     {"Woodwind", ""},
+    };
+    EXPECT_EQ(std::size(renames), kFactoryCharacteristicRenames.size());
+    for (const auto& [old, current] : renames)
+    {
+        for (bool factory : {true, false})
+        {
+            PresetDataId r;
+            r.mInstrumentId = 92;
+            r.mName = "P";
+            r.mType = "Keys";
+            r.mSubtype = "Bells";
+            r.mLegacyCharacteristics = {old};
+            r.mIsFactory = factory;
+            ConvertLegacyTaxonomy(r);
+            const Names expected = !factory ? Names{old} : *current == '\0' ? Names{} : Names{current};
+            EXPECT_EQ(r.mLegacyCharacteristics, expected) << old << (factory ? " (factory)" : " (user)");
+        }
+    }
+}
+
+TEST(LegacyTaxonomy, EveryRetiredTypeName)
+{
+    const std::pair<const char*, const char*> renames[] = {
+        {"Brass", "Brass & Winds"}, {"Guitar", "Keys"},          {"Percussion", "Drums"},
+        {"Percussive", "Drums"},    {"SFX", "Sound Effects"},    {"Synth Lead", "Lead"},
+    };
+    EXPECT_EQ(std::size(renames), kLegacyTypeRenames.size());
+    for (const auto& [old, current] : renames)
+    {
+        PresetDataId r;
+        r.mInstrumentId = 92;
+        r.mName = "P";
+        r.mType = old;
+        r.mSubtype = "Kept";
+        ConvertLegacyTaxonomy(r);
+        EXPECT_EQ(r.mType, current) << old;
+        EXPECT_EQ(r.mSubtype, "Kept") << old;
+    }
+}
+
+// Every renamed factory subtype. Under "Brass & Winds" only the maker's own instruments (here id
+// 92, above 85) take the mapped name; an emulation (id 6) gets the synth subtype of its family.
+TEST(LegacyTaxonomy, EveryFactorySubtypeRename)
+{
+    struct Case
+    {
+        const char* type;
+        const char* old;
+        const char* forOwnInstrument;
+        const char* forEmulation;
+    };
+    const Case cases[] = {
+        {"Brass & Winds", "Creative Brass", "Brass Hybrid", "Brass Synth"},
+        {"Brass & Winds", "Orchestral Brass", "Brass Acoustic", "Brass Synth"},
+        {"Brass & Winds", "Synth Brass", "Brass Synth", "Brass Synth"},
+        {"Brass & Winds", "Wind Ensemble", "Winds Hybrid", "Winds Synth"},
+        {"Brass & Winds", "Woodwind", "Winds Acoustic", "Winds Synth"},
+        {"Piano", "Cinematic Piano", "Hybrid", "Hybrid"},
+        {"Piano", "Creative Piano", "Hybrid", "Hybrid"},
+        {"Piano", "Grand Piano", "Acoustic Grand", "Acoustic Grand"},
+        {"Piano", "Upright Piano", "Acoustic Upright", "Acoustic Upright"},
+    };
+    size_t renames = 0;
+    for (const auto& [type, table] : kFactorySubtypeRenames)
+        renames += table.size();
+    EXPECT_EQ(renames, std::size(cases));
+    for (const auto& c : cases)
+    {
+        for (unsigned id : {92u, 6u})
+        {
+            PresetDataId r;
+            r.mInstrumentId = id;
+            r.mName = "P";
+            r.mType = c.type;
+            r.mSubtype = c.old;
+            r.mIsFactory = true;
+            ConvertLegacyTaxonomy(r);
+            EXPECT_EQ(r.mSubtype, id == 92 ? c.forOwnInstrument : c.forEmulation) << c.old << " for " << id;
+            EXPECT_EQ(r.mType, c.type);
+        }
+    }
+}
 
 TEST(LegacyTaxonomy, ExistingCharacteristicsAreNotResorted)
 {

@@ -1,6 +1,7 @@
 #include "jucequorvellib/src/Preset/PresetArchive.h"
 
 #include "ArchiveText.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -331,7 +332,8 @@ const VersionCase kVersionCases[] = {
      [](const PresetData& p) { EXPECT_EQ(p.mId.mPlaylistPreset, 12); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(ClassVersions, PresetArchiveVersions, ::testing::ValuesIn(kVersionCases));
+INSTANTIATE_TEST_SUITE_P(ClassVersions, PresetArchiveVersions, ::testing::ValuesIn(kVersionCases),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.label); });
 
 TEST(PresetArchiveReading, RefusesNewerClassVersionsWithTheirNumber)
 {

@@ -1,5 +1,6 @@
 #include "jucequorvellib/src/Preset/PresetData.h"
 #include "jucequorvellib/src/Preset/PresetDataToString.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,8 @@ const EqualityCase kEqualityCases[] = {
     {"mIsFromHostState", [](PresetDataId& r) { r.mIsFromHostState = true; }, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Members, PresetDataIdEquality, ::testing::ValuesIn(kEqualityCases));
+INSTANTIATE_TEST_SUITE_P(Members, PresetDataIdEquality, ::testing::ValuesIn(kEqualityCases),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.member); });
 
 TEST(PresetData, CopiesCarryTransientMembers)
 {

@@ -1,5 +1,6 @@
 #include "platform/ipp/Ipp.h"
 #include "support/AllocationCounter.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Flags, RealFftScaling,
                          testing::Values(FlagCase{IPP_FFT_DIV_INV_BY_N, 1.0, 1.0 / 64},
                                          FlagCase{IPP_FFT_DIV_FWD_BY_N, 1.0 / 64, 1.0},
                                          FlagCase{IPP_FFT_DIV_BY_SQRTN, 1.0 / 8, 1.0 / 8},
-                                         FlagCase{IPP_FFT_NODIV_BY_ANY, 1.0, 1.0}));
+                                         FlagCase{IPP_FFT_NODIV_BY_ANY, 1.0, 1.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("flag", p.flag); });
 
 TEST(RealFft, RefusesBadArguments)
 {
@@ -258,7 +260,8 @@ TEST_P(RealFftAllocation, EveryTransformFormAllocatesNothing)
                                            : "operator new counted");
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, RealFftAllocation, testing::Values(7, 8, 12, 16, 18));
+INSTANTIATE_TEST_SUITE_P(Orders, RealFftAllocation, testing::Values(7, 8, 12, 16, 18),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("order", p); });
 
 // Plans for the same and for different sizes made on several threads at once (as the spectrum
 // view and the convolution do) all come out right.

@@ -3,6 +3,7 @@
 #include "tools/paramxml/DescriptionWriter.h"
 
 #include "basictools/CException.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, PatternTest,
                                            PatternCase{"VozarOdu_*_Bypass", "VozarOdu_Pedal1_Bypass", true},
                                            PatternCase{"VozarOdu_*_Bypass", "VozarOdu_Pedal1_Bypass_X", false},
                                            PatternCase{"a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-                                           PatternCase{"*", "", true}));
+                                           PatternCase{"*", "", true}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.pattern, "vs", p.name); });
 
 std::string WrapOverlay(const std::string& host, const std::string& internal = "[]", const std::string& omit = "[]")
 {

@@ -3,6 +3,7 @@
 #include "basictools/LogCapture.h"
 #include "basictools/TestFolders.h"
 #include "basictools/math/mapping/AnyPotardMapping.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ResolveText,
                                          ResolveCase{"_Slot_Volume", std::nullopt},
                                          ResolveCase{"volume", std::nullopt}, ResolveCase{"", std::nullopt},
                                          // Whole-name fallbacks find names that merely look slot-qualified.
-                                         ResolveCase{"_SlotX_Odd", 2u}));
+                                         ResolveCase{"_SlotX_Odd", 2u}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.text, info.index); });
 
 TEST_P(ResolveText, ResolvesSlotQualifiedNames)
 {

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/Params/ParamValue.h"
 
 #include "basictools/LogCapture.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ class ParamValueKinds : public testing::TestWithParam<KindCase>
 INSTANTIATE_TEST_SUITE_P(Lengths, ParamValueKinds,
                          testing::Values(KindCase{0, ParamValue::kInlineData}, KindCase{1, ParamValue::kInlineData},
                                          KindCase{16, ParamValue::kInlineData}, KindCase{17, ParamValue::kHeapData},
-                                         KindCase{260, ParamValue::kHeapData}));
+                                         KindCase{260, ParamValue::kHeapData}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.length, "bytes"); });
 
 TEST_P(ParamValueKinds, StoresBytesCopiesAndMoves)
 {
@@ -111,7 +113,8 @@ class ParamValueHeapReuse : public testing::TestWithParam<ReuseCase>
 INSTANTIATE_TEST_SUITE_P(Rule, ParamValueHeapReuse,
                          testing::Values(ReuseCase{40, 40, true, 40}, ReuseCase{40, 20, true, 40},
                                          ReuseCase{40, 19, false, 19}, ReuseCase{40, 41, false, 41},
-                                         ReuseCase{40, 8, false, 0}));
+                                         ReuseCase{40, 8, false, 0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("capacity", p.capacity, "length", p.length); });
 
 TEST_P(ParamValueHeapReuse, KeepsOrReplacesTheBlock)
 {

@@ -3,6 +3,7 @@
 #include "basictools/CException.h"
 #include "basictools/LogCapture.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReservedCase{150, kNoParamId, 55, false}, ReservedCase{150, kNoParamId, 56, true},
                     ReservedCase{150, kNoParamId, 149, true},
                     // Fewer parameters than the reserved block: all of them are reserved.
-                    ReservedCase{10, kNoParamId, 0, true}));
+                    ReservedCase{10, kNoParamId, 0, true}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.vstCount, "params_helpers_at", p.firstHelper, "id", p.id); });
 
 TEST_P(ReservedParams, HostVisible)
 {

@@ -125,5 +125,38 @@ TEST(AudioSample, LayoutAndConstruction)
     EXPECT_EQ(back.mFirst, 12);
 }
 
+// The stored form: the portable archive's header and preamble, the 256 path bytes, then the
+// three integers as count byte and magnitude (least significant first, negative counts for
+// negative values).
+TEST(AudioSample, SerializedBytes)
+{
+    using AudioSample = ISamplesManager::AudioSample;
+    const std::string header = std::string("\x01\x16", 2) + "serialization::archive" + std::string("\x01\x0A\x00", 3);
+    const std::string preamble(2, '\0');
+
+    struct Case
+    {
+        const char* label;
+        AudioSample sample;
+        std::string tail; // after the path bytes
+    };
+    AudioSample wide("w", 0, 0);
+    wide.mLength = 256; // never made by the constructor, still written with the fewest bytes
+    const Case cases[] = {
+        {"empty record", AudioSample("", -1, -1), std::string("\x00\xFF\x01\xFF\x01", 5)},
+        {"relative path in root 2", AudioSample(std::string(30, 'a'), 0, 2), std::string("\x01\x1E\x00\x01\x02", 5)},
+        {"full path", AudioSample("/x/y.wav", 0, -1), std::string("\x01\x08\x00\xFF\x01", 5)},
+        {"longest path", AudioSample(std::string(300, 'p'), 0, 300), std::string("\x01\xFF\x00\x02\x2C\x01", 6)},
+        {"two-byte length", wide, std::string("\x02\x00\x01\x00\x00", 5)},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string bytes = AudioSample::SerializeToString(c.sample);
+        const std::string path(c.sample.mPath, c.sample.mPath + AudioSample::kPathSize);
+        EXPECT_EQ(bytes, header + preamble + path + c.tail) << c.label;
+        EXPECT_EQ(bytes.size(), 27u + 2u + 256u + c.tail.size()) << c.label;
+    }
+}
+
 } // namespace
 } // namespace Quorvel::WrapperLib

@@ -3,6 +3,7 @@
 #include "basictools/LogCapture.h"
 #include "basictools/math/mapping/AnyPotardMapping.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,8 @@ class VstParamText : public testing::TestWithParam<StringCase>
 INSTANTIATE_TEST_SUITE_P(Magnitudes, VstParamText,
                          testing::Values(StringCase{150.0f, u"150"}, StringCase{12.345f, u"12.3"},
                                          StringCase{1.5f, u"1.50"}, StringCase{0.25f, u"0.250"},
-                                         StringCase{-20.0f, u"-20.0"}));
+                                         StringCase{-20.0f, u"-20.0"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.plain); });
 
 TEST_P(VstParamText, DecimalsByMagnitude)
 {

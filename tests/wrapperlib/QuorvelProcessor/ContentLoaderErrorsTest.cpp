@@ -16,11 +16,22 @@ struct ErrorCase
     const char* mInternal; // internal parameters
     const char* mMessage;
     const char* mRootAttributes = "";
+    const char* mWholeDescription = nullptr; // the file itself, for faults outside the trees
 };
 
 const ErrorCase kErrorCases[] = {
     // The file and its root.
     {"BadRootBool", "", "", "", "Invalid argument for attribute plexaro_params in node rootnode", "plexaro_params=\"yes\""},
+    {"TwoHostTrees", "<vst><param name=\"A\"/></vst>", "", "", "Only one vst node is allowed"},
+    {"TwoInternalTrees", "<internal><param name=\"A\"/></internal>", "", "", "Only one internal node is allowed"},
+    // Two processors and neither is the main one; every parameter names its processor.
+    {"NoMainProcessor", "", "", "", "No main processor !", "",
+     "<rootnode version=\"1.2.3\">"
+     "<processor instance=\"Engine\" libname=\"harloweProcessor\" libpath=\"/opt/harlowe\"/>"
+     "<processor instance=\"Other\" libname=\"otherProcessor\" libpath=\"/opt/harlowe\"/>"
+     "<vst><param name=\"VST3_CtrlAllSoundsOff\" automatable=\"0\" processor_instance=\"Engine\"/>"
+     "<param name=\"VST3_CtrlAllNotesOff\" automatable=\"0\" processor_instance=\"Engine\"/></vst>"
+     "<internal/></rootnode>"},
     // Constants.
     {"ConstantStartsWithDigit", "<constants><double name=\"2x\" value=\"1\"/></constants>", "", "",
      "Constants can't begin with a '-' or a number: 2x"},
@@ -75,6 +86,8 @@ const ErrorCase kErrorCases[] = {
     {"BlockNameListSize", "<item_list name=\"N\"><item text=\"x\"/></item_list>",
      "<block name=\"B\" nbblock=\"2\" name_list=\"N\"><param name=\"A\"/></block>", "",
      "item_list N has 1 values but block B expects 2"},
+    {"BlockNameListMissing", "", "<block name=\"B\" nbblock=\"2\" name_list=\"Nope\"><param name=\"A\"/></block>", "",
+     "can't find item_list Nope for block B"},
     {"BlockIndexNotInName", "", "<block name=\"Osc\"><param name=\"A\" display_name=\"A IDX_Osc\"/></block>", "",
      "Couldn't find idx in block Osc for parameter Osc_A"},
     {"AutomatableAfterReadOnly", "", "<param name=\"A\" automatable=\"0\"/><param name=\"B\"/>", "",
@@ -85,6 +98,20 @@ const ErrorCase kErrorCases[] = {
     {"UnknownProcessor", "", "<param name=\"A\" processor_instance=\"Nope\"/>", "", "Processor name not defined Nope"},
     {"PreprocessorNotTransmitted", "", "", "<param name=\"A\" transmittedtoprocessor=\"0\" preprocessor=\"1\"/>",
      "A: `preprocessor` param MUST have transmittedtoprocessor=\"1\""},
+    {"SharedNotTransmitted", "", "", "<param name=\"A\" transmittedtoprocessor=\"0\" shared_by_pre_and_processor=\"1\"/>",
+     "A: `shared_by_pre_and_processor` param MUST have transmittedtoprocessor=\"1\""},
+    {"SharedAndPreprocessor", "", "", "<param name=\"A\" preprocessor=\"1\" shared_by_pre_and_processor=\"1\"/>",
+     "A: `shared_by_pre_and_processor` and `preprocessor` can't be used together on one param."},
+    {"SendToPreproFromProcessor", "", "", "<param name=\"A\" send_to_prepro_during_transition=\"1\"/>",
+     "A: `send_to_prepro_during_transition=\"1\"` requires to have `preprocessor=\"1\"` or "
+     "`shared_by_pre_and_processor=\"1\"`"},
+    {"SendToPreproNotShared", "", "",
+     "<param name=\"A\" preprocessor=\"0\" shared_by_pre_and_processor=\"0\" send_to_prepro_during_transition=\"1\"/>",
+     "requires to have `preprocessor=\"1\"`"},
+    {"VariableSizeTransmitted", "", "", "<param name=\"A\" datasize=\"8\" variablesize=\"1\"/>",
+     "A: variablesize param MUST have transmittedtoprocessor=\"0\""},
+    {"AudioSampleTransmitted", "", "", "<param name=\"S\" is_audio_sample_object=\"1\"/>",
+     "S: audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\""},
     {"TriggerNotTransmitted", "", "", "<param name=\"A\" transmittedtoprocessor=\"0\" trigger_transition=\"0\"/>",
      "A: `trigger_transition=\"1\"` requires to be sent to processor or preprocessor"},
     {"DataInHostTree", "", "<param name=\"A\" datasize=\"4\"/>", "", "Param Data not allowed in vst params A"},
@@ -109,6 +136,10 @@ const ErrorCase kErrorCases[] = {
      "Attribute (processorvalue) required not defined"},
     {"AssignableInternal", "", "", "<param name=\"A\" midiassignable=\"1\"/>",
      "An internal parameter cannot be midiassignable : A"},
+    {"VstNoFlagNotOne", "", "<param name=\"A\" vstnoflag=\"0\"/>", "", "Useless parameters vstnoflag"},
+    {"BypassZero", "", "<param name=\"A\" bypass=\"0\"/>", "", "Useless parameters bypass"},
+    {"BypassTwo", "", "<param name=\"A\" bypass=\"2\"/>", "", "Useless parameters bypass"},
+    {"MidiCCZero", "", "<param name=\"A\" midicc=\"0\"/>", "", "Useless parameters IsMidiCCHelper"},
     {"HostFlagsExclusive", "", "<param name=\"A\" automatable=\"1\" bypass=\"1\"/>", "", "are exclusive"},
     {"MeterValueZero", "", "<param name=\"A\" ismetervalue=\"0\"/>", "", "Useless parameters metervalue"},
     {"HostFlagOnInternal", "", "", "<param name=\"A\" bypass=\"1\"/>", "Internal parameter A can't have vst flags."},
@@ -141,6 +172,11 @@ const ErrorCase kErrorCases[] = {
      "Parameter with is_macro_name_param must be a data parameter. (requires attribute datasize)"},
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.mLabel;
+}
+
 class ContentLoaderErrorsTest : public ContentLoaderTest, public ::testing::WithParamInterface<ErrorCase>
 {
 };
@@ -151,7 +187,9 @@ TEST_P(ContentLoaderErrorsTest, ReadFailsWithTheRuleMessage)
     std::string top = c.mTop;
     if (std::string(c.mLabel) == "ItemTooLong")
         top = "<item_list name=\"L\"><item text=\"" + std::string(257, 'x') + "\"/></item_list>";
-    EXPECT_EQ(ReadText(MakeDescription(top, c.mVst, c.mInternal, c.mRootAttributes)), 2);
+    const std::string text =
+        c.mWholeDescription != nullptr ? c.mWholeDescription : MakeDescription(top, c.mVst, c.mInternal, c.mRootAttributes);
+    EXPECT_EQ(ReadText(text), 2);
     EXPECT_THAT(ParseError(), HasSubstr(c.mMessage));
 }
 

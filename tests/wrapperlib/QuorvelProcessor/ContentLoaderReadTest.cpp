@@ -1,4 +1,5 @@
 #include "LoaderTestSupport.h"
+#include "support/ParamNames.h"
 
 #include <gmock/gmock.h>
 
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VersionTest,
                                            VersionCase{"128.0.0", 2, "Version major should be inferior to 127"},
                                            VersionCase{"1.128.0", 2, "Version minor should be inferior to 127"},
                                            VersionCase{"1.2.200", 2, "Version bugfix should be inferior to 127"},
-                                           VersionCase{"1.2", 2, "Version without 2 . : 1.2"}));
+                                           VersionCase{"1.2", 2, "Version without 2 . : 1.2"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.mVersion, info.index); });
 
 TEST_F(ContentLoaderTest, MissingOrMalformedFilesFailAndStayFailed)
 {

@@ -3,12 +3,14 @@
 #include "support/AllocationCounter.h"
 #include "tests/wrapperlib/QuorvelProcessor/HandlerTestSupport.h"
 #include "tests/wrapperlib/QuorvelProcessor/RebufferizerHarness.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -124,9 +126,11 @@ TEST_P(EngineLibraryHosting, SteadyStateAllocatesNothing)
     EXPECT_EQ(counter.Count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(TestInstrument, EngineLibraryHosting, testing::Values(HARLOWE_TEST_INSTRUMENT_PATH));
+INSTANTIATE_TEST_SUITE_P(TestInstrument, EngineLibraryHosting, testing::Values(HARLOWE_TEST_INSTRUMENT_PATH),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(std::filesystem::path(p).stem().string()); });
 #ifdef HARLOWE_ENGINE_LIBRARY_PATH
-INSTANTIATE_TEST_SUITE_P(HarloweProcessor, EngineLibraryHosting, testing::Values(HARLOWE_ENGINE_LIBRARY_PATH));
+INSTANTIATE_TEST_SUITE_P(HarloweProcessor, EngineLibraryHosting, testing::Values(HARLOWE_ENGINE_LIBRARY_PATH),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(std::filesystem::path(p).stem().string()); });
 #endif
 
 } // namespace

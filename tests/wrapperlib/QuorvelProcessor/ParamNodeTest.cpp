@@ -1,6 +1,8 @@
 #include "LoaderTestSupport.h"
 
 #include "basictools/CException.h"
+#include "wrapperlib/src/Params/ISamplesManager.h"
+#include "support/ParamNames.h"
 
 #include <gmock/gmock.h>
 
@@ -83,6 +85,24 @@ const ParamCase kParamCases[] = {
          ASSERT_EQ(d.mDefaultValue.GetSize(), 3u);
          EXPECT_EQ(d.mDefaultValue.GetData()[2], 7);
      }},
+    // An audio-sample parameter's default is the sample record in its stored (archived) form.
+    {"AudioSampleDefaultIsTheStoredRecord", "",
+     "<param name=\"S\" is_audio_sample_object=\"1\" default_sample_path=\"Keys/a.wav\" transmittedtoprocessor=\"0\"/>",
+     "S",
+     [](const ParamDescriptor& d) {
+         const std::string stored = ISamplesManager::AudioSample::SerializeToString({"Keys/a.wav", 0, -1});
+         ASSERT_EQ(d.mDefaultValue.GetSize(), stored.size());
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.mDefaultValue.GetData()), stored.size()), stored);
+         EXPECT_TRUE(d.HasFlag(ParamFlags::kAudioSampleObject));
+         EXPECT_TRUE(d.HasFlag(ParamFlags::kVariableSize));
+     }},
+    {"AudioSampleWithoutPathIsTheEmptyRecord", "", "<param name=\"S\" is_audio_sample_object=\"1\" transmittedtoprocessor=\"0\"/>",
+     "S",
+     [](const ParamDescriptor& d) {
+         const std::string stored = ISamplesManager::AudioSample::SerializeToString({"", -1, -1});
+         ASSERT_EQ(d.mDefaultValue.GetSize(), stored.size());
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.mDefaultValue.GetData()), stored.size()), stored);
+     }},
     {"GroupsOfANamelessBlock",
      "<block name=\"\" group_name=\"Tone\"><param name=\"T\"/></block>", "", "T",
      [](const ParamDescriptor& d) {
@@ -156,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"A IDX_Osc", "Osc_A", 0, nullptr, "Couldn't find idx in block Osc for parameter Osc_A"},
                       IndexCase{"A IDX_Osc", "Osc", 0, nullptr, "Bad block index for parameter Osc: "},
                       IndexCase{"A IDX_Osc", "Osc99999999999", 0, nullptr,
-                                "Bad block index for parameter Osc99999999999: 99999999999"}));
+                                "Bad block index for parameter Osc99999999999: 99999999999"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.mText, p.mName); });
 
 } // namespace
 } // namespace Quorvel::test

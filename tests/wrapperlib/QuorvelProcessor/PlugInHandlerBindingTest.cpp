@@ -2,6 +2,7 @@
 // sample rate, termination, and the engine's log and dump callbacks.
 #include "basictools/CException.h"
 #include "tests/wrapperlib/QuorvelProcessor/HandlerTestSupport.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +327,8 @@ TEST_P(EngineLogKind, ChoosesTheLevel)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EngineLogKind,
                          testing::Values(LogKindCase{1, CLog::kWarning}, LogKindCase{2, CLog::kError},
-                                         LogKindCase{0, CLog::kNotice}, LogKindCase{7, CLog::kNotice}));
+                                         LogKindCase{0, CLog::kNotice}, LogKindCase{7, CLog::kNotice}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("Kind", p.kind); });
 
 // The dump goes to the working directory under a name made from the clock.
 class DumpFolder : public testing::Test

@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/FlushDenormals.h"
 #include "wrapperlib/QuorvelProcessor/RebufferizerHarness.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -501,7 +502,8 @@ TEST_P(RebufferizerVersions, SubBlockContextFollowsTheInterfaceVersion)
 INSTANTIATE_TEST_SUITE_P(Interfaces, RebufferizerVersions,
                          ::testing::Values(VersionCase{2, 120.0f, 0, 0, false}, VersionCase{3, 100.0f, 0, 0, false},
                                            VersionCase{4, 100.0f, 1, 0, false}, VersionCase{6, 100.0f, 1, 1, true},
-                                           VersionCase{9, 100.0f, 1, 1, true}));
+                                           VersionCase{9, 100.0f, 1, 1, true}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("Interface", p.mVersion); });
 
 } // namespace
 } // namespace Quorvel::WrapperLib

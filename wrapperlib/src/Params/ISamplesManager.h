@@ -16,6 +16,11 @@ public:
 
         AudioSample(const std::string& path, std::int32_t first, std::int32_t second);
 
+        // The record's stored form, the bytes of an audio-sample parameter in states and presets:
+        // a portable binary archive (library version 10, least significant byte first) holding
+        // one untracked record of class version 0.
+        static std::string SerializeToString(const AudioSample& sample);
+
         char mPath[kPathSize];
         std::uint64_t mLength;
         std::int32_t mFirst;

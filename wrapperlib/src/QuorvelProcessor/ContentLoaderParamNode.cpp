@@ -640,7 +640,8 @@ void ContentLoader::ReadParamNode(ParamDescriptor& d, const XmlNode& node, SPred
         d.mFlags |= ParamFlags::kAudioSampleObject | ParamFlags::kVariableSize;
         if (d.mTransmissionTarget != TransmissionTarget::kNotTransmitted)
             fail(": audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"");
-        d.mDefaultValue.StoreBytes(&sample, sizeof(sample));
+        const std::string stored = ISamplesManager::AudioSample::SerializeToString(sample);
+        d.mDefaultValue.StoreBytes(stored.data(), stored.size());
     } else if (a[aIsAudioSamplePath] != nullptr && boolOf(a[aIsAudioSamplePath])) {
         if (a[aDefaultSamplePath] != nullptr)
             fail(": default_sample_path must be on the audio_sample_object, not on the audio_sample_path.");

@@ -1,6 +1,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "basictools/math/mapping/TablePotardMapping.h"
 #include "support/AllocationCounter.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,8 @@ TEST_P(MappingBlock, HolderBlockAgreesWithItsPlainValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTypeId, MappingBlock, ::testing::ValuesIn(kEveryTypeId));
+INSTANTIATE_TEST_SUITE_P(EveryTypeId, MappingBlock, ::testing::ValuesIn(kEveryTypeId),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("type", p.typeId, "order", p.order, "center", p.center); });
 
 TEST(MappingBlock, TableAgreesWithItsScalarForm)
 {

@@ -1,5 +1,6 @@
 #include "basictools/CException.h"
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "support/ParamNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{13, 0.0f, 0.0f, 1.0f, 0.25f, 0.75f, 0.0f, 1.0f},
                       KindCase{14, 0.5f, 0.0f, 0.0f, 0.75f, 0.5f, 1.0f, 1.0f},
                       KindCase{15, 1.0f, 2.0f, 1.0f, 0.5f, 1.0f / 3.0f, 0.0f, 1.0f},
-                      KindCase{16, 20.0f, 121.0f, 20.0f, 0.5f, 640.0f, 20480.0f, 1.0f}));
+                      KindCase{16, 20.0f, 121.0f, 20.0f, 0.5f, 640.0f, 20480.0f, 1.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("type", p.typeId, "order", p.order); });
 
 TEST(PotardMappingShapes, BipolarKindsArePointSymmetricAroundTheMiddle)
 {
@@ -222,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{15, -1.0f, -2.0f, kOrder},
                       RefusedCase{15, 1.0f, kInf, "Inverse Mapping range must be finite"},
                       RefusedCase{16, 0.0f, 121.0f, kBase}, RefusedCase{16, -20.0f, 121.0f, kBase},
-                      RefusedCase{16, 20.0f, 1.0f, kNotes}, RefusedCase{16, 20.0f, 5000.0f, kNotes}));
+                      RefusedCase{16, 20.0f, 1.0f, kNotes}, RefusedCase{16, 20.0f, 5000.0f, kNotes}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("type", p.typeId, "order", p.order, "center", p.center); });
 
 TEST(PotardMappingHolder, AppliesTheRangeUnlessAbsolute)
 {

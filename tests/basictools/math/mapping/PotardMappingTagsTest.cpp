@@ -1,5 +1,6 @@
 #include "basictools/CException.h"
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "support/ParamNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"EnveloppeTime(1)", 9, 0.0f, 0.0f}, TagCase{"MixerTime", 10, 0.0f, 0.0f},
                       TagCase{"VuMeter", 11, 0.0f, 0.0f}, TagCase{"Harmonic(4)", 12, 4.0f, 0.5f},
                       TagCase{"PiecewiseLinear(0.5)", 14, 0.5f, 0.5f}, TagCase{"Inverse(1,2)", 15, 1.0f, 2.0f},
-                      TagCase{"StToFreq(20,121)", 16, 20.0f, 121.0f}));
+                      TagCase{"StToFreq(20,121)", 16, 20.0f, 121.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.tag, info.index); });
 
 struct RefusedTag
 {
@@ -112,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedTag{"Inverse(2,1)", "Max value must be bigger than min value"},
                       RefusedTag{"Inverse(-1,1)", "Inverse Mapping range should not cross 0 value"},
                       RefusedTag{"X(0)", "Mapping power must be a finite number above 0"},
-                      RefusedTag{"X(nan)", "Mapping power must be a finite number above 0"}));
+                      RefusedTag{"X(nan)", "Mapping power must be a finite number above 0"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.tag, info.index); });
 
 TEST(MappingTag, AbsoluteTagIgnoresTheRange)
 {
@@ -154,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{9, 1.0f, "1.000000000"}, FormatCase{12, 0.5f, "0.500000000"},
                       FormatCase{40, 0.25f, "0.250000000"},
                       FormatCase{0, std::numeric_limits<float>::max(),
-                                 "340282346638528859811704183484516925440"}));
+                                 "340282346638528859811704183484516925440"}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("precision", p.precision, "value", p.value, info.index); });
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "support/FlushDenormals.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(kClean, With(kClean, {{FenderTwin::kBass, 0.0f}, {FenderTwin::kTreble, 1.0f}}),
                     With(kClean, {{FenderTwin::kVolume, 1.0f}, {FenderTwin::kBright, 1.0f}, {FenderTwin::kMvPulled, 1.0f}}),
                     With(kClean, {{FenderTwin::kReverbLevel, 1.0f}, {FenderTwin::kIntensity, 1.0f}, {FenderTwin::kSpeed, 1.0f},
-                                  {FenderTwin::kOnAxis, 0.0f}})));
+                                  {FenderTwin::kOnAxis, 0.0f}})),
+                         [](const auto& info) { return ::Quorvel::test::ParamName(std::array{"Clean", "BassOffTrebleFull", "LoudBrightPulled", "ReverbAndVibrato"}.at(info.index)); });
 
 TEST(FenderTwin, WarmUpRunsOncePerSampleRateAndTheTankIsReady)
 {
@@ -211,7 +214,8 @@ TEST_P(FenderTwinVibrato, ToneSwingsAtTheOscillatorRate)
     EXPECT_NEAR(amp.twin.Circuit().vibratoFrequency, c.hertz, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, FenderTwinVibrato, testing::Values(VibratoCase{0.0f, 3.5626}, VibratoCase{1.0f, 10.976}));
+INSTANTIATE_TEST_SUITE_P(Speeds, FenderTwinVibrato, testing::Values(VibratoCase{0.0f, 3.5626}, VibratoCase{1.0f, 10.976}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("speed", p.speed); });
 
 TEST(FenderTwin, IntensityZeroLeavesTheToneSteady)
 {
@@ -325,7 +329,8 @@ TEST_P(FenderTwinRates, LevelOfASmallToneIsTheSameAtEveryRate)
     EXPECT_NEAR(level(GetParam()), level(44100.0f), 0.6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, FenderTwinRates, testing::Values(48000.0f, 96000.0f, 192000.0f));
+INSTANTIATE_TEST_SUITE_P(Rates, FenderTwinRates, testing::Values(48000.0f, 96000.0f, 192000.0f),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p, "Hz"); });
 
 // One input (or one output) is a mono context: channel 0 is processed; with two outputs the
 // second carries the same signal.

@@ -1,6 +1,7 @@
 #include "engine/modules/amp/SpeakerCabinet.h"
 
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ TEST_P(SpeakerCabinetArrival, SecondSpeakerArrivesAtTheSameTimeAtEveryRate)
     EXPECT_GE(cab.DelayLineLength(), static_cast<unsigned>(std::ceil(std::max(cab.DelayOnAxis(), cab.DelayOffAxis()))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SpeakerCabinetArrival, testing::Values(44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f));
+INSTANTIATE_TEST_SUITE_P(Rates, SpeakerCabinetArrival, testing::Values(44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p, "Hz"); });
 
 // The pistons radiate the cone's velocity: a constant input is silent once the first step has
 // died away, on axis, off axis and in between.

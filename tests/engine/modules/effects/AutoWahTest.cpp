@@ -7,6 +7,7 @@
 #include "support/FlushDenormals.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoWahOscillator,
                          ::testing::Values(OscillatorCase{3.0f, 0.0f, 1.0f, 1.0f},
                                            OscillatorCase{5.0f, 0.5f, 0.8f, 0.4f},
                                            OscillatorCase{0.0f, 0.2f, 1.0f, 0.0f},
-                                           OscillatorCase{4.0f, 1.0f, 1.0f, 0.0f}));
+                                           OscillatorCase{4.0f, 1.0f, 1.0f, 0.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("rate", p.rate, "cutoff", p.cutoff, "depth", p.depth); });
 
 // Changing WahType restarts the circuit, the follower and the oscillator: afterwards the module
 // matches a fresh one with that type.

@@ -2,6 +2,7 @@
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
 #include "engine/modules/effects/ModulationMeasures.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DelayCase{0.6f, 0.0f, 44100.0f, 26.46}, DelayCase{5.0f, 0.0f, 44100.0f, 220.5},
                       DelayCase{13.3f, 0.0f, 96000.0f, 1276.8},
                       // Plain values below the range (set directly) stop at 2 samples.
-                      DelayCase{0.01f, 0.0f, 44100.0f, 2.0}));
+                      DelayCase{0.01f, 0.0f, 44100.0f, 2.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.delayMs, "ms_depth", p.depthMs, "at", p.rate); });
 
 TEST(Chorus, MonoModeCarriesTheProcessedMidSignalOnBothOutputs)
 {
@@ -230,7 +232,8 @@ TEST_P(ChorusFilters, WetFilterPassesOneSideOfItsCutoff)
 
 INSTANTIATE_TEST_SUITE_P(Filters, ChorusFilters,
                          ::testing::Values(FilterCase{Chorus::kLPFOn, Chorus::kLPFfc, 500.0f, 100.0, 8000.0},
-                                           FilterCase{Chorus::kHPFOn, Chorus::kHPFfc, 2000.0f, 10000.0, 100.0}));
+                                           FilterCase{Chorus::kHPFOn, Chorus::kHPFfc, 2000.0f, 10000.0, 100.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.on == Chorus::kLPFOn ? "Lowpass" : "Highpass"); });
 
 // A 20 kHz low-pass corner lies above Nyquist at low rates; the filter must stay stable there.
 TEST(Chorus, LowPassCornerAboveNyquistStaysStable)

@@ -1,6 +1,7 @@
 #include "engine/modules/effects/Delay.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ TEST_P(DelayTime, FirstRepeatLandsOnTheWholeSampleDelay)
 INSTANTIATE_TEST_SUITE_P(Times, DelayTime,
                          ::testing::Values(TimeCase{2.0f, 44100.0f}, TimeCase{10.0f, 44100.0f},
                                            TimeCase{333.0f, 48000.0f}, TimeCase{1500.0f, 96000.0f},
-                                           TimeCase{2000.0f, 192000.0f}));
+                                           TimeCase{2000.0f, 192000.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.ms, "ms_at", p.rate); });
 
 TEST(Delay, SyncedTimesFallBackBelowTheLineLength)
 {

@@ -3,6 +3,7 @@
 #include "engine/modules/effects/ModulationMeasures.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, FlangerSweep,
                                            SweepCase{0.2f, 1.0f, 96000.0f, 0.2, 2.2},
                                            // Depth 44.1 samples exceeds delay - 2: limited to it, so
                                            // the sweep runs from 2 samples to 2 x 44.1 - 2.
-                                           SweepCase{0.0f, 1.0f, 44100.0f, 2.0 / 44.1, 86.2 / 44.1}));
+                                           SweepCase{0.0f, 1.0f, 44100.0f, 2.0 / 44.1, 86.2 / 44.1}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("minimum", p.minimumMs, "depth", p.depthMs, "at", p.rate); });
 
 TEST(Flanger, ZeroDelayAndDepthLeaveTheChorusFloorOfTwoSamples)
 {

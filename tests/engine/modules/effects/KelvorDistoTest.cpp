@@ -1,6 +1,7 @@
 #include "engine/modules/effects/KelvorDisto.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,8 @@ TEST_P(BusDistortionCurves, SaturateAsymmetricallyWithUnitSlopeAndNoSteps)
 
 INSTANTIATE_TEST_SUITE_P(Types, BusDistortionCurves,
                          ::testing::Values(SaturationCase{0, 0.3415, -0.2313}, SaturationCase{1, 0.2642, -0.2649},
-                                           SaturationCase{2, 0.1018, -0.0949}));
+                                           SaturationCase{2, 0.1018, -0.0949}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("type", p.type); });
 
 struct Settings
 {
@@ -180,7 +182,8 @@ TEST_P(BusDistortionHarmonics, MatchTheCurveEvaluatedInDouble)
 INSTANTIATE_TEST_SUITE_P(Curves, BusDistortionHarmonics,
                          ::testing::Values(HarmonicCase{0, 0.0f, 0.5}, HarmonicCase{0, 5.0f, 0.15},
                                            HarmonicCase{1, 0.0f, 0.5}, HarmonicCase{1, -10.0f, 0.3},
-                                           HarmonicCase{2, 0.0f, 0.5}, HarmonicCase{2, 5.0f, 0.04}));
+                                           HarmonicCase{2, 0.0f, 0.5}, HarmonicCase{2, 5.0f, 0.04}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("type", p.type, "drive", p.driveDb, "dB"); });
 
 TEST(BusDistortion, DefaultsPassTheInputUntouchedWithSilentMeters)
 {
@@ -306,7 +309,8 @@ TEST_P(OverdriveLowpassCorner, IsThreeDecibelsDownAtTheCorner)
         EXPECT_LT(response(0.45 * rate), dc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, OverdriveLowpassCorner, ::testing::Values(44100.0, 48000.0, 96000.0, 192000.0, 32000.0));
+INSTANTIATE_TEST_SUITE_P(Rates, OverdriveLowpassCorner, ::testing::Values(44100.0, 48000.0, 96000.0, 192000.0, 32000.0),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p, "Hz"); });
 
 struct MeterCase
 {
@@ -340,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, BusDistortionMeters,
                                            MeterCase{KelvorDisto::kHarmDistGain, -300.0, 0.0f},
                                            MeterCase{KelvorDisto::kOverdriveGain, -26.0, 1.0f},
                                            MeterCase{KelvorDisto::kOverdriveGain, -43.0, 0.5f},
-                                           MeterCase{KelvorDisto::kOverdriveGain, -70.0, 0.0f}));
+                                           MeterCase{KelvorDisto::kOverdriveGain, -70.0, 0.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("stage", p.stage, "level", p.levelDb, "dB"); });
 
 // Stereo is decided by the right input (channel 1): two channels are two independent paths;
 // one channel is processed and copied.

@@ -3,6 +3,7 @@
 #include "engine/modules/effects/Phaser.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ TEST_P(PhaserResponse, StaticChainMatchesTheAllPassPrototype)
 
 INSTANTIATE_TEST_SUITE_P(Chains, PhaserResponse,
                          ::testing::Values(ResponseCase{30.0f, 2.0f, 44100.0}, ResponseCase{1000.0f, 4.0f, 48000.0},
-                                           ResponseCase{400.0f, 12.0f, 96000.0}));
+                                           ResponseCase{400.0f, 12.0f, 96000.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.freq, "Hz", p.poles, "poles_at", p.rate); });
 
 TEST(Phaser, ZeroGainReturnsTheInputExactlyWhateverTheSweep)
 {

@@ -3,6 +3,7 @@
 #include "support/FlushDenormals.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,8 @@ TEST_P(SpaceEchoTime, TheRepeatArrivesAfterTheRepeatRate)
 INSTANTIATE_TEST_SUITE_P(Rates, SpaceEchoTime,
                          ::testing::Values(TimeCase{10.0f, 44100.0f}, TimeCase{60.0f, 44100.0f},
                                            TimeCase{100.0f, 48000.0f}, TimeCase{400.0f, 44100.0f},
-                                           TimeCase{1000.0f, 96000.0f}));
+                                           TimeCase{1000.0f, 96000.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.ms, "ms_at", p.rate); });
 
 TEST(SpaceEcho, SyncedTimesFollowTheTempoAndStayOnTheTape)
 {
@@ -154,10 +156,14 @@ TEST(SpaceEcho, ANewRepeatRateGlidesInPitchLikeATapeMotor)
     EXPECT_NEAR(echo->HeadDelaySamples(0) / rate * 1000.0, 400.0, 0.5);
     EXPECT_NEAR(ZeroCrossingFrequency(out[0], 18 * second, second, rate), 1000.0, 1.0);
 
-    // Back to the short delay: the faster 5 s motor, and the pitch rises.
+    // Back to the short delay: the faster 5 s motor, and the pitch rises. About 63 % of the way
+    // down after 1 s (the slow motor would have made 39 %), 86 % after 2 s.
     echo->SetParameterValue(Echo::kRepeatRate, 100.0f);
     out = runner.Run({tone(1)});
     EXPECT_GT(ZeroCrossingFrequency(out[0], 3200, 8000, rate), 1100.0);
+    EXPECT_NEAR(echo->HeadDelaySamples(0) / rate * 1000.0, 400.0 - 0.632 * 300.0, 6.0);
+    runner.Run({tone(1)});
+    EXPECT_NEAR(echo->HeadDelaySamples(0) / rate * 1000.0, 400.0 - 0.865 * 300.0, 6.0);
 }
 
 TEST(SpaceEcho, WowAndFlutterSpreadTheRepeatsPitchOnlyWhenTurnedUp)

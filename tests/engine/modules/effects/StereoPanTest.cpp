@@ -3,6 +3,7 @@
 #include "engine/modules/effects/StereoPan.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Laws, PanLaw,
                          ::testing::Values(LawCase{0.0f, 0.0f, 1.0, 1.0}, LawCase{1.0f, 0.0f, 1.0, 1.0},
                                            LawCase{0.0f, 1.0f, 0.0, 2.0}, LawCase{1.0f, 1.0f, 0.0, 1.0},
                                            LawCase{0.0f, 0.5f, 0.5, 1.5}, LawCase{1.0f, 0.5f, kSineHalf, 1.0},
-                                           LawCase{1.0f, -0.5f, 1.0, kSineHalf}, LawCase{0.0f, -1.0f, 2.0, 0.0}));
+                                           LawCase{1.0f, -0.5f, 1.0, kSineHalf}, LawCase{0.0f, -1.0f, 2.0, 0.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("mode", p.mode, "pan", p.pan); });
 
 // With the LFO's two outputs 180 degrees apart, the linear law's two gains always add up to 2,
 // and "Invert" mirrors each side's swing around 1.

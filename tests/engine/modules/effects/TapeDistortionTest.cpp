@@ -1,6 +1,7 @@
 #include "engine/modules/effects/TapeDistortion.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,8 @@ TEST_P(TapeHarmonics, MatchTheCurveEvaluatedInDouble)
 
 INSTANTIATE_TEST_SUITE_P(Curve, TapeHarmonics,
                          ::testing::Values(HarmonicCase{0.0f, 0.5}, HarmonicCase{0.0f, 0.9}, HarmonicCase{6.0f, 0.8},
-                                           HarmonicCase{20.0f, 0.5}, HarmonicCase{-20.0f, 0.9}));
+                                           HarmonicCase{20.0f, 0.5}, HarmonicCase{-20.0f, 0.9}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("drive", p.driveDb, "dB_amplitude", p.amplitude); });
 
 // Far below saturation the module is the drive gain times its compensation (and output gain).
 TEST(TapeDistortion, SmallSignalGainIsDriveTimesCompensation)

@@ -1,5 +1,6 @@
 #include "engine/modules/effects/TapeToneStack.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResponseCase{1.0f, 0.0f, 10000.0, 0.12}, ResponseCase{0.0f, -1.0f, 1000.0, -2.70},
                       ResponseCase{0.0f, -1.0f, 5000.0, -11.68}, ResponseCase{0.0f, -1.0f, 16000.0, -16.63},
                       ResponseCase{0.0f, -0.5f, 2000.0, -2.54}, ResponseCase{0.0f, 0.5f, 5000.0, 3.50},
-                      ResponseCase{0.0f, 1.0f, 2000.0, 6.16}, ResponseCase{0.0f, 1.0f, 10000.0, 15.93}));
+                      ResponseCase{0.0f, 1.0f, 2000.0, 6.16}, ResponseCase{0.0f, 1.0f, 10000.0, 15.93}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("bass", p.bass, "treble", p.treble, "at", p.frequency, "Hz"); });
 
 TEST(TapeToneStack, GainAtZeroHertzFollowsTheBassPotAlone)
 {

@@ -2,6 +2,7 @@
 #include "support/FlushDenormals.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ TEST_P(OverdriveTone, FollowsTheAnalogPrototype)
 INSTANTIATE_TEST_SUITE_P(Prototype, OverdriveTone,
                          ::testing::Values(ToneCase{0.0, 100.0}, ToneCase{0.0, 2000.0}, ToneCase{0.0, 8000.0},
                                            ToneCase{0.5, 1000.0}, ToneCase{0.5, 6000.0}, ToneCase{1.0, 300.0},
-                                           ToneCase{1.0, 4000.0}, ToneCase{1.0, 15000.0}));
+                                           ToneCase{1.0, 4000.0}, ToneCase{1.0, 15000.0}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("tone", p.tone, "at", p.frequency, "Hz"); });
 
 TEST(OverdriveTone, PassesTenEleventhsAtDcAndNothingAtNyquist)
 {

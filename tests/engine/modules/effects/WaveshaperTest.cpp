@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
+#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ TEST_P(WaveshaperHarmonics, MatchTheCurveEvaluatedInDouble)
 
 INSTANTIATE_TEST_SUITE_P(Curve, WaveshaperHarmonics,
                          ::testing::Values(HarmonicCase{0.5, 0.0f}, HarmonicCase{0.95, 0.0f},
-                                           HarmonicCase{0.5, 12.0f}));
+                                           HarmonicCase{0.5, 12.0f}),
+                         [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName("amplitude", p.amplitude, "drive", p.driveDb, "dB"); });
 
 TEST(Waveshaper, AntiAliasedOversampledShaperAliasesFarLessThanTheBareCurve)
 {
