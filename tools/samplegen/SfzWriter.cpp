@@ -103,21 +103,16 @@ void WriteAttackRegions(std::ostringstream& s, SfzSound sound, bool light)
     const int* v = SampleSet::kLayerVelocity;
     const int last = SampleSet::kLayerCount - 1;
     for (int layer = 0; layer <= last; ++layer) {
-        if (light && layer != SampleSet::kLightLayer)
-            continue;
+        // Each layer fades in from the one below and out towards the one above; at its own
+        // velocity it plays alone. The light variant keeps every layer (on half the notes), so a
+        // note sounds as loud and as bright before the full set has loaded as after.
         s << "\n<group> trigger=attack";
-        if (light) {
-            s << " lovel=1 hivel=127";
-        } else {
-            // Each layer fades in from the one below and out towards the one above; at its own
-            // velocity it plays alone.
-            s << " lovel=" << (layer == 0 ? 1 : v[layer - 1] + 1) << " hivel=" << (layer == last ? 127 : v[layer + 1] - 1);
-            if (layer > 0)
-                s << " xfin_lovel=" << v[layer - 1] << " xfin_hivel=" << v[layer];
-            if (layer < last)
-                s << " xfout_lovel=" << v[layer] << " xfout_hivel=" << v[layer + 1];
-            s << " xf_velcurve=gain";
-        }
+        s << " lovel=" << (layer == 0 ? 1 : v[layer - 1] + 1) << " hivel=" << (layer == last ? 127 : v[layer + 1] - 1);
+        if (layer > 0)
+            s << " xfin_lovel=" << v[layer - 1] << " xfin_hivel=" << v[layer];
+        if (layer < last)
+            s << " xfout_lovel=" << v[layer] << " xfout_hivel=" << v[layer + 1];
+        s << " xf_velcurve=gain";
         s << (sound == SfzSound::Acoustic ? " volume=-20 volume_oncc302=20 width=0 width_oncc303=100" : "") << "\n";
         for (size_t i = 0; i < notes.size(); i += step) {
             const int note = notes[i];

@@ -17,8 +17,7 @@ struct SampleSet
     // their samples are in phase, so the mix moves smoothly from one to the other.
     static constexpr int kLayerCount = 4;
     static constexpr int kLayerVelocity[kLayerCount] = {1, 40, 84, 127};
-    static constexpr int kLightLayer = 2;        // the light files keep only one layer
-    static constexpr int kLightSpacing = 6;      // and every other sampled note
+    static constexpr int kLightSpacing = 6;      // the light files keep every other sampled note
     // Low notes hold nothing worth keeping above 10 kHz: half the rate, half the memory.
     static constexpr int kLowRateTopKey = 59;
     static int SampleRate(int note) { return note <= kLowRateTopKey ? 22050 : 44100; }
