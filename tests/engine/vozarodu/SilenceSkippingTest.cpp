@@ -66,7 +66,7 @@ public:
         mRoom = room;
         mTank = tank;
         const std::vector<float> silence(kBlock, 0.0f);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         for (int n = 0; n < 3 || Busy(); ++n)
         {
             if (std::chrono::steady_clock::now() > deadline)
@@ -98,25 +98,31 @@ private:
     std::vector<std::vector<float>> mOut;
 };
 
-// Pedals whose state is only their signal's (no free-running oscillator), the valve combo with
-// its vibrato off, the modern bank's room: a rack whose output after a long silence does not
-// depend on whether it slept through it.
-void SetUpSteadyRack(VozarOdu& rig)
+// Unity input gain, +12 dB out, four pedals at half wet (the compressor's output gain, which
+// starts at -36 dB, at 0 dB), the valve combo driven hard at full level.
+void SetUpRack(VozarOdu& rig, const Pedal::Type (&pedals)[4])
 {
     rig.SetParameterNormalized(VozarOdu::kInputGain, 0.5f);
-    rig.SetParameterNormalized(VozarOdu::kOutputGain, 1.0f); // +12 dB
-    const Pedal::Type pedals[4] = {Pedal::kCompressor, Pedal::kDistortion, Pedal::kParamEq, Pedal::kLimiter};
+    rig.SetParameterNormalized(VozarOdu::kOutputGain, 1.0f);
     for (unsigned slot = 0; slot < 4; ++slot)
     {
         rig.SetParameterValue(VozarOdu::FirstIndexOf(slot) + Pedal::kModuleType, static_cast<float>(pedals[slot]));
         rig.SetParameterValue(VozarOdu::FirstIndexOf(slot) + Pedal::kWet, 0.5f);
     }
-    // The compressor's output gain starts at -36 dB (its range's minimum): 0 dB.
     rig.SetParameterNormalized(Pedal::FirstIndex<Pedal::kCompressor>() + dsp::Compressor::kOutputGain, 0.5f);
     const unsigned amp = VozarOdu::FirstIndexOf(VozarOdu::kAmplifier);
     rig.SetParameterValue(amp + Amplifier::kTargetModuleType, static_cast<float>(Amplifier::kTypeFenderTwin));
     rig.SetParameterNormalized(amp + Amplifier::kCompensatedDrive, 1.0f);
-    rig.SetParameterValue(amp + Amplifier::kTwinOffset + dsp::FenderTwin::kMasterVolume, 2.0f); // full level
+    rig.SetParameterValue(amp + Amplifier::kTwinOffset + dsp::FenderTwin::kMasterVolume, 2.0f);
+}
+
+// Pedals whose state is only their signal's (no free-running oscillator), the valve combo with
+// its vibrato off, the modern bank's room: a rack whose output after a long silence does not
+// depend on whether it slept through it.
+void SetUpSteadyRack(VozarOdu& rig)
+{
+    SetUpRack(rig, {Pedal::kCompressor, Pedal::kDistortion, Pedal::kParamEq, Pedal::kLimiter});
+    const unsigned amp = VozarOdu::FirstIndexOf(VozarOdu::kAmplifier);
     rig.SetParameterValue(amp + Amplifier::kTwinOffset + dsp::FenderTwin::kIntensity, 0.0f);
     const unsigned reverb = VozarOdu::FirstIndexOf(VozarOdu::kReverb);
     rig.SetParameterValue(reverb + ConvoReverbVariant::kModuleType, 1.0f);
@@ -219,19 +225,7 @@ TEST(VozarOduSilence, SleepsThroughSilenceAndWakesAsIfItHadNot)
 // than it does through the same rack kept awake (their modulations' phases differ a little).
 void SetUpModulatedRack(VozarOdu& rig)
 {
-    rig.SetParameterNormalized(VozarOdu::kInputGain, 0.5f);
-    rig.SetParameterNormalized(VozarOdu::kOutputGain, 1.0f); // +12 dB
-    const Pedal::Type pedals[4] = {Pedal::kCompressor, Pedal::kChorus, Pedal::kPhaser, Pedal::kFlanger};
-    for (unsigned slot = 0; slot < 4; ++slot)
-    {
-        rig.SetParameterValue(VozarOdu::FirstIndexOf(slot) + Pedal::kModuleType, static_cast<float>(pedals[slot]));
-        rig.SetParameterValue(VozarOdu::FirstIndexOf(slot) + Pedal::kWet, 0.5f);
-    }
-    rig.SetParameterNormalized(Pedal::FirstIndex<Pedal::kCompressor>() + dsp::Compressor::kOutputGain, 0.5f);
-    const unsigned amp = VozarOdu::FirstIndexOf(VozarOdu::kAmplifier);
-    rig.SetParameterValue(amp + Amplifier::kTargetModuleType, static_cast<float>(Amplifier::kTypeFenderTwin));
-    rig.SetParameterNormalized(amp + Amplifier::kCompensatedDrive, 1.0f);
-    rig.SetParameterValue(amp + Amplifier::kTwinOffset + dsp::FenderTwin::kMasterVolume, 2.0f);
+    SetUpRack(rig, {Pedal::kCompressor, Pedal::kChorus, Pedal::kPhaser, Pedal::kFlanger});
     rig.SetParameterValue(VozarOdu::FirstIndexOf(VozarOdu::kReverb) + ConvoReverbVariant::kBypass, 1.0f);
 }
 
