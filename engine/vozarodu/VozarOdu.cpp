@@ -156,8 +156,9 @@ std::size_t VozarOdu::SleepAfterFrames() const
 
 bool VozarOdu::ReverbsBusy()
 {
+    // No engine yet means one is being built: its result is taken over in a processed block.
     const auto busy = [](const dsp::ConvolutionReverb& reverb) {
-        return reverb.Next() != nullptr || reverb.Pending() != nullptr;
+        return reverb.Current() == nullptr || reverb.Next() != nullptr || reverb.Pending() != nullptr;
     };
     // Only the reverbs in use: a bypassed or unselected one takes its impulse over when it runs
     // again, after the parameter change that wakes the rack.
