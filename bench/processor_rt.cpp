@@ -4,9 +4,9 @@
 //
 // Voices: each held key sounds in both sample layers, so 8, 32 and 128 voices are 4, 16 and 64
 // keys spread over the keyboard, struck again every second (their release voices overlap the
-// next strike for a moment). "rig" 1 is a full rack (compressor, chorus, tape echo and plate
-// reverb pedals at half wet, the valve amplifier, the convolution reverb); 0 is the same rack
-// with the rig's own bypass engaged.
+// next strike for a moment); 0 voices is an idle instance, nothing played. "rig" 1 is a full
+// rack (compressor, chorus, tape echo and plate reverb pedals at half wet, the valve amplifier,
+// the convolution reverb); 0 is the same rack with the rig's own bypass engaged.
 //
 // rt_factor: seconds of audio rendered per second of wall time (above 1 is faster than real
 // time), counting the audio thread's CPU time (the sample engine's streaming threads work beside
@@ -186,8 +186,9 @@ void ProcessorRealTime(benchmark::State& state)
     if (!engine)
         return;
     const std::size_t blocksPerSecond = std::size_t(rate) / engine->BlockSize();
-    // Settle the rack's switches and the first strike.
-    Play(*engine, Strike(voices / 2, false), blocksPerSecond / 2);
+    // Settle the rack's switches and the first strike. Silence (no voice) is timed once every
+    // tail has decayed and the rack's hold (the tape echo's 16.5 s among it) has passed.
+    Play(*engine, Strike(voices / 2, false), voices == 0 ? 20 * blocksPerSecond : blocksPerSecond / 2);
 
     double audioSeconds = 0.0;
     for (auto _ : state)
@@ -244,6 +245,6 @@ void ProcessorMemory(benchmark::State& state)
 BENCHMARK(ProcessorMemory)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProcessorRealTime)
     ->ArgNames({"rate", "voices", "rig"})
-    ->ArgsProduct({{44100, 96000}, {8, 32, 128}, {1, 0}})
+    ->ArgsProduct({{44100, 96000}, {0, 8, 32, 128}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);

@@ -4,13 +4,16 @@
 //   drive, the modern bank's 1.8 s room at 30 % wet;
 // - worst: the heaviest types (distortion, analog phaser, plate reverb, tape echo), the valve
 //   combo, the modern bank's 6.8 s hall, with every block moving the input gain and the pedals'
-//   wet controls (their smoothing and the linked mix controls run each block).
+//   wet controls (their smoothing and the linked mix controls run each block);
+// - silence: the typical set-up fed silence once every tail has decayed (the rack sleeps), and
+//   the same with silence skipping off (what silence cost before).
 #include "ModuleBlockBuffers.h"
 #include "engine/vozarodu/VozarOdu.h"
 
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -64,7 +67,8 @@ bool WaitForReverb(VozarOdu& rig, bench::ModuleBlockBuffers& buffers)
     return false;
 }
 
-void Run(benchmark::State& state, const Pedal::Type (&pedals)[4], unsigned impulse, bool automate)
+void Run(benchmark::State& state, const Pedal::Type (&pedals)[4], unsigned impulse, bool automate,
+         int silence = -1)
 {
     _mm_setcsr(_mm_getcsr() | 0x8040); // denormals flushed, as the engine host does
     auto rig = std::make_unique<VozarOdu>();
@@ -75,6 +79,21 @@ void Run(benchmark::State& state, const Pedal::Type (&pedals)[4], unsigned impul
     {
         state.SkipWithError("impulse not loaded");
         return;
+    }
+    if (silence >= 0)
+    {
+        rig->SetSilenceSkipping(silence != 0);
+        for (unsigned c = 0; c < 2; ++c)
+            std::fill(const_cast<float*>(buffers.in[c]), const_cast<float*>(buffers.in[c]) + kBlock, 0.0f);
+        // Past every tail and the hold: 30 s of silence.
+        const int blocks = static_cast<int>(30.0f * kRates[state.range(0)] / static_cast<float>(kBlock));
+        for (int n = 0; n < blocks; ++n)
+            dsp::RunModuleBlock(*rig, buffers.context);
+        if (silence != 0 && !rig->IsAsleep())
+        {
+            state.SkipWithError("the rack did not fall asleep");
+            return;
+        }
     }
     std::function<void(int)> perBlock;
     if (automate)
@@ -104,7 +123,14 @@ void BM_RigWorst(benchmark::State& state)
     Run(state, pedals, 8, true);
 }
 
+void BM_RigSilence(benchmark::State& state)
+{
+    static const Pedal::Type pedals[4] = {Pedal::kCompressor, Pedal::kChorus, Pedal::kPhaser, Pedal::kDelay};
+    Run(state, pedals, 4, false, static_cast<int>(state.range(1)));
+}
+
 } // namespace
 
+BENCHMARK(BM_RigSilence)->ArgNames({"rate", "skip"})->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RigTypical)->ArgName("rate")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RigWorst)->ArgName("rate")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

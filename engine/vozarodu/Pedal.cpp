@@ -233,6 +233,23 @@ void Pedal::ConfigureAnalogDelay()
     delay.SetParamsChanged(true);
 }
 
+float Pedal::LongestEchoSeconds(uint64_t type)
+{
+    // The lines' capacities: the delay's 4 s (its right line 20 % longer for the stereo
+    // width), the bucket brigade's 1.5 s and its modulation, the tape loop's 16 s with one head.
+    switch (type)
+    {
+    case kDelay:
+        return 5.0f;
+    case kAnalogDelay:
+        return 2.0f;
+    case kSpaceEcho:
+        return 16.5f;
+    default:
+        return 0.0f; // the other types' memories are far shorter than the hold
+    }
+}
+
 bool Pedal::SetParameterNormalized(unsigned index, float value)
 {
     if (index == kModuleType && !(value >= 0.0f))

@@ -150,6 +150,9 @@ public:
     {
         return MemberOffset<T>();
     }
+    // The longest stretch of silence a type can leave between its input (or an echo) and the
+    // echo it still holds: what an owner that skips silent blocks must wait out.
+    static float LongestEchoSeconds(uint64_t type);
     double GetWetTarget() const { return mWet.Target(); }
     double GetWetCurrent() const { return mWet.CurrentExact(); }
 

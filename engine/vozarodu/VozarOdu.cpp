@@ -96,6 +96,8 @@ Pedal& VozarOdu::GetPedal(unsigned slot)
 
 void VozarOdu::SetSampleRate(unsigned maxBlockSize, float sampleRate)
 {
+    mSampleRate = sampleRate > 0.0f ? sampleRate : 44100.0f;
+    Wake();
     mMaxFrames = RoundUpToFour(maxBlockSize);
     // Each channel is preceded by its activity marker and stays 16-byte aligned.
     mChannelStride = static_cast<std::size_t>(mMaxFrames) + 4;
@@ -121,9 +123,84 @@ void VozarOdu::SetSampleRate(unsigned maxBlockSize, float sampleRate)
 
 void VozarOdu::Reset(bool)
 {
+    Wake();
+    mAsleep = false;
     mInputGain.JumpTo(DbToGain(OwnPlainValue(kInputGain)));
     mOutputGain.JumpTo(DbToGain(OwnPlainValue(kOutputGain)));
     mBypassMix.JumpTo(OwnPlainValue(kBypass) < 0.5f ? 1.0f : 0.0f);
+}
+
+bool VozarOdu::SetParameterNormalized(unsigned index, float value)
+{
+    if (!IsMeter(index))
+        Wake();
+    return Base::SetParameterNormalized(index, value);
+}
+
+bool VozarOdu::SetParameterValue(unsigned index, float plainValue)
+{
+    if (!IsMeter(index))
+        Wake();
+    return Base::SetParameterValue(index, plainValue);
+}
+
+std::size_t VozarOdu::SleepAfterFrames() const
+{
+    float echo = 0.0f;
+    echo = std::max(echo, Pedal::LongestEchoSeconds(Member<kPedal1>().GetCurrentAlternative()));
+    echo = std::max(echo, Pedal::LongestEchoSeconds(Member<kPedal2>().GetCurrentAlternative()));
+    echo = std::max(echo, Pedal::LongestEchoSeconds(Member<kPedal3>().GetCurrentAlternative()));
+    echo = std::max(echo, Pedal::LongestEchoSeconds(Member<kPedal4>().GetCurrentAlternative()));
+    return static_cast<std::size_t>((kSilenceHoldSeconds + echo) * mSampleRate);
+}
+
+bool VozarOdu::ReverbsBusy()
+{
+    // No engine yet means one is being built: its result is taken over in a processed block.
+    const auto busy = [](const dsp::ConvolutionReverb& reverb) {
+        return reverb.Current() == nullptr || reverb.Next() != nullptr || reverb.Pending() != nullptr;
+    };
+    // Only the reverbs in use: a bypassed or unselected one takes its impulse over when it runs
+    // again, after the parameter change that wakes the rack.
+    ConvoReverbVariant& reverb = GetReverb();
+    if (reverb.GetParameterNormalized(ConvoReverbVariant::kBypass) < 0.5f)
+    {
+        const uint64_t type = reverb.GetCurrentAlternative();
+        if (type == 0 && busy(reverb.Legacy().Reverb()))
+            return true;
+        if (type == 1 && busy(reverb.Modern().Reverb()))
+            return true;
+    }
+    return GetAmplifier().GetCurrentAlternative() == Amplifier::kTypeFenderTwin &&
+           busy(GetAmplifier().GetFenderTwin().SpringReverb());
+}
+
+// Decides whether this piece is skipped as silence; when it is, writes its output. The chain
+// holds the input after the input gain.
+bool VozarOdu::Sleep(const float* const* chain, float* const* out, unsigned outputChannels, unsigned frames)
+{
+    float peak = 0.0f;
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < frames; ++i)
+            peak = std::max(peak, std::fabs(chain[c][i]));
+    if (!(peak <= kSilenceLevel))
+    {
+        Wake();
+        return false;
+    }
+    // Only at rest: not while the rack's bypass fades, nor while a reverb takes over an impulse.
+    if (!mSkipSilence || mQuietFrames < SleepAfterFrames() || mBypassMix.mCurrent != 1.0f ||
+        mBypassMix.mTarget != 1.0f || ReverbsBusy())
+        return false;
+    // The processed signal is below the silence level: the output is silence.
+    for (unsigned c = 0; c < outputChannels; ++c)
+        std::fill(out[c], out[c] + frames, 0.0f);
+    if (!mAsleep)
+    {
+        for (unsigned meter = kInputVuLeft; meter <= kOutputVuRight; ++meter)
+            SetParameterValue(meter, kMeterFloorDb);
+    }
+    return true;
 }
 
 bool VozarOdu::UpdateParameters(const dsp::ModuleProcessContext&)
@@ -267,6 +344,9 @@ void VozarOdu::ProcessPiece(const dsp::ModuleProcessContext& context, unsigned o
     for (unsigned c = 0; c < 2; ++c)
         for (unsigned i = 0; i < frames; ++i)
             chain[c][i] = gain[i] * in[c][i];
+    mAsleep = Sleep(chain, out, outputChannels, frames);
+    if (mAsleep)
+        return;
 
     Meter(Member<kFollowerInputLeft>(), context, chain[0], frames, kInputVuLeft);
     if (outputChannels == 2)
@@ -287,6 +367,17 @@ void VozarOdu::ProcessPiece(const dsp::ModuleProcessContext& context, unsigned o
     mReverbInputs[1] = a[1];
     RunSlot(Member<kReverb>(), context, mReverbInputs.data(), static_cast<unsigned>(mReverbInputs.size()), chain,
             frames);
+
+    // The chain's output before the output gain: a tail still above the silence level keeps
+    // the rack awake.
+    float tail = 0.0f;
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < frames; ++i)
+            tail = std::max(tail, std::fabs(chain[c][i]));
+    if (tail <= kSilenceLevel)
+        mQuietFrames += frames;
+    else
+        Wake();
 
     FillGain(mOutputGain, gain, frames);
     for (unsigned c = 0; c < 2; ++c)

@@ -70,12 +70,22 @@ public:
     static constexpr float kMeterFloorDb = -60.0f;
     static constexpr float kGainSmoothingSeconds = 0.05f;
     static constexpr float kBypassFadeSeconds = 0.05f;
+    // Silence skipping: once the input and the chain's output have stayed at or below this
+    // level (-120 dBFS) for the hold time (plus the longest echo gap of the pedals' types), the
+    // rack stops running its slots and outputs silence until the input rises above it, a
+    // parameter changes or the rack is reset. The slots keep their states while asleep, so
+    // waking continues them where they stopped.
+    static constexpr float kSilenceLevel = 1e-6f;
+    static constexpr float kSilenceHoldSeconds = 1.0f;
 
     VozarOdu();
     ~VozarOdu() override;
 
     void SetSampleRate(unsigned maxBlockSize, float sampleRate) override;
     void Reset(bool hard) override;
+    // A parameter write other than the rack's own meters wakes a sleeping rack.
+    bool SetParameterNormalized(unsigned index, float value) override;
+    bool SetParameterValue(unsigned index, float plainValue) override;
     bool UpdateParameters(const dsp::ModuleProcessContext& context) override;
     bool Process(const dsp::ModuleProcessContext& context) override;
 
@@ -88,6 +98,10 @@ public:
     // The share of the processed signal in the output (1 active, 0 bypassed).
     float GetBypassMix() const { return mBypassMix.mCurrent; }
     float GetBypassMixTarget() const { return mBypassMix.mTarget; }
+    // Silence skipping is on by default; off, every block runs every slot.
+    void SetSilenceSkipping(bool on) { mSkipSilence = on; }
+    // Whether the last block was skipped as silence.
+    bool IsAsleep() const { return mAsleep; }
 
 private:
     static constexpr std::array<unsigned, kChildCount> kFirstIndices = {
@@ -97,6 +111,14 @@ private:
     float OwnPlainValue(unsigned index) { return GetAdditionalParam(index - kMemberParamCount).GetPlainValue(); }
     bool OwnChanged(unsigned index) const { return IsAdditionalParamChanged(index - kMemberParamCount); }
     void RearmSlots();
+    void Wake() { mQuietFrames = 0; }
+    static bool IsMeter(unsigned index) { return index >= kInputVuLeft && index <= kOutputVuRight; }
+    // Frames of silence after which the rack may sleep: the hold plus the longest gap the
+    // pedals' types can leave between an echo and the next one.
+    std::size_t SleepAfterFrames() const;
+    // Whether a reverb still has an impulse to take over (it needs blocks to do so).
+    bool ReverbsBusy();
+    bool Sleep(const float* const* chain, float* const* out, unsigned outputChannels, unsigned frames);
     void ProcessPiece(const dsp::ModuleProcessContext& context, unsigned offset, unsigned frames);
     void RunSlot(dsp::Module& slot, const dsp::ModuleProcessContext& context, const float* const* inputs,
                  unsigned inputCount, float* const* outputs, unsigned frames);
@@ -108,6 +130,10 @@ private:
     float* mWorkData = nullptr;
     std::size_t mChannelStride = 0;
     unsigned mMaxFrames = 0;
+    float mSampleRate = 44100.0f;
+    std::size_t mQuietFrames = 0;
+    bool mSkipSilence = true;
+    bool mAsleep = false;
 
     dsp::SmootherLPF mInputGain;
     dsp::SmootherLPF mOutputGain;

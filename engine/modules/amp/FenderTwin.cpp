@@ -372,6 +372,7 @@ void FenderTwin::Reset(bool hard)
     c.onAxis.JumpTo(Switch(GetParameterValue(kOnAxis)));
     mSpringReverb.Reset(hard);
     mSpringReverb.SetFirstBlock(true);
+    mTankStopped = false;
     if (hard)
         mSpringReverb.SetParamsChanged(true);
     if (mScratchFrames != 0)
@@ -651,7 +652,20 @@ bool FenderTwin::Process(const ModuleProcessContext& context)
     // The tank answers last block's send: the return lags by one block. The warm-up leaves it
     // out: the tank passes no DC, so it has no part in the settled circuit, and it is reset
     // right after anyway.
-    if (!mWarmingUp)
+    // With the reverb pot at 0 the return is grounded (its coefficients in the mixer are 0), so
+    // the tank is not run: the output is the same. It restarts from a cleared state when the
+    // pot leaves 0, rather than replaying what it held when it stopped. A tank that still
+    // takes over its impulse keeps running until it has.
+    const bool tankSettled =
+        mSpringReverb.Current() != nullptr && mSpringReverb.Next() == nullptr && mSpringReverb.Pending() == nullptr;
+    const bool tankSilent = c.mixLevel == 0.0f && tankSettled;
+    if (!mWarmingUp && !tankSilent && mTankStopped)
+    {
+        mSpringReverb.Reset(false);
+        mSpringReverb.SetFirstBlock(true);
+    }
+    mTankStopped = tankSilent;
+    if (!mWarmingUp && !tankSilent)
     {
         ModuleProcessContext reverbContext = context;
         const float* loopIn[2] = {loop[0], loop[1]};

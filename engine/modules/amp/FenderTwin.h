@@ -70,6 +70,7 @@ private:
     std::size_t mScratchFrames = 0;
     float mPreviousGain = 0.0f; // output gain at the end of the last block, for a per-sample ramp
     bool mWarmingUp = false;
+    bool mTankStopped = false; // the tank was skipped last block (reverb pot at 0)
     unsigned mWarmUpCount = 0;
     ConvolutionReverb mSpringReverb;
 };

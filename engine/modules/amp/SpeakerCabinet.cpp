@@ -151,15 +151,20 @@ void SpeakerCabinet::UpdateCrossfade(float onAxis)
         ch.read0 = (ch.write + mLineLength - mReadOffset) % mLineLength;
         ch.read1 = ch.read0 + 1 == mLineLength ? 0 : ch.read0 + 1;
         // A path that is not running starts again from silence when it comes back.
+        // (Once per block: a line already clear is not cleared again.)
+        const auto clear = [](Fir& fir) {
+            if (fir.used)
+                fir = Fir{};
+        };
         if (x == 0.0f)
         {
-            ch.fir[1] = Fir{};
+            clear(ch.fir[1]);
             ch.on2a = ch.on2b = PeakingState{};
         }
         else if (x == 1.0f)
         {
-            ch.fir[0] = Fir{};
-            ch.fir[2] = Fir{};
+            clear(ch.fir[0]);
+            clear(ch.fir[2]);
             ch.off1a = ch.off1b = ch.off2a = ch.off2b = PeakingState{};
         }
     }
@@ -168,29 +173,20 @@ void SpeakerCabinet::UpdateCrossfade(float onAxis)
 float SpeakerCabinet::RunFir(unsigned kernel, Fir& fir, float x) const
 {
     // Linear phase, delay N: the newest input pairs with the oldest (tap N), the centre tap is
-    // alone; the line holds the last 2 N inputs, oldest at `pos`.
+    // alone; w holds the last 2 N inputs, oldest first.
     const unsigned n = mOrder[kernel];
     const unsigned length = 2 * n;
     const float* k = mKernel[kernel].data();
-    const float* line = fir.line.data();
     const unsigned pos = fir.pos;
-    float sum = k[n] * (x + line[pos]);
+    const float* w = fir.line.data() + pos;
+    float sum = k[n] * (x + w[0]);
     for (unsigned m = 1; m < n; ++m)
-    {
-        unsigned up = pos + n + m;
-        if (up >= length)
-            up -= length;
-        unsigned down = pos + n - m;
-        if (down >= length)
-            down -= length;
-        sum += k[m] * (line[up] + line[down]);
-    }
-    unsigned centre = pos + n;
-    if (centre >= length)
-        centre -= length;
-    sum += k[0] * line[centre];
+        sum += k[m] * (w[n + m] + w[n - m]);
+    sum += k[0] * w[n];
     fir.line[pos] = x;
+    fir.line[pos + length] = x;
     fir.pos = pos + 1 == length ? 0 : pos + 1;
+    fir.used = true;
     return sum;
 }
 

@@ -63,10 +63,13 @@ public:
     float CabinetTick(unsigned c, float y);
 
 private:
+    // The line is kept twice over (every input written at pos and pos + 2 N), so the last 2 N
+    // inputs always lie in one run from `pos` and the taps need no wrapping.
     struct Fir
     {
-        std::array<float, kMaxFirLine> line{};
+        std::array<float, 2 * kMaxFirLine> line{};
         unsigned pos = 0;
+        bool used = false; // written since the last clear
     };
     float RunFir(unsigned kernel, Fir& fir, float x) const;
 

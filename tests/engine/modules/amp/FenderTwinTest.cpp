@@ -381,6 +381,38 @@ TEST(FenderTwin, StableUnderRandomAutomation)
 
 // The audio path allocates nothing: blocks, parameter changes and resets (which restore the
 // settled circuit) with the reverb's workers on, as in real time.
+// With the reverb pot at 0 the tank is not run (its return is grounded); when the pot comes up
+// the tank starts from silence: what was sent while the pot was down does not ring out. Against
+// an amplifier whose pot stays down, raising it after a burst changes the output by no more
+// than -60 dB of the burst (a tank that kept ringing is heard at about -15 dB).
+TEST(FenderTwin, RaisingTheReverbPotStartsTheTankFromSilence)
+{
+    const std::size_t burst = 8820;
+    auto input = Signals::Sine(burst + 22050, 330.0, 44100.0, 0.3);
+    std::fill(input.begin() + static_cast<long>(burst), input.end(), 0.0f);
+    const std::vector<float> silence(88200, 0.0f);
+
+    Amp raised(kClean);
+    Amp down(kClean);
+    const auto played = raised.Run(input);
+    down.Run(input);
+    raised.twin.SetParameterNormalized(FenderTwin::kReverbLevel, 1.0f);
+    const auto after = raised.Run(silence);
+    const auto reference = down.Run(silence);
+    float difference = 0.0f;
+    for (std::size_t n = 0; n < after.size(); ++n)
+        difference = std::max(difference, std::fabs(after[n] - reference[n]));
+    EXPECT_LT(difference, 1e-3f * Peak(played));
+
+    // Once the pot is up, the tank plays what it is sent.
+    const auto wet = raised.Run(input);
+    const auto dry = down.Run(input);
+    float reverb = 0.0f;
+    for (std::size_t n = burst; n < wet.size(); ++n)
+        reverb = std::max(reverb, std::fabs(wet[n] - dry[n]));
+    EXPECT_GT(reverb, 1e-2f * Peak(played));
+}
+
 TEST(FenderTwin, NoAllocationOnTheAudioPath)
 {
     Amp amp(With(kClean, {{FenderTwin::kReverbLevel, 0.5f}, {FenderTwin::kIntensity, 0.7f}}), 128);
