@@ -60,7 +60,7 @@ TEST_P(GeneratedInstrument, EverySampleExistsAndEachVelocityLayerCoversTheKeyboa
             for (int k = std::stoi(m[2]); k <= std::stoi(m[3]); ++k)
                 ++coverage[group][k];
     }
-    EXPECT_EQ(coverage.size(), light ? 1u : std::size_t(SampleSet::kLayerCount));
+    EXPECT_EQ(coverage.size(), std::size_t(SampleSet::kLayerCount));
     for (const auto& [g, keys] : coverage)
         for (int k = SampleSet::kLowestKey; k <= SampleSet::kHighestKey; ++k)
             EXPECT_EQ(keys.count(k) ? keys.at(k) : 0, 1) << g << " key " << k;
