@@ -44,6 +44,9 @@ public:
         context.mInputCount = 2;
         context.mOutputCount = 2;
         context.mFrameCount = kBlock;
+        // Offline, the reverbs convolve every block in place: the two racks compared sample by
+        // sample then never differ by which worker happened to be late on a busy machine.
+        context.mOffline = 1;
         Quorvel::test::FlushDenormals flush;
         dsp::RunModuleBlock(mRig, context);
         if (mRecord)
