@@ -18,6 +18,8 @@ std::size_t PowerOfTwoBelow(std::size_t n)
     return p;
 }
 
+} // namespace
+
 void Fft(std::vector<std::complex<double>>& a)
 {
     const std::size_t n = a.size();
@@ -44,7 +46,6 @@ void Fft(std::vector<std::complex<double>>& a)
             }
     }
 }
-} // namespace
 
 Spectrum::Spectrum(const float* samples, std::size_t length, double sampleRate) : mSampleRate(sampleRate)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <complex>
 #include <vector>
 
 namespace Quorvel::test {
@@ -51,6 +52,9 @@ private:
     double mRms = 0.0;
     std::vector<double> mPower; // |X_k|^2 for k in [0, N/2]
 };
+
+// In-place radix-2 FFT (the size must be a power of two).
+void Fft(std::vector<std::complex<double>>& data);
 
 // Plain measures of time signals.
 double Rms(const float* samples, std::size_t length);

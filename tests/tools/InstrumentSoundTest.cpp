@@ -7,6 +7,8 @@
 #include "tools/samplegen/PianoVoiceModel.h"
 #include "tools/samplegen/SfzWriter.h"
 
+#include "support/SpectrumAnalysis.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,32 +38,6 @@ constexpr double kPi = 3.14159265358979323846;
 double NoteFrequency(int note)
 {
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
-}
-
-// In-place radix-2 FFT (size a power of two).
-void Fft(std::vector<std::complex<double>>& x)
-{
-    const std::size_t n = x.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2.0 * kPi / double(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1.0;
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> a = x[i + k], b = x[i + k + len / 2] * wk;
-                x[i + k] = a + b;
-                x[i + k + len / 2] = a - b;
-                wk *= w;
-            }
-        }
-    }
 }
 
 double AWeightingGain(double f)
@@ -95,7 +71,7 @@ Measure MeasureSpan(const std::vector<float>& x, std::size_t start, std::size_t 
         bins[i] = x[start + i] * w;
         windowPower += w * w;
     }
-    Fft(bins);
+    Quorvel::test::Fft(bins);
     double weighted = 0.0, magnitudes = 0.0, power = 0.0, strongest = 0.0;
     for (std::size_t k = 1; k < n / 2; ++k)
         strongest = std::max(strongest, std::abs(bins[k]));
