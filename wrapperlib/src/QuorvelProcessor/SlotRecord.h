@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace Quorvel::WrapperLib {
+
+// The controller's record of one instrument slot. The controller keeps two groups of three: the
+// live group, which the audio thread reads, and a staging group that the asynchronous preset loader
+// fills on its own thread before the slots are exchanged.
+//
+// The fields below carry the fade and engine-swap hand-shake between the message thread and the
+// audio thread; the controller's own settings of the slot follow them.
+struct SlotRecord
+{
+    // Fade states.
+    static constexpr int kFadeNormal = 0;
+    static constexpr int kFadeRequested = 1;
+    static constexpr int kFading = 2;
+    static constexpr int kFadedOut = 3;
+    // Swap states.
+    static constexpr int kSwapIdle = 0;
+    static constexpr int kSwapRequested = 1;
+    static constexpr int kSwapped = 2;
+    static constexpr int kSwapFinished = 3;
+
+    // Instrument whose parameter descriptions the slot uses; 0 = empty slot.
+    std::int32_t instrumentId = 0;
+    // The slot takes part in an all-slots engine swap.
+    std::uint8_t swapWanted = 0;
+    std::atomic<int> fadeState{kFadeNormal};
+    std::atomic<int> swapState{kSwapIdle};
+    std::int32_t previousEngineId = 0;
+    std::int32_t currentEngineId = 0;
+    std::int32_t requestedEngineId = 0;
+};
+
+} // namespace Quorvel::WrapperLib
