@@ -25,6 +25,15 @@ public:
     virtual void UpdateSmartFilledControllers(bool refresh) = 0;
     virtual void OnPresetSaved(const PresetData& preset, const std::string& path) = 0;
     virtual void RefreshPresetList(bool option) = 0;
+
+    // Told before a preset is saved and after one was loaded; nothing by default.
+    virtual void OnPresetAboutToBeSaved(const PresetData& /*preset*/) {}
+    virtual void OnPresetLoaded(const PresetData& /*preset*/) {}
+    // The preset database file; its folder keeps the temporary presets. Empty when there is none.
+    virtual std::string GetDatabasePath() const { return {}; }
+    // The file of the entry the current playlist has selected (where a playlist preset is saved);
+    // empty when no valid entry is selected.
+    virtual std::string GetSelectedPlaylistEntryPath() const { return {}; }
 };
 
 } // namespace Quorvel::JuceQuorvelLib

@@ -1,13 +1,14 @@
 #include "jucequorvellib/src/Preset/IPresetManager.h"
 
 #include "jucequorvellib/src/Preset/InstrumentRegistry.h"
+#include "jucequorvellib/src/Preset/InstrumentVariations.h"
+#include "jucequorvellib/src/Preset/NameValidity.h"
 #include "jucequorvellib/src/Preset/PresetDataToString.h"
 #include "jucequorvellib/src/Preset/PresetFiles.h"
 #include "jucequorvellib/src/Preset/PresetLog.h"
 #include "jucequorvellib/src/Preset/PresetSlots.h"
 
 #include "basictools/CException.h"
-#include "basictools/Resources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,12 +27,21 @@ void ManagerLog(int level, int line, const char* function, const Parts&... parts
     CLog::Instance()->LogWithLocation(PresetLog::kCategory, level, "IPresetManager", line, function, parts...);
 }
 
-std::string ParentFolder(std::string folder)
+// <folder>/tmp[/<pack>]/<name> for a temporary copy; false (logged) for names that would leave it.
+bool BuildTmpPresetPath(const std::string& folder, const PresetDataId& record, bool withPack,
+                        std::filesystem::path& path)
 {
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    const auto slash = folder.rfind('/');
-    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    if (!IsPlainFileName(record.mName) || (withPack && !IsPlainFileName(record.mPackName)))
+    {
+        ManagerLog(kError, __LINE__, "BuildTmpPresetPath", "can not save a temporary copy of ",
+                   PresetDataToString(record));
+        return false;
+    }
+    path = std::filesystem::path(folder) / "tmp";
+    if (withPack)
+        path /= record.mPackName;
+    path /= record.mName;
+    return true;
 }
 
 } // namespace
@@ -47,7 +57,11 @@ IPresetManager::IListener::~IListener() { mManager.mListeners.erase(this); }
 
 IPresetManager::IPresetManager(std::unique_ptr<PresetLoader> loader) : mLoader(std::move(loader)) {}
 
-IPresetManager::~IPresetManager() = default;
+IPresetManager::~IPresetManager()
+{
+    if (mMessagePoster != nullptr)
+        mMessagePoster->OnManagerDestroyed();
+}
 
 void IPresetManager::PostPresetMessage(int kind)
 {
@@ -267,6 +281,8 @@ bool IPresetManager::LoadPreset(PresetData& preset, const PresetLoader::PresetTo
         !mLoader->LoadPreset(preset, request.mSlot, wrapper, IsLoadingInBackground(), request.mOption))
         return false;
     SetCurrentPreset(preset, request.mPath, request.mSlot);
+    if (mBrowserController)
+        mBrowserController->OnPresetLoaded(preset);
     return true;
 }
 
@@ -311,6 +327,8 @@ bool IPresetManager::SaveCurrentPresetToFile(const PresetData& identitySource, u
     wrapper.PrepareParameterRead();
     PresetData preset = BuildPresetFromParameters(wrapper, slot, 0);
     preset.mId = identitySource.mId;
+    if (mBrowserController)
+        mBrowserController->OnPresetAboutToBeSaved(preset);
     if (!IsFactoryEditingEnabled())
         preset.mId.mArtist.clear();
     preset.mSlotIds = identitySource.mSlotIds;
@@ -338,14 +356,29 @@ std::pair<std::string, bool> IPresetManager::SavePresetFileAndUpdatePresetList(c
     copy.mId.mIsFactory = IsFactoryEditingEnabled();
     if (slot != 0)
         ConvertPlexaroSlotToPluginSingle(copy, slot, false);
+    AssignVariationIndex(copy);
     FillSlotInstrumentInfo(copy);
     if (!keepVersions)
         RefreshInstrumentVersions(GetPresetParamWrapper(), copy);
 
-    const std::filesystem::path folder =
-        std::filesystem::path(mPresetsRoot) / GetInstrumentName(copy.mId.mInstrumentId, true);
-    const std::filesystem::path path = PresetData::BuildPresetPath(copy.mId, folder, copy.mId.mIsFactory);
-    if (copy.mId.mName.empty() || copy.mId.mPackName.empty() || !WritePresetFile(path, copy))
+    std::string path;
+    bool saved = false;
+    if (copy.mId.mPlaylistPreset != 0)
+    {
+        // A preset kept in a playlist is saved over the playlist's selected entry.
+        if (mBrowserController)
+            path = mBrowserController->GetSelectedPlaylistEntryPath();
+        saved = SaveToFileFromFullPath(copy, path);
+    }
+    else
+    {
+        const std::filesystem::path folder =
+            std::filesystem::path(mPresetsRoot) / GetInstrumentName(copy.mId.mInstrumentId, true);
+        saved = SaveToFile(copy, folder);
+        if (saved)
+            path = PresetData::BuildPresetPath(copy.mId, folder, copy.mId.mIsFactory).string();
+    }
+    if (!saved)
     {
         ManagerLog(kError, __LINE__, "SavePresetFileAndUpdatePresetList", "could not save to file ",
                    PresetDataToString(copy.mId));
@@ -354,7 +387,7 @@ std::pair<std::string, bool> IPresetManager::SavePresetFileAndUpdatePresetList(c
     }
     if (mBrowserController)
     {
-        mBrowserController->OnPresetSaved(copy, path.string());
+        mBrowserController->OnPresetSaved(copy, path);
         if (!mRefreshSuppressed)
         {
             mBrowserController->UpdateSmartFilledControllers(true);
@@ -362,13 +395,15 @@ std::pair<std::string, bool> IPresetManager::SavePresetFileAndUpdatePresetList(c
         }
     }
     mRefreshSuppressed = false;
-    return {path.string(), true};
+    return {path, true};
 }
 
 bool IPresetManager::SaveCurrentStateToTmp(std::string& outPath)
 {
     PresetData preset = BuildPresetFromParameters(GetPresetParamWrapper(), 0, 0);
-    const std::filesystem::path path = std::filesystem::path(GetPresetFolder()) / "tmp" / preset.mId.mName;
+    std::filesystem::path path;
+    if (!BuildTmpPresetPath(GetPresetFolder(), preset.mId, false, path))
+        return false;
     std::filesystem::create_directories(path.parent_path());
     outPath = path.string();
     return WritePresetFile(path, preset);
@@ -378,7 +413,9 @@ bool IPresetManager::SaveSlotStateToTmp(std::string& outPath, unsigned slot)
 {
     PresetData preset = BuildPresetFromParameters(GetPresetParamWrapper(), slot, 0);
     ConvertPlexaroSlotToPluginSingle(preset, slot, false);
-    const std::filesystem::path path = std::filesystem::path(GetPresetFolder()) / "tmp" / preset.mId.mName;
+    std::filesystem::path path;
+    if (!BuildTmpPresetPath(GetPresetFolder(), preset.mId, false, path))
+        return false;
     std::filesystem::create_directories(path.parent_path());
     outPath = path.string();
     return WritePresetFile(path, preset);
@@ -395,15 +432,45 @@ bool IPresetManager::ExtractSlotToTmp(std::string& outPath, unsigned slot, const
 
 bool IPresetManager::SavePresetToTmp(std::string& outPath, const PresetData& preset)
 {
-    const std::filesystem::path path =
-        std::filesystem::path(GetPresetFolder()) / "tmp" / preset.mId.mPackName / preset.mId.mName;
+    std::filesystem::path path;
+    if (!BuildTmpPresetPath(GetPresetFolder(), preset.mId, true, path))
+        return false;
     std::filesystem::create_directories(path.parent_path());
     outPath = path.string();
     PresetData copy = preset;
     return WritePresetFile(path, copy);
 }
 
-std::string IPresetManager::GetPresetFolder() const { return GetPresetsFolder(); }
+std::string IPresetManager::GetPresetFolder() const
+{
+    if (mBrowserController)
+    {
+        const std::string database = mBrowserController->GetDatabasePath();
+        if (!database.empty())
+            return std::filesystem::path(database).parent_path().string();
+    }
+    return GetPresetsFolder();
+}
+
+void IPresetManager::WrapCurrentPresetInHost(const PresetDataId& identity, unsigned hostId)
+{
+    PresetDataId& id = mCurrentPreset.mId;
+    id = identity;
+    if (!IsMultiSlotHost(hostId))
+        return;
+    const uint32_t previous = id.mInstrumentId;
+    if (!IsMultiSlotHost(previous))
+        id.mMode = PresetDataId::eMode_Single;
+    id.mInstrumentPart1 = previous;
+    id.mInstVersionPart1 = id.mVersion;
+    id.mInstrumentId = hostId;
+    id.mVersion = id.mPlexaroVersionLast;
+    if (id.mMode != PresetDataId::eMode_Single)
+        return;
+    mCurrentPreset.mSlotIds = {identity, PresetDataId()};
+    // Every slot record has its part list, as a preset made current has.
+    mCurrentPreset.mNestedSlotIds.resize(mCurrentPreset.mSlotIds.size());
+}
 
 // ---- bundles -----------------------------------------------------------------------------------------
 
@@ -457,7 +524,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool
     try
     {
         const std::filesystem::path waiting = mBundleFolders.mPackImages / kBankImageKey;
-        if (std::filesystem::exists(waiting))
+        if (IsPlainFileName(bank) && std::filesystem::exists(waiting))
             std::filesystem::rename(waiting, mBundleFolders.mPackImages / (bank + ".png"));
     }
     catch (const std::exception& e)
@@ -488,43 +555,53 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, bool
 
 // ---- free functions -----------------------------------------------------------------------------------
 
-std::string GetPresetsFolder()
+bool SaveToFile(PresetData& preset, const std::filesystem::path& folder)
 {
-    Resources& resources = *Resources::Instance();
-    const std::string candidate = ParentFolder(resources.GetResourcesFolder()) + "/preset";
-    std::string folder = candidate;
-    std::error_code error;
-    if (!std::filesystem::is_directory(candidate, error))
+    const PresetDataId& id = preset.mId;
+    if (id.mName.empty() || id.mPackName.empty())
     {
-        const std::string shared = resources.GetProgramDataFolder() + "/Quorvel/Presets";
-        if (std::filesystem::is_directory(shared, error))
-            folder = shared;
-        else
-            std::filesystem::create_directories(candidate, error);
+        PRESET_LOG_LOCATED(kError, "SaveToFile", "can not save a preset that has no pack nor preset name : ",
+                           PresetDataToString(id));
+        return false;
     }
-    CLog::Instance()->Log("description", kInfo, "[CONF] Presets located on ", folder);
-    return folder;
+    // Names come from files and hosts too: one that holds a separator would write outside its bank.
+    if (!IsPlainFileName(id.mName) || !IsPlainFileName(id.mPackName))
+    {
+        PRESET_LOG_LOCATED(kError, "SaveToFile", "can not save a preset whose pack or name is not a file name : ",
+                           PresetDataToString(id));
+        return false;
+    }
+    return WritePresetFile(PresetData::BuildPresetPath(id, folder, id.mIsFactory), preset);
 }
 
-SaveCheckResult ValidatePresetForSave(const IPresetManager& manager, const PresetDataId& record)
+bool SaveToFileFromFullPath(PresetData& preset, const std::string& path)
 {
-    if (record.mName.empty())
-        return {false, "Missing information", "Preset's name is mandatory"};
-    if (record.mSoundDesigner.empty())
-        return {false, "Missing information", "Author's name is mandatory"};
-    if (record.mPackName.empty())
-        return {false, "Missing information", "Bank's name is mandatory"};
-    if (record.mType.empty())
-        return {false, "Missing information", "Type's name is mandatory"};
-    if (!manager.IsFactoryEditingEnabled())
+    if (preset.mId.mName.empty() || preset.mId.mPackName.empty())
     {
-        std::string lower = record.mPackName;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == "factory")
-            return {false, "Reserved bank name", record.mPackName + " is a reserved bank name"};
+        PRESET_LOG_LOCATED(kError, "SaveToFileFromFullPath", "can not save a preset that has no pack nor preset name : ",
+                           PresetDataToString(preset.mId));
+        return false;
     }
-    return {};
+    if (path.empty())
+    {
+        PRESET_LOG_LOCATED(kError, "SaveToFileFromFullPath", "can not save a preset with an empty path");
+        return false;
+    }
+    return WritePresetFile(path, preset);
+}
+
+void AssignVariationIndex(PresetData& preset)
+{
+    PresetDataId& id = preset.mId;
+    id.mVariationIdx = 0;
+    if (const InstrumentVariations* variations = FindInstrumentVariations(static_cast<int>(id.mInstrumentId)))
+    {
+        const auto value = preset.mParameters.find(variations->paramName);
+        if (value != preset.mParameters.end())
+            id.mVariationIdx = VariationIndexFromValue(value->second, variations->variationNames.size());
+    }
+    if (id.mInstrumentId == 7)
+        id.mMode = id.mVariationIdx != 0 ? PresetDataId::eMode_Multi : PresetDataId::eMode_Single;
 }
 
 std::string StripNumericSuffix(const std::string& text)

@@ -11,6 +11,8 @@
 
 #include "jucequorvellib/src/Preset/IPresetBrowserController.h"
 #include "jucequorvellib/src/Preset/IPresetParamWrapper.h"
+#include "jucequorvellib/src/Preset/IUndoSystem.h"
+#include "jucequorvellib/src/Preset/PresetFolders.h"
 #include "jucequorvellib/src/Preset/PresetBundle.h"
 #include "jucequorvellib/src/Preset/PresetData.h"
 #include "jucequorvellib/src/Preset/PresetLoader.h"
@@ -24,7 +26,7 @@
 
 namespace Quorvel::JuceQuorvelLib {
 
-class IUndoSystem;
+struct ValidationIssueList;
 
 struct SaveCheckResult
 {
@@ -67,6 +69,8 @@ public:
     public:
         virtual ~IMessagePoster() = default;
         virtual void Post(int kind) = 0;
+        // The manager is going away: nothing may reach it any more.
+        virtual void OnManagerDestroyed() {}
     };
 
     // Takes over the loader; it may be null (RequestPresetLoad then fails).
@@ -160,6 +164,17 @@ public:
     // The browser's folder when there is a browser, else GetPresetsFolder.
     std::string GetPresetFolder() const;
     void SetRefreshSuppressed(bool suppressed) { mRefreshSuppressed = suppressed; }
+    bool IsRefreshSuppressed() const { return mRefreshSuppressed; }
+    // Raised by preset widgets while they make the browser rebuild its list.
+    void SetRefreshInProgress(bool inProgress) { mRefreshInProgress = inProgress; }
+    bool IsRefreshInProgress() const { return mRefreshInProgress; }
+    // Raised by the plug-in while it applies an undo or redo of a preset change.
+    void SetUndoInProgress(bool inProgress) { mUndoInProgress = inProgress; }
+    bool IsUndoInProgress() const { return mUndoInProgress; }
+
+    // Makes the current preset a preset of the multi-slot host hostId holding identity as its
+    // first part; for any other host only the identity is taken over.
+    void WrapCurrentPresetInHost(const PresetDataId& identity, unsigned hostId);
 
     PresetData BuildPresetFromParameters(IPresetParamWrapper& wrapper, unsigned slot, int flag) const;
     static void RefreshInstrumentVersions(IPresetParamWrapper& wrapper, PresetData& preset);
@@ -204,13 +219,29 @@ protected:
     unsigned mEditedSlot = 0;
     int mEditedPart = -1;
     bool mManagerFlag = false;
+    bool mUndoInProgress = false;
     BundleFolders mBundleFolders;
 };
 
-// <resources parent>/preset when it exists (data/preset in a working copy), else
-// <program data>/Quorvel/Presets when that exists, else the first, created.
-std::string GetPresetsFolder();
+// The checks of the save dialog, first failure first: missing names and type, the reserved bank
+// name (unless factory editing), then the name rules for the bank and the preset.
 SaveCheckResult ValidatePresetForSave(const IPresetManager& manager, const PresetDataId& record);
+// Adds the sound-design issues of a preset's name (length, name rules, characters) and of the
+// name of its file on disk.
+void CheckPresetNameRules(const PresetData& preset, ValidationIssueList& issues, const std::string& diskName,
+                          bool checkLength);
+bool DoesPresetFileExist(const IPresetManager& manager, const PresetDataId& record);
+// False for instrument 0 and for a preset that needs a newer (major, minor) version of an
+// installed instrument than the wrapper reports; an instrument that is not installed passes.
+bool IsPresetVersionSupported(const IPresetManager& manager, const PresetData& preset, unsigned instrumentId);
+// Writes the preset at <folder>/<Factory or User>/<pack>/<name>; false (logged) without a pack or
+// a name, or with one that is not a plain file name.
+bool SaveToFile(PresetData& preset, const std::filesystem::path& folder);
+// Writes the preset at path; false (logged) without a pack or a name, or an empty path.
+bool SaveToFileFromFullPath(PresetData& preset, const std::string& path);
+// The variation index a save stores: the variation parameter's value scaled to the instrument's
+// variation list (0 without one); instrument 7 is a multi exactly when it is not the first.
+void AssignVariationIndex(PresetData& preset);
 // "Piano_12" gives "Piano"; "Piano_" and "Piano_1a" stay as they are.
 std::string StripNumericSuffix(const std::string& text);
 // The preset of a browser item, read with the fix-up; nothing without a browser or a file.

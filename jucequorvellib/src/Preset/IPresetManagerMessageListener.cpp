@@ -2,12 +2,16 @@
 
 namespace Quorvel::JuceQuorvelLib {
 
-IPresetManagerMessageListener::IPresetManagerMessageListener(IPresetManager& manager) : mManager(manager)
+IPresetManagerMessageListener::IPresetManagerMessageListener(IPresetManager& manager) : mManager(&manager)
 {
-    mManager.SetMessagePoster(this);
+    mManager->SetMessagePoster(this);
 }
 
-IPresetManagerMessageListener::~IPresetManagerMessageListener() { mManager.SetMessagePoster(nullptr); }
+IPresetManagerMessageListener::~IPresetManagerMessageListener()
+{
+    if (mManager != nullptr)
+        mManager->SetMessagePoster(nullptr);
+}
 
 void IPresetManagerMessageListener::Post(int kind)
 {
@@ -22,8 +26,9 @@ void IPresetManagerMessageListener::Post(int kind)
 
 void IPresetManagerMessageListener::handleMessage(const juce::Message& message)
 {
-    if (const auto* preset = dynamic_cast<const Message*>(&message))
-        mManager.DeliverPresetMessage(preset->mKind);
+    const auto* preset = dynamic_cast<const Message*>(&message);
+    if (preset != nullptr && mManager != nullptr)
+        mManager->DeliverPresetMessage(preset->mKind);
 }
 
 } // namespace Quorvel::JuceQuorvelLib

@@ -25,10 +25,12 @@ public:
     ~IPresetManagerMessageListener() override;
 
     void Post(int kind) override;
+    void OnManagerDestroyed() override { mManager = nullptr; }
     void handleMessage(const juce::Message& message) override;
 
 private:
-    IPresetManager& mManager;
+    // Null once the manager is gone: messages still queued for it are then dropped.
+    IPresetManager* mManager;
 };
 
 } // namespace Quorvel::JuceQuorvelLib

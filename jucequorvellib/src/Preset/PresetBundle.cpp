@@ -2,6 +2,7 @@
 
 #include "jucequorvellib/src/Preset/InstrumentRegistry.h"
 #include "jucequorvellib/src/Preset/LegacyTaxonomy.h"
+#include "jucequorvellib/src/Preset/NameValidity.h"
 #include "jucequorvellib/src/Preset/PresetArchive.h"
 #include "jucequorvellib/src/Preset/PresetFiles.h"
 #include "jucequorvellib/src/Preset/PresetLog.h"
@@ -41,13 +42,6 @@ std::string Trim(const std::string& text)
     while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])) != 0)
         --end;
     return text.substr(begin, end - begin);
-}
-
-// A bank or preset name becomes one folder or file name of the user tree.
-bool IsPlainName(const std::string& name)
-{
-    return name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
 }
 
 bool IsSafeBundleEntryName(const std::string& name)
@@ -143,11 +137,14 @@ bool ImportPresetEntry(const std::string& entry, const std::string& content, std
     std::istringstream stream(content);
     PresetData preset;
     LoadPresetDataFromStream(preset, stream);
+    // An imported preset is filed into a bank, never saved into the playlist entry of this side.
+    preset.mId.mPlaylistPreset = 0;
     preset.mId.mPackName = CutToBytes(Trim(preset.mId.mPackName), kMaxBankNameBytes);
     preset.mId.mName = Trim(preset.mId.mName);
     if (preset.mId.mPackName.empty() || preset.mId.mName.empty())
         return true;
-    if (!IsPlainName(preset.mId.mPackName) || !IsPlainName(preset.mId.mName))
+    // A bank or preset name becomes one folder or file name of the user tree.
+    if (!IsPlainFileName(preset.mId.mPackName) || !IsPlainFileName(preset.mId.mName))
     {
         PRESET_LOG_LOCATED(kError, "Import", "Couldn't import file: ", entry,
                            " With error : the bank or preset name is not a plain name");
@@ -282,7 +279,8 @@ ExportResult Export(const std::filesystem::path& destination, std::vector<Preset
     {
         const std::filesystem::path image = packImageFolder / imageName;
         std::error_code error;
-        if (std::filesystem::exists(image, error))
+        // The image is looked up by bank name: a bank that is no plain name has none to offer.
+        if (IsPlainFileName(presets.front().mId.mPackName) && std::filesystem::exists(image, error))
         {
             std::stringstream stream;
             AddFilesToStream(stream, {FileToExport{image, imageName, {}}});

@@ -30,6 +30,48 @@ private:
     int mSlot;
 };
 
+// Groups the changes of one operation into one undo step when the undo system can take a new
+// transaction, and closes it again whatever happens. With presetChange the manager also records
+// the preset state around it.
+class UndoTransactionScope
+{
+public:
+    UndoTransactionScope(IPresetManager& manager, const std::string& name, bool closeFlag, bool presetChange)
+        : mManager(manager), mCloseFlag(closeFlag), mPresetChange(presetChange)
+    {
+        IUndoSystem* undo = mManager.GetUndoSystem();
+        if (undo == nullptr || undo->IsTransactionOpen())
+            return;
+        if (mPresetChange)
+            mManager.BeginPresetUndoableChange(0);
+        undo->BeginTransaction(name, true);
+        mUndo = undo;
+    }
+    ~UndoTransactionScope()
+    {
+        if (mUndo == nullptr)
+            return;
+        try
+        {
+            if (mPresetChange)
+                mManager.EndPresetUndoableChange();
+        }
+        catch (const std::exception& e)
+        {
+            PresetLog::Plain(CLog::kError, "Could not close the preset undo step: ", e.what());
+        }
+        mUndo->EndTransaction(mCloseFlag);
+    }
+    UndoTransactionScope(const UndoTransactionScope&) = delete;
+    UndoTransactionScope& operator=(const UndoTransactionScope&) = delete;
+
+private:
+    IPresetManager& mManager;
+    IUndoSystem* mUndo = nullptr;
+    bool mCloseFlag;
+    bool mPresetChange;
+};
+
 template <class... Parts>
 void ManagerLog(int level, int line, const char* function, const Parts&... parts)
 {
@@ -92,6 +134,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstP
                PresetDataToString(record));
     if (record.mMode == PresetDataId::eMode_Multi)
         return;
+    UndoTransactionScope transaction(*this, "Convert to Multi", true, true);
     std::vector<PresetDataId>& parts = ActivePartList();
     const PresetDataId copy = record;
     parts.assign(GetInstrumentPartCount(copy.mInstrumentId), copy);
@@ -126,6 +169,8 @@ void IPresetManager::ConvertCurrentEditedPresetFromMultiToSingle()
 
 void IPresetManager::LoadPresetIntoPart(const PresetDataId& source, int sourcePart, unsigned destinationPart)
 {
+    UndoTransactionScope transaction(
+        *this, "Single " + std::to_string(destinationPart + 1) + " Load : " + source.mName, false, false);
     PresetLoadingScope loading(*this, mActiveSlot);
     IPresetParamWrapper& wrapper = GetPresetParamWrapper();
     wrapper.SetPartLoadContext();

@@ -122,6 +122,18 @@ TEST_F(PresetBundle, RoundTripCarriesPresetsAndTheBankImage)
     EXPECT_EQ(ReadBytes(mTo.mPackImages / kBankImageKey), "\x89PNG image bytes");
 }
 
+TEST_F(PresetBundle, APlaylistPresetArrivesAsAPlainBankPreset)
+{
+    PresetData preset = Keys("A");
+    preset.mId.mPlaylistPreset = 1;
+    ASSERT_TRUE(Export(Bundle(), {preset}, {}, mFrom.mPackImages).mSuccess);
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> failed;
+    ASSERT_TRUE(Import(Bundle(), imported, failed, {}, mTo));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].mId.mPlaylistPreset, 0) << "it would be saved over this side's playlist entry";
+}
+
 TEST_F(PresetBundle, FactoryPresetsLeaveAsUserPresetsThatRememberTheirOrigin)
 {
     PresetData factory = Keys("Warm");

@@ -102,6 +102,16 @@ TEST_F(PresetManagerMessages, APostFromAnotherThreadArrivesOnTheMessageThread)
     EXPECT_EQ(listener.mThread, std::this_thread::get_id());
 }
 
+TEST_F(PresetManagerMessages, AMessageQueuedForADestroyedManagerIsDropped)
+{
+    auto manager = std::make_unique<TestManager>();
+    IPresetManagerMessageListener poster(*manager);
+    std::thread([&] { manager->PostPresetMessage(IPresetManager::eCurrentPresetChanged); }).join();
+    manager.reset(); // the poster outlives its manager
+    RunPendingMessages();
+    SUCCEED() << "no delivery to the destroyed manager";
+}
+
 TEST_F(PresetManagerMessages, EditedPartEventsShowTheSelectionAtDelivery)
 {
     IPresetManagerMessageListener poster(mManager);
@@ -235,7 +245,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {false, "Missing information", "Type's name is mandatory"}},
         SaveCheck{"FactoryBank", "Warm", "Ann", "FACTORY", "Piano", false,
                   {false, "Reserved bank name", "FACTORY is a reserved bank name"}},
-        SaveCheck{"FactoryBankWhileFactoryEditing", "Warm", "Ann", "Factory", "Piano", true, {}}),
+        SaveCheck{"FactoryBankWhileFactoryEditing", "Warm", "Ann", "Factory", "Piano", true, {}},
+        SaveCheck{"BankEndsWithADot", "Warm", "Ann", "Keys.", "Piano", false,
+                  {false, "Action canceled", "This bank name cannot start or end with a dot."}},
+        SaveCheck{"BankReservedBySystem", "Warm", "Ann", "lpt1", "Piano", false,
+                  {false, "Action canceled", "This bank name cannot be used because it's reserved by the system."}},
+        SaveCheck{"BankHoldsASeparator", "Warm", "Ann", "Keys/Old", "Piano", false,
+                  {false, "Action canceled", "This bank name is not allowed."}},
+        SaveCheck{"BankRulesComeFirst", " Warm", "Ann", "Keys ", "Piano", false,
+                  {false, "Action canceled", "This bank name cannot start or end with a space."}},
+        SaveCheck{"PresetStartsWithABlank", " Warm", "Ann", "Keys", "Piano", false,
+                  {false, "Action canceled", "This preset name cannot start or end with a space."}},
+        SaveCheck{"PresetIsAParentFolder", "..", "Ann", "Keys", "Piano", false,
+                  {false, "Action canceled", "This preset name cannot start or end with a dot."}},
+        SaveCheck{"PresetHoldsABackslash", "Wa\\rm", "Ann", "Keys", "Piano", false,
+                  {false, "Action canceled", "This preset name is not allowed."}}),
     [](const ::testing::TestParamInfo<SaveCheck>& info) { return std::string(info.param.mLabel); });
 
 TEST(PresetManager, StripNumericSuffix)

@@ -2,8 +2,11 @@
 // state, and the checks that keep a malformed preset from being read past its ends.
 #include "jucequorvellib/src/Preset/IPresetManager.h"
 
+#include "jucequorvellib/src/Preset/PresetFiles.h"
+
 #include "PresetFixtures.h"
 #include "PresetLogCapture.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,28 @@ public:
     std::vector<unsigned> mLoaded;
 };
 
+// An undo system that writes every call into the manager's journal.
+class JournalUndo : public IUndoSystem
+{
+public:
+    explicit JournalUndo(std::vector<std::string>& journal) : mJournal(journal) {}
+    void BeginTransaction(const std::string& name, bool flag) override
+    {
+        mOpen = true;
+        mJournal.push_back("begin " + name + (flag ? " true" : " false"));
+    }
+    void EndTransaction(bool flag) override
+    {
+        mOpen = false;
+        mJournal.push_back(std::string("end ") + (flag ? "true" : "false"));
+    }
+    bool IsTransactionOpen() const override { return mOpen; }
+    bool mOpen = false;
+
+private:
+    std::vector<std::string>& mJournal;
+};
+
 class Manager : public IPresetManager
 {
 public:
@@ -45,9 +70,39 @@ public:
         mWrapper = wrapper.get();
         SetPresetParamWrapper(std::move(wrapper));
     }
-    void SetPresetLoadingState(bool loading, int) override { mLoadingStates.push_back(loading); }
+    void SetPresetLoadingState(bool loading, int) override
+    {
+        mLoadingStates.push_back(loading);
+        mJournal.push_back(loading ? "loading on" : "loading off");
+    }
+    IUndoSystem* GetUndoSystem() const override { return mHasUndo ? &mUndo : nullptr; }
+    void BeginPresetUndoableChange(unsigned slot) override { mJournal.push_back("preset begin " + std::to_string(slot)); }
+    void EndPresetUndoableChange() override { mJournal.push_back("preset end"); }
     RecordingWrapper* mWrapper;
     std::vector<bool> mLoadingStates;
+    std::vector<std::string> mJournal;
+    mutable JournalUndo mUndo{mJournal};
+    bool mHasUndo = false;
+};
+
+// Finds presets by bank and name below a folder, as the browser's database would.
+class FolderBrowser : public IPresetBrowserController
+{
+public:
+    explicit FolderBrowser(std::filesystem::path folder) : mFolder(std::move(folder)) {}
+    int CountPresetsNamed(const PresetDataId&, bool) const override { return 0; }
+    std::string GetPresetPathFromName(const std::string&) const override { return {}; }
+    bool PackExists(const std::string&) const override { return false; }
+    std::string GetPresetPath(const PresetDataId& record) const override
+    {
+        return (mFolder / record.mPackName / record.mName).string();
+    }
+    void UpdateSmartFilledControllers(bool) override {}
+    void OnPresetSaved(const PresetData&, const std::string&) override {}
+    void RefreshPresetList(bool) override {}
+
+private:
+    std::filesystem::path mFolder;
 };
 
 class PresetMultiEditing : public ::testing::Test
@@ -157,6 +212,69 @@ TEST_F(PresetMultiEditing, ASlotRecordWithoutAPackAppliesNothing)
     preset.mSlotIds[0].mPackName = "Keys";
     wrapper.ApplyPresetToSlot(preset, 1, 0);
     EXPECT_EQ(wrapper.mLoaded.size(), 20u);
+}
+
+// ---- undo ----------------------------------------------------------------------------------------------
+
+TEST_F(PresetMultiEditing, ConvertingToMultiIsOneUndoStepOpenedOnlyWhenNoneIsOpen)
+{
+    mManager.mHasUndo = true;
+    mManager.SetCurrentPreset(HostMulti(7, 79), "p", 0);
+    mManager.SetActiveSlot(1);
+    mManager.ConvertCurrentEditedPresetFromSingleToMulti(true);
+    EXPECT_EQ(mManager.mJournal, (std::vector<std::string>{"preset begin 0", "begin Convert to Multi true",
+                                                           "loading on", "loading off", "preset end", "end true"}));
+
+    mManager.mJournal.clear();
+    mManager.ConvertCurrentEditedPresetFromSingleToMulti(true);
+    EXPECT_TRUE(mManager.mJournal.empty()) << "already a multi: no transaction";
+
+    mManager.ConvertCurrentEditedPresetFromMultiToSingle();
+    mManager.mUndo.mOpen = true; // the caller's own transaction holds the change
+    mManager.ConvertCurrentEditedPresetFromSingleToMulti(false);
+    EXPECT_TRUE(mManager.mJournal.empty());
+}
+
+TEST_F(PresetMultiEditing, AThrowingCopyStillClosesTheUndoStep)
+{
+    mManager.mHasUndo = true;
+    mManager.SetCurrentPreset(HostMulti(7, 79), "p", 0);
+    mManager.SetActiveSlot(1);
+    mManager.mWrapper->mThrowAtContext = 2;
+    EXPECT_THROW(mManager.ConvertCurrentEditedPresetFromSingleToMulti(true), std::runtime_error);
+    ASSERT_FALSE(mManager.mJournal.empty());
+    EXPECT_EQ(mManager.mJournal.back(), "end true");
+    EXPECT_FALSE(mManager.mUndo.IsTransactionOpen());
+}
+
+TEST_F(PresetMultiEditing, LoadingAPartIsOneNamedUndoStepAndFillsThePartList)
+{
+    Quorvel::test::TempFolder folder;
+    mManager.SetPresetBrowserController(std::make_unique<FolderBrowser>(folder.Path()));
+    PresetData source = PresetTestSupport::SinglePreset(7, "Organ");
+    ASSERT_TRUE(WritePresetFile(folder.Path() / "Keys/Organ", source));
+
+    mManager.mHasUndo = true;
+    mManager.SetCurrentPreset(HostMulti(7, 79), "p", 0);
+    mManager.SetActiveSlot(1);
+    mManager.ConvertCurrentEditedPresetFromSingleToMulti(false);
+    mManager.mJournal.clear();
+    mManager.LoadPresetIntoPart(source.mId, -1, 1);
+
+    EXPECT_EQ(mManager.mJournal,
+              (std::vector<std::string>{"begin Single 2 Load : Organ true", "loading on", "loading off", "end false"}));
+    ASSERT_FALSE(mManager.mWrapper->mLoaded.empty());
+    for (const unsigned id : mManager.mWrapper->mLoaded)
+        EXPECT_EQ(id / 10 % 2, 1u) << id << " is not a part-1 parameter of slot 1";
+    ASSERT_EQ(mManager.GetCurrentPreset().mNestedSlotIds[0].size(), 2u);
+    EXPECT_EQ(mManager.GetCurrentPreset().mNestedSlotIds[0][1].mName, "Organ");
+
+    mManager.mJournal.clear();
+    mManager.LoadPresetIntoPart(PresetTestSupport::SinglePreset(7, "Missing").mId, -1, 1);
+    EXPECT_EQ(mManager.mJournal, (std::vector<std::string>{"begin Single 2 Load : Missing true", "loading on",
+                                                           "loading off", "end false"}))
+        << "an unreadable source leaves an empty step";
+    EXPECT_EQ(mManager.GetCurrentPreset().mNestedSlotIds[0][1].mName, "Organ");
 }
 
 } // namespace
