@@ -7,6 +7,7 @@
 
 #include "PresetFixtures.h"
 #include "PresetLogCapture.h"
+#include "TreeBrowser.h"
 #include "support/TempFolder.h"
 
 #include "basictools/CException.h"
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace Quorvel::JuceQuorvelLib;
 using PresetTestSupport::PresetLogCapture;
 using PresetTestSupport::SinglePreset;
+using PresetTestSupport::TreeBrowser;
 using Quorvel::test::TempFolder;
 
 class TestManager : public IPresetManager
@@ -299,36 +301,6 @@ TEST(PresetManager, PresetsFolderLiesBesideTheResources)
 }
 
 // ---- import through the manager ---------------------------------------------------------------------
-
-// The browser's answers, read from the user tree on disk.
-class TreeBrowser : public IPresetBrowserController
-{
-public:
-    explicit TreeBrowser(fs::path user) : mUser(std::move(user)) {}
-    int CountPresetsNamed(const PresetDataId& record, bool) const override
-    {
-        return fs::exists(mUser / record.mPackName / record.mName) ? 1 : 0;
-    }
-    std::string GetPresetPathFromName(const std::string& name) const override
-    {
-        if (fs::is_directory(mUser))
-            for (const auto& bank : fs::directory_iterator(mUser))
-                if (fs::exists(bank.path() / name))
-                    return (bank.path() / name).string();
-        return {};
-    }
-    bool PackExists(const std::string& pack) const override { return fs::is_directory(mUser / pack); }
-    std::string GetPresetPath(const PresetDataId& record) const override
-    {
-        return (mUser / record.mPackName / record.mName).string();
-    }
-    void UpdateSmartFilledControllers(bool) override {}
-    void OnPresetSaved(const PresetData&, const std::string&) override {}
-    void RefreshPresetList(bool) override {}
-
-private:
-    fs::path mUser;
-};
 
 TEST(PresetManager, ImportFilesBundlesIntoUniqueBanks)
 {

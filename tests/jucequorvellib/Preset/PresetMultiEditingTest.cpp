@@ -6,6 +6,7 @@
 
 #include "PresetFixtures.h"
 #include "PresetLogCapture.h"
+#include "TreeBrowser.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -83,26 +84,6 @@ public:
     std::vector<std::string> mJournal;
     mutable JournalUndo mUndo{mJournal};
     bool mHasUndo = false;
-};
-
-// Finds presets by bank and name below a folder, as the browser's database would.
-class FolderBrowser : public IPresetBrowserController
-{
-public:
-    explicit FolderBrowser(std::filesystem::path folder) : mFolder(std::move(folder)) {}
-    int CountPresetsNamed(const PresetDataId&, bool) const override { return 0; }
-    std::string GetPresetPathFromName(const std::string&) const override { return {}; }
-    bool PackExists(const std::string&) const override { return false; }
-    std::string GetPresetPath(const PresetDataId& record) const override
-    {
-        return (mFolder / record.mPackName / record.mName).string();
-    }
-    void UpdateSmartFilledControllers(bool) override {}
-    void OnPresetSaved(const PresetData&, const std::string&) override {}
-    void RefreshPresetList(bool) override {}
-
-private:
-    std::filesystem::path mFolder;
 };
 
 class PresetMultiEditing : public ::testing::Test
@@ -250,7 +231,7 @@ TEST_F(PresetMultiEditing, AThrowingCopyStillClosesTheUndoStep)
 TEST_F(PresetMultiEditing, LoadingAPartIsOneNamedUndoStepAndFillsThePartList)
 {
     Quorvel::test::TempFolder folder;
-    mManager.SetPresetBrowserController(std::make_unique<FolderBrowser>(folder.Path()));
+    mManager.SetPresetBrowserController(std::make_unique<PresetTestSupport::TreeBrowser>(folder.Path()));
     PresetData source = PresetTestSupport::SinglePreset(7, "Organ");
     ASSERT_TRUE(WritePresetFile(folder.Path() / "Keys/Organ", source));
 
