@@ -134,6 +134,15 @@ TEST_F(PresetBundle, APlaylistPresetArrivesAsAPlainBankPreset)
     EXPECT_EQ(imported[0].mId.mPlaylistPreset, 0) << "it would be saved over this side's playlist entry";
 }
 
+TEST_F(PresetBundle, ABankNameNeverReachesAnImageOutsideThePackFolder)
+{
+    WriteBytes(mFrom.mPackImages.parent_path() / "private.png", "not a bank image");
+    PresetData preset = Keys("A");
+    preset.mId.mPackName = "../private";
+    ASSERT_TRUE(Export(Bundle(), {preset}, {}, mFrom.mPackImages).mSuccess);
+    EXPECT_EQ(ReadBytes(Bundle()).find("not a bank image"), std::string::npos);
+}
+
 TEST_F(PresetBundle, FactoryPresetsLeaveAsUserPresetsThatRememberTheirOrigin)
 {
     PresetData factory = Keys("Warm");
