@@ -11,17 +11,10 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
 namespace {
 
+using XMLUtils::NameOf;
+using XMLUtils::ValueOf;
+
 constexpr const char* kSource = "jucequorvellib/src/DeclarativeUI/ComponentTemplate";
-
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
-
-std::string_view ValueOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->value(), base->value_size());
-}
 
 const rapidxml::xml_attribute<char>* Required(const rapidxml::xml_node<char>* node, const char* name, int line)
 {

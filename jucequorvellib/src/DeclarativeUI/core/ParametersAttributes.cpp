@@ -16,20 +16,13 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
 namespace {
 
+using XMLUtils::NameOf;
+using XMLUtils::ValueOf;
+
 constexpr const char* kSource = "jucequorvellib/src/DeclarativeUI/ParametersAttributes";
 
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
-
-std::string_view ValueOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->value(), base->value_size());
-}
-
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
 
 // What atoi reads: leading blanks, a sign, leading digits; 0 when there are none.
 int LeadingInt(std::string_view text)

@@ -14,21 +14,14 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
 namespace {
 
+using XMLUtils::NameOf;
+using XMLUtils::ValueOf;
+
 constexpr const char* kSource = "jucequorvellib/src/DeclarativeUI/UIBuilder";
 
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 using XmlDoc = rapidxml::xml_document<char>;
-
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
-
-std::string_view ValueOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->value(), base->value_size());
-}
 
 const XmlAttribute* RequiredTitle(const XmlNode* element)
 {

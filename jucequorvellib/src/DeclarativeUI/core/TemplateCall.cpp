@@ -14,17 +14,10 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
 namespace {
 
+using XMLUtils::NameOf;
+using XMLUtils::ValueOf;
+
 constexpr const char* kSource = "jucequorvellib/src/DeclarativeUI/ComponentTemplate";
-
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
-
-std::string_view ValueOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->value(), base->value_size());
-}
 
 // Plain macros are found anywhere in a text, so a String or Index argument is stored under
 // "${NAME}": the body refers to it the same way in both modes.

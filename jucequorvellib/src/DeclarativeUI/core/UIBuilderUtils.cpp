@@ -16,18 +16,11 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI::UIBuilderUtils {
 
 namespace {
 
+using XMLUtils::NameOf;
+using XMLUtils::ValueOf;
+
 constexpr const char* kSource = "jucequorvellib/src/DeclarativeUI/UIBuilderUtils";
 constexpr std::string_view kTemplatePrefix = "template:";
-
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
-
-std::string_view ValueOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->value(), base->value_size());
-}
 
 std::string Suffixed(const char* name, int n)
 {
