@@ -22,11 +22,6 @@ struct BuildAtLoad
     {
         (void)FreePianoRollRoles();
         (void)FreeVelocityRollRoles();
-        (void)ReservedDeviceNames();
-        (void)TutorialTextStyleByName();
-        (void)TutorialTextStyleIdentity();
-        (void)SwitchStateByName();
-        (void)EasingCurveNames();
         (void)ComponentEffectAttributes();
         (void)FunctionEditorAttributes();
         (void)ParameterFunctionEditorAttributes();
@@ -69,84 +64,6 @@ const std::vector<std::string>& FreeVelocityRollRoles()
 {
     static const std::vector<std::string> roles{"IsRunning", "CurentPosition", "TrackLength"};
     return roles;
-}
-
-const std::set<std::string>& ReservedDeviceNames()
-{
-    static const std::set<std::string> names = [] {
-        std::set<std::string> result{"CON", "PRN", "AUX", "NUL"};
-        for (char digit = '1'; digit <= '9'; ++digit) {
-            result.insert(std::string("COM") + digit);
-            result.insert(std::string("LPT") + digit);
-        }
-        return result;
-    }();
-    return names;
-}
-
-const std::vector<std::string>& TutorialTextStyleNames()
-{
-    static const std::vector<std::string> names{"title", "header", "body",  "header2",   "body2",       "header3",
-                                                "body3", "tips",   "image", "maintitle", "above-header"};
-    return names;
-}
-
-const std::map<int, std::string>& TutorialTextStyleByNumber()
-{
-    static const std::map<int, std::string> table = [] {
-        std::map<int, std::string> result;
-        for (std::size_t i = 0; i < TutorialTextStyleNames().size(); ++i)
-            result.emplace(static_cast<int>(i), TutorialTextStyleNames()[i]);
-        return result;
-    }();
-    return table;
-}
-
-const std::map<std::string, int>& TutorialTextStyleByName()
-{
-    static const std::map<std::string, int> table = [] {
-        std::map<std::string, int> result;
-        for (const auto& [number, name] : TutorialTextStyleByNumber())
-            result.emplace(name, number);
-        return result;
-    }();
-    return table;
-}
-
-const std::map<int, int>& TutorialTextStyleIdentity()
-{
-    static const std::map<int, int> table = [] {
-        std::map<int, int> result;
-        for (int i = 0; i <= 10; ++i)
-            result.emplace(i, i);
-        return result;
-    }();
-    return table;
-}
-
-const std::map<int, std::string>& SwitchStateByNumber()
-{
-    static const std::map<int, std::string> table{{1, "SwitchOn"}, {2, "SwitchOff"}};
-    return table;
-}
-
-const std::map<std::string, int>& SwitchStateByName()
-{
-    static const std::map<std::string, int> table{{"SwitchOn", 1}, {"SwitchOff", 2}};
-    return table;
-}
-
-const std::vector<std::string>& EasingCurveNames()
-{
-    static const std::vector<std::string> names{
-        "Linear",         "InQuad",          "OutQuad",           "InOutQuad",        "InCubic",
-        "OutCubic",       "InOutCubic",      "InQuart",           "OutQuart",         "InOutQuart",
-        "InQuint",        "OutQuint",        "InOutQuint",        "SineEaseIn",       "SineEaseOut",
-        "SineEaseInOut",  "CircularEaseIn",  "CircularEaseOut",   "CircularEaseInOut", "ExponentialEaseIn",
-        "ExponentialEaseOut", "ExponentialEaseInOut", "ElasticEaseIn", "ElasticEaseOut", "ElasticEaseInOut",
-        "BackEaseIn",     "BackEaseOut",     "BackEaseInOut",     "BounceEaseIn",     "BounceEaseOut",
-        "BounceEaseInOut"};
-    return names;
 }
 
 const std::vector<std::string>& ComponentEffectAttributes()

@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +11,9 @@
 
 // The builder's fixed texts and small tables, and the vocabulary that other parts of the editor
 // share through it. Created once when the plug-in is loaded, never changed afterwards: any
-// thread may read them.
+// thread may read them. The name-field characters, reserved device names, attribute assignment
+// forms, web-address keys, playlist and browser names and easing names live in
+// Preset/SharedNames.h; the tutorial text styles and switch states in Preset/TutorialVocabulary.h.
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI::BuilderTexts {
 
 // ---- Geometry names of the expressions ------------------------------------------------------
@@ -36,12 +36,10 @@ void SetParentSizeConstants(DoubleConstants& constants, int width, int height);
 // ---- The builder's own names --------------------------------------------------------------
 inline constexpr std::string_view kRootComponentName = "View Component";
 inline constexpr std::string_view kSkinsFolder = "gui_xml/skins/";
-inline constexpr std::string_view kResourcesUrlKey = "ResourcesUrl";
-inline constexpr std::string_view kFaqUrlKey = "FAQUrl";
 const std::vector<std::string>& FreePianoRollRoles();
 const std::vector<std::string>& FreeVelocityRollRoles();
 
-// ---- Popups and name fields -----------------------------------------------------------------
+// ---- Popups --------------------------------------------------------------------------------
 inline constexpr std::string_view kProgressBarPopup = "ProgressBarPopup";
 inline constexpr std::string_view kSampleMissingPopup = "SampleMissingPopup";
 inline constexpr std::string_view kTextInputPopup = "TextInputPopup";
@@ -53,34 +51,8 @@ inline constexpr std::string_view kSampleTextColor = "sample-text-color";
 inline constexpr std::string_view kSampleTextboxFontsize = "sample-textbox-fontsize";
 inline constexpr std::string_view kSampleButtonHover = "sample-button-hover";
 inline constexpr std::string_view kSampleButtonFontsize = "sample-button-fontsize";
-inline constexpr std::string_view kNameCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
-inline constexpr std::string_view kExtraNameCharacters = "+,;:!?=<>#/\\\"";
-// Names a file system refuses, compared after conversion to upper case.
-const std::set<std::string>& ReservedDeviceNames();
-// The forms of an attribute assignment searched for in raw XML text.
-inline constexpr std::array<std::string_view, 4> kAttributeAssignments = {"=\"", "= \"", " =\"", " = \""};
 
-// ---- Tutorials -------------------------------------------------------------------------------
-const std::vector<std::string>& TutorialTextStyleNames();
-const std::map<int, std::string>& TutorialTextStyleByNumber();
-const std::map<std::string, int>& TutorialTextStyleByName();
-const std::map<int, int>& TutorialTextStyleIdentity();
-const std::map<int, std::string>& SwitchStateByNumber();
-const std::map<std::string, int>& SwitchStateByName();
-
-// ---- Browsers, playlists and tags -------------------------------------------------------------
-const std::vector<std::string>& EasingCurveNames();
-inline constexpr std::string_view kUserFolder = "User";
-inline constexpr std::string_view kPlaylist = "Playlist";
-inline constexpr std::string_view kPlaylists = "Playlists";
-inline constexpr std::string_view kConcertFile = "plugin.concert.xml";
-inline constexpr std::string_view kPlaylistKey = "playlist";
-inline constexpr std::string_view kPresetKey = "preset";
-inline constexpr std::string_view kPathKey = "path";
-inline constexpr std::string_view kNotesKey = "notes";
-inline constexpr std::string_view kNameKey = "name";
-inline constexpr std::string_view kPlaylistExtension = ".qplst";
+// ---- Tag and playlist records -------------------------------------------------------------------
 inline constexpr std::string_view kVersionKey = "version";
 inline constexpr std::string_view kDisplayNameKey = "display_name";
 inline constexpr std::string_view kIdxKey = "idx";
@@ -91,10 +63,6 @@ inline constexpr std::string_view kDateAddedKey = "date_added";
 inline constexpr std::string_view kInstrumentKey = "instrument";
 inline constexpr std::string_view kPresetsKey = "presets";
 inline constexpr std::string_view kSongsKey = "songs";
-inline constexpr std::string_view kLegacyCategory = "##LEGACY";
-inline constexpr std::string_view kBrowserRoot = "##ROOT";
-inline constexpr std::string_view kSelectedItem = "selected-item";
-inline constexpr std::string_view kBankImage = "__Bank_Image";
 inline constexpr std::string_view kLikedTag = "Liked";
 
 // ---- Component effects -----------------------------------------------------------------------

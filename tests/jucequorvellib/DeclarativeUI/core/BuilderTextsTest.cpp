@@ -55,24 +55,14 @@ TEST(ScaleTable, ExactNamesAndDegrees)
     }
 }
 
-TEST(BuiltInTables, DeviceNamesRolesAndStyles)
+TEST(BuiltInTables, RolesAndAttributeNames)
 {
-    const auto& devices = T::ReservedDeviceNames();
-    EXPECT_EQ(devices.size(), 22u);
-    EXPECT_EQ(devices.count("COM9"), 1u);
-    EXPECT_EQ(devices.count("COM0"), 0u);
-    EXPECT_EQ(devices.count("LPT0"), 0u);
     const auto& roles = T::FreePianoRollRoles();
     EXPECT_NE(std::find(roles.begin(), roles.end(), "CurentPosition"), roles.end());
     EXPECT_EQ(std::find(roles.begin(), roles.end(), "CurrentPosition"), roles.end());
     EXPECT_EQ(T::FreeVelocityRollRoles(), (std::vector<std::string>{"IsRunning", "CurentPosition", "TrackLength"}));
-    EXPECT_EQ(T::TutorialTextStyleByName().at("above-header"), 10);
-    EXPECT_EQ(T::TutorialTextStyleByNumber().at(3), "header2");
-    EXPECT_EQ(T::EasingCurveNames().size(), 31u);
-    EXPECT_EQ(T::EasingCurveNames().back(), "BounceEaseInOut");
     EXPECT_EQ(T::ComponentEffectAttributes().at(11), "dual-inner-shadow-allow-approximation");
     EXPECT_EQ(T::FunctionEditorAttributes().size(), 13u);
-    EXPECT_EQ(T::kExtraNameCharacters.size(), 13u);
     EXPECT_EQ(T::NoteNames()[10], "A#");
 }
 
