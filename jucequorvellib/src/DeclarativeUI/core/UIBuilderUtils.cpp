@@ -153,9 +153,14 @@ void ExpandTemplateCall(XmlNode* call, BuildContext& context, std::string_view f
     const ComponentTemplate& entry = found->second;
     TemplateCall templateCall(call, context);
     templateCall.Enter(context, entry.attributes);
-    {
+    try {
         TemplateScope scope(context, id);
         PreprocessNode(entry.body, context, filter, handler, flags);
+    } catch (...) {
+        // The arguments go with the call even when its body fails, so a caller that goes on
+        // after the error does not find them hiding its own constants.
+        templateCall.Leave(context, entry.attributes);
+        throw;
     }
     templateCall.Leave(context, entry.attributes);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,35 @@ TEST_F(TemplateFixture, HiddenGlobalComesBackAfterNestedCall)
     U::PreprocessNode(call->Root(), context, {}, [&](U::XmlNode*) { seen.push_back(context.mDoubleConstants.at("size")); }, 0);
     EXPECT_EQ(seen, (std::vector<double>{7.0, 5.0}));
     EXPECT_EQ(context.mDoubleConstants.at("size"), 5.0);
+    EXPECT_FALSE(context.mInTemplate);
+    EXPECT_TRUE(context.mTemplateChain.empty());
+}
+
+TEST_F(TemplateFixture, StylesGiveArgumentsAndDefaults)
+{
+    auto styles = Parse("<predefined-styles><predefined-style title=\"CS\" label=\"FromStyle\"/>"
+                        "<predefined-style title=\"TS\" label=\"StyleDefault\" size=\"3\"/></predefined-styles>");
+    context.mStyles.BuildPredefinedStylesNode(context, styles->Root());
+    const std::string templates = "<templates><template id=\"t\"><attribute type=\"string\" name=\"label\" default=\"D\"/>"
+                                  "<attribute type=\"double\" name=\"size\" default=\"1\"/><w title=\"${label}\"/></template>"
+                                  "<template id=\"s:t\" predefined-style=\"TS\"/><template id=\"own:t\" predefined-style=\"TS\" "
+                                  "label=\"OwnDefault\"/></templates>";
+    EXPECT_EQ(Expand(templates, "<c><template:t predefined-style=\"CS\"/><template:t predefined-style=\"CS\" label=\"Own\"/>"
+                                "<template:s/><template:own/></c>"),
+              "w:FromStyle w:Own w:StyleDefault w:OwnDefault");
+}
+
+TEST_F(TemplateFixture, FailedBodyLeavesNoArguments)
+{
+    templatesDocument = Parse("<templates><template id=\"t\"><attribute type=\"string\" name=\"s\" default=\"x\"/>"
+                              "<w/></template></templates>");
+    ComponentTemplate::BuildTemplatesNode(templatesDocument->Root(), context);
+    auto call = Parse("<c><template:t/></c>");
+    EXPECT_EQ(ThrownMessage([&] {
+                  U::PreprocessNode(call->Root(), context, {}, [](U::XmlNode*) { throw std::runtime_error("creator failed"); }, 0);
+              }),
+              "creator failed");
+    EXPECT_EQ(context.mStringConstants.count("s"), 0u);
     EXPECT_FALSE(context.mInTemplate);
     EXPECT_TRUE(context.mTemplateChain.empty());
 }
