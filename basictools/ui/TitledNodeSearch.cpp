@@ -13,11 +13,6 @@ namespace {
 
 using XmlNode = rapidxml::xml_node<char>;
 
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
-
 std::string TitleOf(const XmlNode* node, const BasicShared& shared)
 {
     const auto* attribute = node->first_attribute("title");

@@ -14,16 +14,6 @@ namespace {
 
 constexpr const char* kSource = "basictools/ui/XMLUtils";
 
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
-
-std::string_view ValueOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->value(), base->value_size());
-}
-
 bool IsElementNamed(const XmlNode* node, std::string_view tag)
 {
     return node->type() == rapidxml::node_element && (tag.empty() || NameOf(node) == tag);

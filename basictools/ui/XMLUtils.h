@@ -17,6 +17,17 @@ namespace Quorvel::XMLUtils {
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 
+// The tag or attribute name, and the text value, of a node or attribute, without copying.
+inline std::string_view NameOf(const rapidxml::xml_base<char>* base)
+{
+    return std::string_view(base->name(), base->name_size());
+}
+
+inline std::string_view ValueOf(const rapidxml::xml_base<char>* base)
+{
+    return std::string_view(base->value(), base->value_size());
+}
+
 // ---- Walking children and attributes by name -------------------------------------------------
 
 // The child elements of `parent` whose tag is `tag` (every child element when `tag` is empty),

@@ -21,16 +21,6 @@ constexpr const char* kSource = "basictools/ui/XmlNodeExpansion";
 using XmlNode = rapidxml::xml_node<char>;
 using XmlAttribute = rapidxml::xml_attribute<char>;
 
-std::string_view NameOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->name(), base->name_size());
-}
-
-std::string_view ValueOf(const rapidxml::xml_base<char>* base)
-{
-    return std::string_view(base->value(), base->value_size());
-}
-
 [[noreturn]] void Throw(const std::string& message, int line, const char* where = kSource)
 {
     throw CException(message, where, line);

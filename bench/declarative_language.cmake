@@ -1,0 +1,1 @@
+harlowe_add_benchmark(declarative_language LIBS jucequorvellib_DeclarativeUI_core)
