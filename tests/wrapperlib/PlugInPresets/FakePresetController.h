@@ -50,13 +50,16 @@ public:
     {
         std::string mLabel;
         std::string mUnit;
+        double mValue;
     };
 
-    FakePresetController()
+    // `testInstruments`: register the tests' descriptions; a benchmark brings its own.
+    explicit FakePresetController(bool testInstruments = true)
         : mMessageThread(std::this_thread::get_id())
         , mProxy(3, kInstrument)
     {
-        RegisterTestInstruments();
+        if (testInstruments)
+            RegisterTestInstruments();
         for (int set = 0; set < 2; ++set)
             SetSlotInstrumentIn(set, 0, kInstrument);
     }
@@ -198,10 +201,10 @@ public:
 
     // ---- Threads and timing --------------------------------------------------------------------------
     ITimingSink* GetTimingSink() override { return this; }
-    void ReportTiming(const std::string& label, const std::string& unit, double, double) override
+    void ReportTiming(const std::string& label, const std::string& unit, double, double value) override
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
-        mTimings.push_back({label, unit});
+        mTimings.push_back({label, unit, value});
     }
     bool HasMessageThread() const override { return mHasMessageThread; }
     bool IsMessageThread() const override { return std::this_thread::get_id() == mMessageThread; }
