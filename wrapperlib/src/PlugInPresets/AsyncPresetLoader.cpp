@@ -72,7 +72,8 @@ bool AsyncPresetLoader::Load(const PresetLoadRequest& request)
         Wake();
         return true;
     }
-    if (IsRunning())
+    // From the loader thread itself (a load started by a load) there is no one to drop the queue.
+    if (IsRunning() && !IsLoaderThread())
     {
         mFlush.store(true);
         Wake();
@@ -277,8 +278,16 @@ void AsyncPresetLoader::HandOverResult(int code)
     if (mController != nullptr && mController->HasMessageThread() && !mController->IsMessageThread())
     {
         mController->PostToMessageThread([this, alive = std::weak_ptr<int>(mAlive), code] {
-            if (alive.lock())
+            if (!alive.lock())
+                return;
+            try
+            {
                 DeliverResult(code);
+            }
+            catch (const std::exception& e)
+            {
+                CLog::Instance()->Log("preset", CLog::kError, "Preset load result ", code, " not shown: ", e.what());
+            }
         });
         return;
     }

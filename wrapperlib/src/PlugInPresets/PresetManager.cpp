@@ -234,6 +234,12 @@ void PresetManager::RemoveSlotFromCurrentPreset(std::uint32_t slot)
         JuceQuorvelLib::RemoveSlot(mCurrentPreset, slot);
 }
 
+void PresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstPart)
+{
+    IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(copyFirstPart);
+    UpdatePresetModeParam(mEditedSlot);
+}
+
 // ---- Parameters ---------------------------------------------------------------------------------------------
 
 std::pair<std::string, std::string> PresetManager::GetParamDisplayTexts(std::uint32_t slot, const std::string& name,
@@ -318,6 +324,20 @@ float PresetManager::GetMapControllerTab() const
 void PresetManager::StopUrlAudioPreview() { SetWellKnownParam(0, "UrlAudioStreamerPlay", 0.0f); }
 
 void PresetManager::SetHardwareFilterMode(float value) { SetWellKnownParam(0, "Hardware Tonnard2 Filter Mode", value); }
+
+void PresetManager::SetHardwareFilterDisplay(float position)
+{
+    if (mController == nullptr)
+        return;
+    const auto id = mController->FindWellKnownParam(0, "Hardware Tonnard2 Filter Display");
+    if (!id)
+        return;
+    const std::size_t items = mController->GetDescriptorProxy()
+                                  .GetDescriptor(mController->GetSlotInstrumentId(0, kCurrentParamSet), *id)
+                                  .GetItemCount();
+    const float value = items < 2 ? 0.0f : std::trunc(position) / static_cast<float>(items - 1);
+    mController->SetParamValue(PresetParamWrapper::kPresetSource, *id, ParamValue(value));
+}
 
 PresetData PresetManager::GetCurrentStateAsPreset()
 {

@@ -87,6 +87,7 @@ public:
     bool TurnMultiToSingle(std::uint32_t removedSlot);
     bool ConvertMultiToSingleByRemovingSlot(unsigned slot) override { return TurnMultiToSingle(slot); }
     void RemoveSlotFromCurrentPreset(std::uint32_t slot);
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstPart) override;
 
     // ---- Parameters -------------------------------------------------------------------------------------
     // (display name, value text) of a parameter of a slot's instrument at a normalized value, with
@@ -101,6 +102,8 @@ public:
     float GetMapControllerTab() const;
     void StopUrlAudioPreview();
     void SetHardwareFilterMode(float value);
+    // The position among the parameter's items (0 with fewer than two).
+    void SetHardwareFilterDisplay(float position);
     JuceQuorvelLib::PresetData GetCurrentStateAsPreset();
 
     // Controller queries this product answers with 0, and the system-exclusive import it does not
