@@ -139,27 +139,20 @@ protected:
     }
 
     // Presets whose first step ran, in order ("name Async" or "name Sync").
-    std::vector<std::string> FirstSteps() const
+    std::vector<std::string> FirstSteps() const { return StepNames("' Step 1 "); }
+    // Presets whose second step ran, in order.
+    std::vector<std::string> SecondSteps() const { return StepNames("' Step 2"); }
+    std::vector<std::string> StepNames(const std::string& marker) const
     {
         std::vector<std::string> steps;
         for (const auto& timing : mController.Timings())
         {
             const std::string& label = timing.mLabel;
-            const auto end = label.find("' Step 1 ");
-            if (label.rfind("Load '", 0) == 0 && end != std::string::npos)
-                steps.push_back(label.substr(6, end - 6) + " " + label.substr(end + 9));
-        }
-        return steps;
-    }
-    std::vector<std::string> SecondSteps() const
-    {
-        std::vector<std::string> steps;
-        for (const auto& timing : mController.Timings())
-        {
-            const std::string& label = timing.mLabel;
-            const auto end = label.find("' Step 2");
-            if (label.rfind("Load '", 0) == 0 && end != std::string::npos)
-                steps.push_back(label.substr(6, end - 6));
+            const auto end = label.find(marker);
+            if (label.rfind("Load '", 0) != 0 || end == std::string::npos)
+                continue;
+            const std::string rest = label.substr(end + marker.size());
+            steps.push_back(label.substr(6, end - 6) + (rest.empty() ? "" : " " + rest));
         }
         return steps;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
@@ -93,10 +94,22 @@ TEST_F(PresetLoadingTest, TwoQuickLoadsOnlyMakeTheSecondCurrent)
 TEST_F(PresetLoadingTest, RestoringAHostStateNeitherWaitsForTheFadeNorRestartsTheComponent)
 {
     mController.mRestoring = true;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(mManager->RequestPresetLoad(Request(WritePreset("State"), 0, false)));
-    // A fade-out wait would have asked the slot to fade and waited about 100 ms for it.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    // A fade-out wait would ask the slot to fade and keep the request up for about 100 ms.
+    std::atomic<bool> done{false};
+    std::atomic<bool> fadeRequested{false};
+    std::thread watcher([&] {
+        while (!done.load())
+        {
+            if (mController.mSlotRecords[0].fadeState.load() == SlotRecord::kFadeRequested)
+                fadeRequested.store(true);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const bool loaded = mManager->RequestPresetLoad(Request(WritePreset("State"), 0, false));
+    done.store(true);
+    watcher.join();
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(fadeRequested.load());
     EXPECT_EQ(mController.mSlotRecords[0].fadeState.load(), SlotRecord::kFadeNormal);
     EXPECT_EQ(Count("restart 4"), 0);
     EXPECT_EQ(mManager->GetParamWrapper().GetApplyMode(), PresetParamWrapper::kApplyState);

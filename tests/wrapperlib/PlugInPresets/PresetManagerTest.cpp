@@ -239,6 +239,19 @@ TEST_F(PresetManagerTest, WellKnownParametersAreSetWithThePresetSource)
     // A parameter the instrument lacks is a no-op.
     mManager->StopUrlAudioPreview();
     EXPECT_EQ(mController.mSetCalls.size(), 2u);
+    // Position 2.7 among five items.
+    mManager->SetHardwareFilterDisplay(2.7f);
+    ASSERT_EQ(mController.mSetCalls.size(), 3u);
+    EXPECT_EQ(mController.mSetCalls[2].mId, Internal(kFilterDisplay));
+    EXPECT_FLOAT_EQ(mController.mSetCalls[2].mValue.GetFloat(), 0.5f);
+}
+
+TEST_F(PresetManagerTest, ConvertingTheEditedPresetToAMultiPublishesThePresetMode)
+{
+    mManager->ConvertCurrentEditedPresetFromSingleToMulti(false);
+    ASSERT_FALSE(mController.mSetCalls.empty());
+    EXPECT_EQ(mController.mSetCalls.back().mId, Internal(kPresetMode));
+    EXPECT_FLOAT_EQ(mController.mSetCalls.back().mValue.GetFloat(), 1.0f);
 }
 
 } // namespace

@@ -36,6 +36,7 @@ enum InternalParam : std::uint32_t
     kPresetLoading,
     kPresetMode,
     kMapControllerTab,
+    kFilterDisplay, // five items
     kInternalCount,
 };
 
@@ -121,6 +122,10 @@ inline void FillInstrument(ParameterDescriptors& d)
     d.AppendDescriptor(T::kInternal, MakeFloat("PresetLoading", 0.0f, 0));
     d.AppendDescriptor(T::kInternal, MakeFloat("PresetMode", 0.0f, 0));
     d.AppendDescriptor(T::kInternal, MakeFloat("MapControllerTab", 0.0f, 0));
+    ParamDescriptor display = MakeFloat("Hardware Tonnard2 Filter Display", 0.0f, 0);
+    display.mIsList = true;
+    display.mItemList = &MakeList(d, {"LP", "BP", "HP", "Notch", "Peak"});
+    d.AppendDescriptor(T::kInternal, display);
 }
 
 // Registers the two instruments once per process.

@@ -83,11 +83,12 @@ bool AsyncPresetLoader::Load(const PresetLoadRequest& request)
     return ReadAndApply(request, true);
 }
 
-void AsyncPresetLoader::CompactQueue()
+AsyncPresetLoader::Batch AsyncPresetLoader::TakeBatch()
 {
-    std::array<std::optional<PresetLoadRequest>, 3> batch;
+    Batch batch;
     for (PresetLoadRequest& request : mQueue)
     {
+        // A whole preset replaces the parts asked for before it.
         if (request.mSlot == 0)
         {
             batch[1].reset();
@@ -97,8 +98,13 @@ void AsyncPresetLoader::CompactQueue()
             batch[request.mSlot] = std::move(request);
     }
     mQueue.clear();
+    return batch;
+}
+
+void AsyncPresetLoader::CompactQueue()
+{
     // Slot order is the order in which the thread loads them.
-    for (auto& entry : batch)
+    for (auto& entry : TakeBatch())
         if (entry)
             mQueue.push_back(std::move(*entry));
 }
@@ -123,22 +129,12 @@ void AsyncPresetLoader::DoWork()
     {
         if (IsStopRequested() || mFlush.load())
             break;
-        std::array<std::optional<PresetLoadRequest>, 3> batch;
+        Batch batch;
         {
             std::lock_guard<std::mutex> lock(mQueueMutex);
             if (mQueue.empty())
                 break;
-            for (PresetLoadRequest& request : mQueue)
-            {
-                if (request.mSlot == 0)
-                {
-                    batch[1].reset();
-                    batch[2].reset();
-                }
-                if (request.mSlot < batch.size())
-                    batch[request.mSlot] = std::move(request);
-            }
-            mQueue.clear();
+            batch = TakeBatch();
         }
         for (auto& entry : batch)
         {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace Quorvel::WrapperLib {
@@ -96,6 +97,9 @@ private:
     bool ShouldGiveUp(std::uint32_t slot) const;
     void HandOverResult(int code);
     void DeliverResult(int code);
+    // The newest request of each slot 0-2, taken out of the queue (queue lock held).
+    using Batch = std::array<std::optional<PresetLoadRequest>, 3>;
+    Batch TakeBatch();
     // Keeps only the requests that the thread would load (queue lock held).
     void CompactQueue();
 
