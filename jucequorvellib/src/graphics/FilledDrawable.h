@@ -11,6 +11,7 @@ class FilledDrawable : public PaintedDrawable<FilledDrawable>
 public:
     using PaintedDrawable::PaintedDrawable;
 
+    const AttributesMap& GetAttributesMap() const override;
     void Draw(juce::Graphics& g) override;
     void InitFromXML(const XmlNode* node, const XmlNode* styleNode, const BasicShared& shared,
                      const std::string& prefix, bool readBounds) override;
