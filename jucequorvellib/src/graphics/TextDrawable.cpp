@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace Quorvel::JuceQuorvelLib {
 
@@ -268,27 +269,31 @@ void TextDrawable::LayoutFitted(juce::GlyphArrangement& glyphs, const juce::Stri
     };
 
     const float start = font.getHeight();
-    if (layoutAt(start) || start <= kSmallestFittedHeight)
+    // A height that is not a number could never shrink below 8.
+    if (layoutAt(start) || !(start > kSmallestFittedHeight))
         return;
-    // The heights tried one after the other would be start - 0.1, start - 0.2, ... down to the
-    // first at or below 8. A description may give any height, so the first that fits is found
-    // by bisection over that grid: a few dozen layouts instead of one per step.
-    const double first = ClampHeight(start - 0.1f);
-    const auto heightAt = [first](long long step) { return ClampHeight(static_cast<float>(first - 0.1 * step)); };
-    long long last = 0;
-    if (first > kSmallestFittedHeight)
-        last = static_cast<long long>(std::ceil((first - kSmallestFittedHeight) * 10.0 - 1e-6));
-    long long lo = 0;
-    long long hi = last;
+    // The stepwise shrinking tries start - 0.1, start - 0.2, ... (in float steps, as the text
+    // has always been fitted) down to the first height at or below 8. A description may give a
+    // huge height, so the first that fits is found by bisection over those same heights: a few
+    // dozen layouts instead of one per step. The font caps heights at 10000, which bounds the list.
+    std::vector<float> heights;
+    for (float height = ClampHeight(start - 0.1f);; height = ClampHeight(height - 0.1f))
+    {
+        heights.push_back(height);
+        if (height <= kSmallestFittedHeight)
+            break;
+    }
+    std::size_t lo = 0;
+    std::size_t hi = heights.size() - 1;
     while (lo < hi)
     {
-        const long long mid = lo + (hi - lo) / 2;
-        if (layoutAt(heightAt(mid)))
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (layoutAt(heights[mid]))
             hi = mid;
         else
             lo = mid + 1;
     }
-    layoutAt(heightAt(lo));
+    layoutAt(heights[lo]);
 }
 
 void TextDrawable::LayoutGlyphs(juce::GlyphArrangement& glyphs, const std::string& text, bool allowEllipsis) const
