@@ -19,7 +19,7 @@ juce::Path ClosedPath(const juce::Path& source)
 
 } // namespace
 
-const AttributesMap& FilledDrawable::GetAttributesMap() const
+const AttributesMap& FilledDrawable::Map()
 {
     static const AttributesMap map = [] {
         AttributesMap built("filled-drawable");

@@ -70,10 +70,10 @@ public:
 protected:
     // Tells the first repaint handler up the chain that this drawable changed.
     void RequestRepaint();
-
-private:
+    // The area of the first drawable up the chain that has one; null when none has.
     const juce::Rectangle<float>* InheritedArea() const;
 
+private:
     IDrawable* mParent = nullptr;
     RepaintHandler* mRepaintHandler = nullptr;
     DrawableRenderContext* mRenderContext = nullptr;

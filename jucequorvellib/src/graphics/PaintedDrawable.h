@@ -48,6 +48,17 @@ public:
         return *mGradient;
     }
 
+    bool HasOwnGradient() const { return mGradient.has_value(); }
+    const std::optional<Gradient>& GetOwnGradient() const { return mGradient; }
+    // Stores the description when it differs from the own one and asks for a repaint.
+    void SetGradient(const Gradient& gradient)
+    {
+        if (mGradient && !(*mGradient != gradient))
+            return;
+        mGradient = gradient;
+        this->RequestRepaint();
+    }
+
     const ComponentShape& GetShape() const
     {
         const auto* shape = Find(&PaintedDrawable::mShape).second;

@@ -40,7 +40,7 @@ std::optional<float> GetPrefixedFloatWithMax(std::string_view name, const std::s
     return static_cast<float>(value);
 }
 
-const AttributesMap& StrokeDrawable::GetAttributesMap() const
+const AttributesMap& StrokeDrawable::Map()
 {
     static const AttributesMap map = [] {
         AttributesMap built("stroke-drawable");

@@ -137,7 +137,7 @@ int CountGlyphLines(const juce::GlyphArrangement& glyphs)
     return static_cast<int>(tops.size());
 }
 
-const AttributesMap& TextDrawable::GetAttributesMap() const
+const AttributesMap& TextDrawable::Map()
 {
     static const AttributesMap map = [] {
         using T = TextDrawable;
@@ -234,10 +234,15 @@ void TextDrawable::SetFont(const juce::Font& font)
     Store(mFont, font);
 }
 
-juce::Font TextDrawable::GetFont() const
+juce::Font TextDrawable::GetTypefaceFont() const
 {
     const juce::Font* typeface = Find(&TextDrawable::mFont).second;
-    juce::Font font = (typeface ? *typeface : juce::Font(kDefaultFontSize)).withHeight(GetFontSize());
+    return typeface ? *typeface : juce::Font(kDefaultFontSize);
+}
+
+juce::Font TextDrawable::GetFont() const
+{
+    juce::Font font = GetTypefaceFont().withHeight(GetFontSize());
     const float spacing = GetCharSpacing();
     if (spacing != 0.f)
         font.setExtraKerningFactor(spacing);

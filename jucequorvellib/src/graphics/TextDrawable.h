@@ -41,7 +41,8 @@ public:
 
     using ChainedDrawable::ChainedDrawable;
 
-    const AttributesMap& GetAttributesMap() const override;
+    const AttributesMap& GetAttributesMap() const override { return Map(); }
+    static const AttributesMap& Map();
     void Draw(juce::Graphics& g) override;
     void InitFromXML(const XmlNode* node, const XmlNode* styleNode, const BasicShared& shared,
                      const std::string& prefix, bool readBounds) override;
@@ -53,7 +54,8 @@ public:
 
     // The inherited typeface at the inherited size times the render scale, with spacing and underline.
     juce::Font GetFont() const;
-    bool HasOwnFont() const { return mFont.has_value(); }
+    // The inherited typeface setting alone (JUCE's default font when unset everywhere).
+    juce::Font GetTypefaceFont() const;
     // Sets the typeface (its height is not the size: that is the font size setting).
     void SetFont(const juce::Font& font);
     // Scaled: the inherited size times the render scale of the drawable holding it.
