@@ -117,6 +117,30 @@ void FillSection(juce::Graphics& g, juce::ColourGradient gradient, const RectF& 
     g.fillRect(Normalised(section));
 }
 
+// Each pixel the colour with its alpha scaled by the mask value, premultiplied as JUCE stores it.
+juce::Image ColourThroughMask(const juce::Image& mask, juce::Colour colour)
+{
+    const int w = mask.getWidth();
+    const int h = mask.getHeight();
+    juce::Image coloured(juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData source(mask, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target(coloured, juce::Image::BitmapData::writeOnly);
+    std::array<juce::PixelARGB, 256> table;
+    for (int value = 0; value < 256; ++value)
+    {
+        table[static_cast<std::size_t>(value)] =
+            colour.withAlpha(static_cast<juce::uint8>((colour.getAlpha() * value + 127) / 255)).getPixelARGB();
+    }
+    for (int y = 0; y < h; ++y)
+    {
+        const juce::uint8* in = source.getLinePointer(y);
+        auto* out = reinterpret_cast<juce::PixelARGB*>(target.getLinePointer(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = table[in[x * source.pixelStride]];
+    }
+    return coloured;
+}
+
 } // namespace
 
 void DrawShadowForPath(const ShadowDescriptor& shadow, juce::Graphics& g, const juce::Path& path, bool inner)
@@ -164,7 +188,6 @@ void DrawShadowForPath(const ShadowDescriptor& shadow, juce::Graphics& g, const 
     }
 
     juce::Graphics::ScopedSaveState state(g);
-    g.setColour(shadow.colour);
     if (!inner)
     {
         juce::Path around;
@@ -175,8 +198,13 @@ void DrawShadowForPath(const ShadowDescriptor& shadow, juce::Graphics& g, const 
     }
     else
         g.reduceClipRegion(path);
-    if (!g.getClipBounds().isEmpty())
-        g.drawImageAt(mask, area.getX(), area.getY(), true);
+    if (g.getClipBounds().isEmpty())
+        return;
+    // The colour through the blurred mask. JUCE's own alpha-image clip turns every distinct mask
+    // value into an edge and slows to milliseconds, so the shadow is coloured here and drawn as a
+    // plain image.
+    g.setOpacity(1.f);
+    g.drawImageAt(ColourThroughMask(mask, shadow.colour), area.getX(), area.getY(), false);
 }
 
 void DrawShadowForRectangle(const ShadowDescriptor& shadow, juce::Graphics& g, const RectF& shape, bool inner)
