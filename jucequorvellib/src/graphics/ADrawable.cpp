@@ -94,28 +94,19 @@ void ADrawable::LinkParts()
 void ADrawable::SetRenderContext(DrawableRenderContext* context)
 {
     IDrawable::SetRenderContext(context);
-    mBackground.SetRenderContext(context);
-    mBorder.SetRenderContext(context);
-    mText.SetRenderContext(context);
-    mForeground.SetRenderContext(context);
+    ForEachPart([context](IDrawable& part) { part.SetRenderContext(context); });
 }
 
 void ADrawable::SetRepaintHandler(RepaintHandler* handler)
 {
     IDrawable::SetRepaintHandler(handler);
-    mBackground.SetRepaintHandler(handler);
-    mBorder.SetRepaintHandler(handler);
-    mText.SetRepaintHandler(handler);
-    mForeground.SetRepaintHandler(handler);
+    ForEachPart([handler](IDrawable& part) { part.SetRepaintHandler(handler); });
 }
 
 void ADrawable::GiveAreaToParts()
 {
     const RectF area = GetDrawingRectangle();
-    mBackground.SetBounds(area);
-    mBorder.SetBounds(area);
-    mText.SetBounds(area);
-    mForeground.SetBounds(area);
+    ForEachPart([&area](IDrawable& part) { part.SetBounds(area); });
 }
 
 void ADrawable::SetBounds(const RectF& area)

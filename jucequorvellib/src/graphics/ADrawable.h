@@ -99,6 +99,14 @@ private:
     float ScaledLength(std::optional<float> ADrawable::*member) const;
     void LinkParts();
     void GiveAreaToParts();
+    template <class F>
+    void ForEachPart(F&& f)
+    {
+        f(mBackground);
+        f(mBorder);
+        f(mText);
+        f(mForeground);
+    }
 
     FilledDrawable mBackground;
     StrokeDrawable mBorder;

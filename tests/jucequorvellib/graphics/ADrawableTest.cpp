@@ -1,4 +1,5 @@
 #include "jucequorvellib/src/graphics/ADrawable.h"
+#include "jucequorvellib/src/graphics/ShadowRasteriser.h"
 
 #include "DrawableTestSupport.h"
 
@@ -284,6 +285,47 @@ TEST(ADrawable, TextFontChangesTheSizeOnlyWhenAsked)
     d.GetTextPart().SetFontSize(20.f);
     d.SetTextFont(font, false);
     EXPECT_FLOAT_EQ(d.GetTextPart().GetFontSize(), 20.f) << "the same font leaves the size";
+}
+
+} // namespace
+} // namespace Quorvel::JuceQuorvelLib
+
+namespace Quorvel::JuceQuorvelLib {
+namespace {
+
+// Repainting a dirty rectangle must give that crop of a full paint: catches painting outside the
+// clip, clip-dependent shadow masks and state leaks between the parts.
+TEST(ADrawablePainting, AnyDirtyRectangleMatchesTheFullPaint)
+{
+    XmlElement element("<c bg-color='#FF203040' bg-gradient='1' bg-gradient-color='0,#FF102030;1,#FF80A0C0' "
+                       "border-thickness='3' border-color='#FFE0E0E0' rounded-corners-size='9' text='Glow' "
+                       "text-color='#FFFFFF00' text-glow='1' text-fontsize='22' fg-color='#20FFFFFF'/>");
+    ADrawable d;
+    d.InitFromXML(element.Node(), nullptr, Shared(), "", false);
+    d.SetBounds({5.f, 5.f, 110.f, 50.f});
+    juce::Path outline = ComponentShape::ToPath(d.GetShape());
+    const auto paint = [&](juce::Graphics& g) {
+        DrawShadowForPath({juce::Colour(0xC0000000), 6, {2, 3}}, g, outline, false);
+        d.Draw(g);
+    };
+    const juce::Image full = Render(130, 70, paint);
+    juce::Random random(77);
+    for (int round = 0; round < 30; ++round)
+    {
+        const int x = random.nextInt(120);
+        const int y = random.nextInt(60);
+        const juce::Rectangle<int> dirty(x, y, 1 + random.nextInt(130 - x), 1 + random.nextInt(70 - y));
+        const juce::Image partial = Render(130, 70, [&](juce::Graphics& g) {
+            g.reduceClipRegion(dirty);
+            paint(g);
+        });
+        // JUCE's software renderer covers the last row and column of an integer clip a little
+        // less (alpha 253 for an opaque path fill), so only the pixels inside them are compared.
+        for (int py = dirty.getY(); py < dirty.getBottom() - 1; ++py)
+            for (int px = dirty.getX(); px < dirty.getRight() - 1; ++px)
+                ASSERT_EQ(partial.getPixelAt(px, py), full.getPixelAt(px, py))
+                    << dirty.toString() << " at " << px << "," << py;
+    }
 }
 
 } // namespace

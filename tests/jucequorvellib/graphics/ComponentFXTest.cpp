@@ -2,12 +2,14 @@
 
 #include "basictools/CException.h"
 #include "DrawableTestSupport.h"
+#include "support/ExceptionText.h"
 
 #include <gtest/gtest.h>
 
 namespace Quorvel::JuceQuorvelLib {
 namespace {
 
+using Quorvel::test::ThrownMessage;
 using test::Render;
 using test::Shared;
 using test::XmlElement;
@@ -56,19 +58,9 @@ TEST_P(ShadowOffset, IsTwoTruncatedExpressions)
     ShadowEffect record;
     if (!c.valid)
     {
-        try
-        {
-            ShadowEffect::ReadFromXml(record, element.Node(), nullptr, Shared(), "");
-            FAIL() << "no exception";
-        }
-        catch (const CException& e)
-        {
-            EXPECT_NE(std::string(e.what()).find(std::string("[ShadowEffect] wrong offset declaration, expecting "
-                                                             "\"x,y\", but using \"") +
-                                                 c.text + "\"."),
-                      std::string::npos)
-                << e.what();
-        }
+        EXPECT_EQ(ThrownMessage([&] { ShadowEffect::ReadFromXml(record, element.Node(), nullptr, Shared(), ""); }),
+                  std::string("[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"") + c.text +
+                      "\".");
         return;
     }
     ShadowEffect::ReadFromXml(record, element.Node(), nullptr, Shared(), "");
@@ -120,15 +112,7 @@ TEST(ComponentFXStack, ReadsNumberedEffectsUntilTheFirstGap)
 TEST(ComponentFXStack, UnknownTypeNamesIt)
 {
     Panel panel;
-    try
-    {
-        Read(panel, "<c fx1='glow'/>");
-        FAIL() << "no exception";
-    }
-    catch (const CException& e)
-    {
-        EXPECT_NE(std::string(e.what()).find("[ComponentFXStack] Unknown fx type : glow"), std::string::npos);
-    }
+    EXPECT_EQ(ThrownMessage([&] { Read(panel, "<c fx1='glow'/>"); }), "[ComponentFXStack] Unknown fx type : glow");
 }
 
 TEST(ComponentFXStack, PaintingBoundsGrowByTheDropShadow)

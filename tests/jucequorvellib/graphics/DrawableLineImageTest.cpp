@@ -4,6 +4,7 @@
 
 #include "DrawableTestSupport.h"
 #include "basictools/CException.h"
+#include "support/ExceptionText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -147,15 +148,8 @@ TEST(CopyDrawable, KeepsTheClassTheSettingsAndTheParent)
 TEST(CopyDrawable, LonePartsCannotBeCopied)
 {
     TextDrawable caption("caption");
-    try
-    {
-        (void)CopyDrawable(&caption);
-        FAIL() << "no exception";
-    }
-    catch (const CException& e)
-    {
-        EXPECT_NE(std::string(e.what()).find("Can't copy drawable caption: Unknown drawable type."), std::string::npos);
-    }
+    EXPECT_EQ(Quorvel::test::ThrownMessage([&] { (void)CopyDrawable(&caption); }),
+              "Can't copy drawable caption: Unknown drawable type.");
 }
 
 } // namespace

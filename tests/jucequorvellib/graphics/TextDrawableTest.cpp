@@ -2,6 +2,9 @@
 
 #include "basictools/CException.h"
 #include "DrawableTestSupport.h"
+#include "support/ExceptionText.h"
+
+#include <gmock/gmock.h>
 
 #include <gtest/gtest.h>
 
@@ -120,15 +123,8 @@ TEST_P(TextDrawableXmlError, ThrowsTheMessage)
 {
     XmlElement xml(GetParam().xml);
     TextDrawable text;
-    try
-    {
-        text.InitFromXML(xml.Node(), nullptr, Shared(), "", false);
-        FAIL() << "no exception";
-    }
-    catch (const CException& e)
-    {
-        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
-    }
+    EXPECT_THAT(Quorvel::test::ThrownMessage([&] { text.InitFromXML(xml.Node(), nullptr, Shared(), "", false); }),
+                testing::StartsWith(GetParam().message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
