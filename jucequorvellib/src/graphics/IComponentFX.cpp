@@ -101,6 +101,27 @@ void IComponentFX::RenderShadow(juce::Graphics& g, const ShadowEffect& record, c
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The target as an effect of the source's own class, given the source's settings by `copy`;
+// null, and an error line, for an effect of another class.
+template <class T, class Copy>
+IComponentFX* CopyIntoSameClass(IComponentFX& other, const char* className, Copy copy)
+{
+    auto* target = dynamic_cast<T*>(&other);
+    if (target == nullptr)
+    {
+        CLog::Instance()->LogWithLocation("gui", CLog::kError, SourceFileName(__FILE__), __LINE__, "CopyToImpl",
+                                          "Trying to copy an ", className,
+                                          " into a component FX that is not a ", className, ".");
+        return nullptr;
+    }
+    copy(*target);
+    return target;
+}
+
+} // namespace
+
 ComponentDropShadow::ComponentDropShadow(juce::Component& owner, int layer, const DropShadowEffect& record)
     : IComponentFX(owner, layer), mRecord(record)
 {
@@ -123,16 +144,10 @@ void ComponentDropShadow::Render(juce::Graphics& g)
 
 IComponentFX* ComponentDropShadow::CopyToImpl(IComponentFX& other) const
 {
-    auto* target = dynamic_cast<ComponentDropShadow*>(&other);
-    if (target == nullptr)
-    {
-        QUORVEL_LOG("gui", CLog::kError,
-                    "Trying to copy an ComponentDropShadow into a component FX that is not a ComponentDropShadow.");
-        return nullptr;
-    }
-    target->mRecord = mRecord;
-    target->mAllowApproximation = mAllowApproximation;
-    return target;
+    return CopyIntoSameClass<ComponentDropShadow>(other, "ComponentDropShadow", [this](ComponentDropShadow& target) {
+        target.mRecord = mRecord;
+        target.mAllowApproximation = mAllowApproximation;
+    });
 }
 
 ComponentInnerShadow::ComponentInnerShadow(juce::Component& owner, int layer, const InnerShadowEffect& record)
@@ -147,16 +162,10 @@ void ComponentInnerShadow::Render(juce::Graphics& g)
 
 IComponentFX* ComponentInnerShadow::CopyToImpl(IComponentFX& other) const
 {
-    auto* target = dynamic_cast<ComponentInnerShadow*>(&other);
-    if (target == nullptr)
-    {
-        QUORVEL_LOG("gui", CLog::kError,
-                    "Trying to copy an ComponentInnerShadow into a component FX that is not a ComponentInnerShadow.");
-        return nullptr;
-    }
-    target->mRecord = mRecord;
-    target->mAllowApproximation = mAllowApproximation;
-    return target;
+    return CopyIntoSameClass<ComponentInnerShadow>(other, "ComponentInnerShadow", [this](ComponentInnerShadow& target) {
+        target.mRecord = mRecord;
+        target.mAllowApproximation = mAllowApproximation;
+    });
 }
 
 ComponentDualInnerShadow::ComponentDualInnerShadow(juce::Component& owner, int layer,
@@ -175,18 +184,12 @@ void ComponentDualInnerShadow::Render(juce::Graphics& g)
 
 IComponentFX* ComponentDualInnerShadow::CopyToImpl(IComponentFX& other) const
 {
-    auto* target = dynamic_cast<ComponentDualInnerShadow*>(&other);
-    if (target == nullptr)
-    {
-        QUORVEL_LOG("gui", CLog::kError,
-                    "Trying to copy an ComponentDualInnerShadow into a component FX that is not a "
-                    "ComponentDualInnerShadow.");
-        return nullptr;
-    }
-    target->mMainRecord = mMainRecord;
-    target->mEdgeRecord = mEdgeRecord;
-    target->mAllowApproximation = mAllowApproximation;
-    return target;
+    return CopyIntoSameClass<ComponentDualInnerShadow>(other, "ComponentDualInnerShadow",
+                                                       [this](ComponentDualInnerShadow& target) {
+                                                           target.mMainRecord = mMainRecord;
+                                                           target.mEdgeRecord = mEdgeRecord;
+                                                           target.mAllowApproximation = mAllowApproximation;
+                                                       });
 }
 
 } // namespace Quorvel::JuceQuorvelLib
