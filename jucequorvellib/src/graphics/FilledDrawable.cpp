@@ -19,6 +19,16 @@ juce::Path ClosedPath(const juce::Path& source)
 
 } // namespace
 
+const AttributesMap& FilledDrawable::Map()
+{
+    static const AttributesMap map = [] {
+        AttributesMap built("filled-drawable");
+        AddPaintAttributes(built);
+        return built;
+    }();
+    return map;
+}
+
 void FilledDrawable::Draw(juce::Graphics& g)
 {
     FillShape(g, ShapeToDraw());

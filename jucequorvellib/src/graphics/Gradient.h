@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/graphics/AttributesMap.h"
 #include "jucequorvellib/src/graphics/GraphicsGrammar.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -67,7 +68,49 @@ public:
     // Kept as stored descriptions expect: a left-hand side without stops equals any stop list,
     // single stops compare by colour only.
     bool operator!=(const Gradient& other) const;
+
+    // The five gradient attributes of a host class: getters read the host's effective description,
+    // setters edit its own one (a copy of the inherited one first) and ask for no repaint.
+    template <class T>
+    static void AddAttributesToMap(AttributesMap& map, Gradient& (T::*editable)(),
+                                   const Gradient& (T::*effective)() const, const std::string& prefix);
 };
+
+template <class T>
+void Gradient::AddAttributesToMap(AttributesMap& map, Gradient& (T::*editable)(),
+                                  const Gradient& (T::*effective)() const, const std::string& prefix)
+{
+    const auto read = [effective](auto field) {
+        return [effective, field](const T& host) -> AttributeValue { return field((host.*effective)()); };
+    };
+    const auto write = [editable](auto field) {
+        return [editable, field](T& host, const AttributeValue& value) { field((host.*editable)(), value); };
+    };
+    map.DefReadWriteMembers<T>(
+        prefix + "gradient-size", read([](const Gradient& g) { return AttributeValue(g.mSize); }),
+        write([](Gradient& g, const AttributeValue& v) { g.mSize = v.ToFloat(); }), 1.0);
+    map.DefReadWriteMembers<T>(
+        prefix + "gradient-type",
+        read([](const Gradient& g) { return AttributeValue(static_cast<unsigned>(g.mType)); }),
+        write([](Gradient& g, const AttributeValue& v) { g.mType = static_cast<GradientType>(v.ToInt()); }), 0);
+    map.DefReadWriteMembers<T>(
+        prefix + "mirror-gradient", read([](const Gradient& g) { return AttributeValue(g.mMirror); }),
+        write([](Gradient& g, const AttributeValue& v) { g.mMirror = v.ToBool(); }), false);
+    map.DefReadWriteMembers<T>(
+        prefix + "gradient-color", read([](const Gradient& g) { return AttributeValue(g.ColorsToString()); }),
+        // Without the builder's context: positions naming constants evaluate against none.
+        write([](Gradient& g, const AttributeValue& v) { g.mStops = ParseColors(v.ToStringView(), nullptr); }),
+        std::string());
+    map.DefReadWriteMembers<T>(
+        prefix + "gradient-direction",
+        read([](const Gradient& g) { return AttributeValue(g.DirectionToString()); }),
+        write([](Gradient& g, const AttributeValue& v) {
+            const auto [start, end] = ParseDirection(v.ToStringView(), {});
+            g.mStart = start;
+            g.mEnd = end;
+        }),
+        std::string("down"));
+}
 
 // Fills a rectangle or a path with a gradient of any kind. The angular kind is rendered through
 // a 256-entry colour table indexed by angle into an image the size of the shape's bounds.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jucequorvellib/src/graphics/AttributesMap.h"
+
 #include <rapidxml/rapidxml.hpp>
 
 #include <juce_graphics/juce_graphics.h>
@@ -22,7 +24,7 @@ struct DrawableRenderContext
 // A visual part of a widget (background, border, caption, foreground): optional properties read
 // from the GUI description, inherited from a parent drawable when unset, laid out in the area the
 // owner gives, painted into a juce::Graphics.
-class IDrawable
+class IDrawable : public AttributesHolder
 {
 public:
     using XmlNode = rapidxml::xml_node<char>;
@@ -37,7 +39,7 @@ public:
     explicit IDrawable(std::string title = {}) : mTitle(std::move(title)) {}
     IDrawable(const IDrawable&) = default;
     IDrawable& operator=(const IDrawable&) = default;
-    virtual ~IDrawable() = default;
+    ~IDrawable() override = default;
 
     virtual void Draw(juce::Graphics& g) = 0;
     virtual void InitFromXML(const XmlNode* node, const XmlNode* styleNode, const BasicShared& shared,
@@ -55,6 +57,7 @@ public:
     virtual void SetRepaintHandler(RepaintHandler* handler) { mRepaintHandler = handler; }
 
     const std::string& GetTitle() const { return mTitle; }
+    void SetTitle(const std::string& title) { mTitle = title; }
 
     // The render scale of the first drawable from `from` up the chain with a render context; 1 without.
     static float RenderScaleFrom(const IDrawable* from);
@@ -67,10 +70,10 @@ public:
 protected:
     // Tells the first repaint handler up the chain that this drawable changed.
     void RequestRepaint();
-
-private:
+    // The area of the first drawable up the chain that has one; null when none has.
     const juce::Rectangle<float>* InheritedArea() const;
 
+private:
     IDrawable* mParent = nullptr;
     RepaintHandler* mRepaintHandler = nullptr;
     DrawableRenderContext* mRenderContext = nullptr;

@@ -2,7 +2,7 @@
 
 #include "jucequorvellib/src/graphics/ComponentShape.h"
 #include "jucequorvellib/src/graphics/Gradient.h"
-#include "jucequorvellib/src/graphics/IDrawable.h"
+#include "jucequorvellib/src/graphics/ChainedDrawable.h"
 
 #include <optional>
 #include <utility>
@@ -12,14 +12,12 @@ namespace Quorvel::JuceQuorvelLib {
 // What fills and strokes share: a colour, a gradient description with its on/off flag and an
 // outline, each optional and inherited along parents of the same class (Self).
 template <class Self>
-class PaintedDrawable : public IDrawable
+class PaintedDrawable : public ChainedDrawable<Self>
 {
 public:
-    using IDrawable::IDrawable;
-
-    // Only a drawable of the same class can be a parent: its properties are the ones inherited.
-    void SetParent(IDrawable* parent) override { IDrawable::SetParent(dynamic_cast<Self*>(parent)); }
-    Self* GetParent() const { return static_cast<Self*>(IDrawable::GetParent()); }
+    using ChainedDrawable<Self>::ChainedDrawable;
+    using ChainedDrawable<Self>::GetParent;
+    using XmlNode = IDrawable::XmlNode;
 
     juce::Colour GetColour() const
     {
@@ -50,6 +48,17 @@ public:
         return *mGradient;
     }
 
+    bool HasOwnGradient() const { return mGradient.has_value(); }
+    const std::optional<Gradient>& GetOwnGradient() const { return mGradient; }
+    // Stores the description when it differs from the own one and asks for a repaint.
+    void SetGradient(const Gradient& gradient)
+    {
+        if (mGradient && !(*mGradient != gradient))
+            return;
+        mGradient = gradient;
+        this->RequestRepaint();
+    }
+
     const ComponentShape& GetShape() const
     {
         const auto* shape = Find(&PaintedDrawable::mShape).second;
@@ -58,31 +67,23 @@ public:
     void SetShape(const ComponentShape& shape) { mShape = shape; }
 
 protected:
-    // The nearest drawable holding the member, and the member's value there.
-    template <class T, class Owner>
-    std::pair<const Self*, const T*> Find(std::optional<T> Owner::*member) const
+    // "color", "gradient" and the five gradient attributes, as fills and strokes expose them.
+    static void AddPaintAttributes(AttributesMap& map)
     {
-        for (const Self* d = static_cast<const Self*>(this); d != nullptr; d = d->GetParent())
-            if ((d->*member).has_value())
-                return {d, &*(d->*member)};
-        return {nullptr, nullptr};
+        // Transparent white: what an attribute editor offers before a colour is chosen.
+        map.DefReadWriteMembers<Self>("color", &Self::GetColour, &Self::SetColour, juce::Colour(0x00FFFFFFu));
+        map.DefReadWriteMembers<Self>("gradient", &Self::UsesGradient, &Self::SetUsesGradient, false);
+        Gradient::AddAttributesToMap<Self>(map, &Self::GetEditableGradient, &Self::GetGradient, {});
     }
 
-    // Setters do nothing for the value already held; otherwise they store it and ask for a repaint.
-    template <class T>
-    void Store(std::optional<T>& member, const T& value)
-    {
-        if (member && *member == value)
-            return;
-        member = value;
-        RequestRepaint();
-    }
+    using ChainedDrawable<Self>::Find;
+    using ChainedDrawable<Self>::Store;
 
     // The outline to paint: the own or inherited one when set, else the drawing rectangle.
     ComponentShape ShapeToDraw() const
     {
         const ComponentShape& shape = GetShape();
-        return ComponentShape::IsSet(shape) ? shape : ComponentShape::MakeRectangle(GetDrawingRectangle());
+        return ComponentShape::IsSet(shape) ? shape : ComponentShape::MakeRectangle(this->GetDrawingRectangle());
     }
 
     // The paint for the outline: the gradient when its flag is on, else the colour when it shows.

@@ -40,6 +40,18 @@ std::optional<float> GetPrefixedFloatWithMax(std::string_view name, const std::s
     return static_cast<float>(value);
 }
 
+const AttributesMap& StrokeDrawable::Map()
+{
+    static const AttributesMap map = [] {
+        AttributesMap built("stroke-drawable");
+        built.DefReadWriteMembers("thickness", &StrokeDrawable::GetThickness, &StrokeDrawable::SetThickness, 0.f);
+        AddPaintAttributes(built);
+        built.DefReadWriteMembers("dash-length", &StrokeDrawable::GetDashLength, &StrokeDrawable::SetDashLength, 0.f);
+        return built;
+    }();
+    return map;
+}
+
 float StrokeDrawable::ScaledLength(std::optional<float> StrokeDrawable::*member) const
 {
     const auto [holder, value] = Find(member);

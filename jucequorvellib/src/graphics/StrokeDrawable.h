@@ -11,6 +11,8 @@ class StrokeDrawable : public PaintedDrawable<StrokeDrawable>
 public:
     using PaintedDrawable::PaintedDrawable;
 
+    const AttributesMap& GetAttributesMap() const override { return Map(); }
+    static const AttributesMap& Map();
     void Draw(juce::Graphics& g) override;
     void InitFromXML(const XmlNode* node, const XmlNode* styleNode, const BasicShared& shared,
                      const std::string& prefix, bool readBounds) override;

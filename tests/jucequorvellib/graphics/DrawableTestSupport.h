@@ -7,6 +7,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,13 @@ inline juce::Image Render(int width, int height, const std::function<void(juce::
     juce::Graphics g(image);
     paint(g);
     return image;
+}
+
+// Equal up to the rounding of anti-aliased edges.
+inline bool Near(juce::Colour a, juce::Colour b, int tolerance = 4)
+{
+    return std::abs(a.getAlpha() - b.getAlpha()) <= tolerance && std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 // Counts the repaint requests that reach it.

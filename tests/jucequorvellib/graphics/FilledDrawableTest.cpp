@@ -1,6 +1,7 @@
 #include "jucequorvellib/src/graphics/FilledDrawable.h"
 
 #include "DrawableTestSupport.h"
+#include "basictools/CException.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,31 @@ TEST(FilledDrawable, EmptyOutlinesPaintNothing)
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 0);
+}
+
+TEST(FilledDrawableMap, GradientEntriesEditACopyOfTheInheritedDescription)
+{
+    FilledDrawable parent, child;
+    child.SetParent(&parent);
+    parent.GetEditableGradient().mStops = {{0.f, 0xFF000000u}, {1.f, 0xFFFFFFFFu}};
+    const AttributesMap& map = child.GetAttributesMap();
+    EXPECT_EQ(map.GetName(), "filled-drawable");
+    EXPECT_EQ(map.GetEntry("color").value, AttributeValue(juce::Colour(0x00FFFFFFu)));
+    EXPECT_EQ(map.GetEntry("gradient-direction").getter(child), AttributeValue("0.000000,0.000000,0.000000,1.000000"));
+
+    CountingRepaintHandler handler;
+    parent.SetRepaintHandler(&handler);
+    map.GetEntry("gradient-size").setter(child, AttributeValue(0.5));
+    map.GetEntry("gradient-direction").setter(child, AttributeValue("right"));
+    EXPECT_EQ(handler.count, 0) << "gradient entries ask for no repaint";
+    EXPECT_EQ(map.GetEntry("gradient-color").getter(child), AttributeValue("0.000000,FF000000;1.000000,FFFFFFFF"));
+    EXPECT_EQ(map.GetEntry("gradient-direction").getter(child), AttributeValue("0.000000,0.000000,1.000000,0.000000"));
+    EXPECT_FLOAT_EQ(parent.GetGradient().mSize, 1.f);
+    EXPECT_EQ(map.GetEntry("gradient-type").getter(parent), AttributeValue(0u));
+
+    map.GetEntry("color").setter(child, AttributeValue(juce::Colours::red));
+    EXPECT_EQ(handler.count, 1);
+    EXPECT_THROW(map.GetEntry("gradient-color").setter(child, AttributeValue("0.1,#FF000000;1,#FFFFFFFF")), CException);
 }
 
 } // namespace

@@ -31,6 +31,10 @@ TEST(StrokeDrawable, ThicknessIsScaledByTheRenderScale)
     EXPECT_FLOAT_EQ(d.GetThickness(), 2.f);
     d.SetThickness(4.f);
     EXPECT_FLOAT_EQ(d.GetThickness(), 4.f);
+    const auto& thickness = d.GetAttributesMap().GetEntry("thickness");
+    thickness.setter(d, AttributeValue(6.0));
+    EXPECT_EQ(thickness.getter(d), AttributeValue(6.0)) << "stored as 3, read back scaled";
+    EXPECT_EQ(d.GetAttributesMap().GetName(), "stroke-drawable");
 
     d.SetThickness(2.f);
     juce::Path line;

@@ -1,0 +1,2 @@
+harlowe_add_benchmark(graphics LIBS jucequorvellib_graphics)
+harlowe_use_juce(bench_graphics)
