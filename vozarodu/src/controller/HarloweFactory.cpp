@@ -54,19 +54,14 @@ PFactoryInfo FactoryInfo()
                         PFactoryInfo::kUnicode);
 }
 
+void LogControllerCreationFailure()
+{
+    CLog::Instance()->Log("internal", CLog::kError, "could not create instance of controller\n");
+}
+
 FUnknown* CreateAudioModule(void*)
 {
-    try
-    {
-        auto* controller = new VozarOduController();
-        return static_cast<Vst::IEditController*>(controller);
-    }
-    catch (...)
-    {
-        // Never let an exception reach the host: it gets no instance and the log says why.
-        CLog::Instance()->Log("internal", CLog::kError, "could not create instance of controller\n");
-        return nullptr;
-    }
+    return CreateGuardedInstance<VozarOduController>();
 }
 
 IPluginFactory* AcquireHarloweFactory()

@@ -2,6 +2,7 @@
 
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 namespace Quorvel::VozarOdu {
 
@@ -22,6 +23,25 @@ Steinberg::PFactoryInfo FactoryInfo();
 // The audio module's create function: a new controller through its edit-controller face, or null
 // (and one log line) when its construction throws.
 Steinberg::FUnknown* CreateAudioModule(void* context);
+
+// Logs that a controller could not be made (category "internal", error).
+void LogControllerCreationFailure();
+
+// Makes a `Controller` and hands it out through its edit-controller face; an exception from its
+// construction never reaches the host: it gets null and the log one line.
+template <class Controller>
+Steinberg::FUnknown* CreateGuardedInstance()
+{
+    try
+    {
+        return static_cast<Steinberg::Vst::IEditController*>(new Controller());
+    }
+    catch (...)
+    {
+        LogControllerCreationFailure();
+        return nullptr;
+    }
+}
 
 // The process-wide factory with one more reference for the caller (what the exported entry
 // returns).
