@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -82,10 +83,13 @@ struct ControllerFixture
     std::uint32_t mVolume = 0;
 };
 
+std::unique_ptr<ControllerFixture> gFixture;
+
 ControllerFixture& Fixture()
 {
-    static ControllerFixture fixture;
-    return fixture;
+    if (!gFixture)
+        gFixture = std::make_unique<ControllerFixture>();
+    return *gFixture;
 }
 
 void BM_SetParamNormalizedOnMidiHelper(benchmark::State& state)
@@ -145,3 +149,13 @@ void BM_PostToApplyLatencyFromTheAudioThread(benchmark::State& state) { PostToAp
 BENCHMARK(BM_PostToApplyLatencyFromTheAudioThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
+
+// The controller goes before the process-wide objects it uses do.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    gFixture.reset();
+    benchmark::Shutdown();
+    return 0;
+}

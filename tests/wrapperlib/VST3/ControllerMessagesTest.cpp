@@ -162,3 +162,32 @@ TEST_F(ControllerTest, TheKeyboardScreenIsPreparedOnce)
 
 } // namespace
 } // namespace Quorvel::test
+
+namespace Quorvel::test {
+namespace {
+
+using namespace WrapperLib;
+
+TEST_F(ControllerTest, TheSavedMidiControllerNameSelectsItsItemWhateverItsKeyCount)
+{
+    mFolder.WriteText("resources/Harlowe.xml", SmallDescription());
+    Resources::Instance()->SetResourcesFolder((mFolder.Path() / "resources").string());
+    ProcessorDescriptors::Instance()->Clear();
+    auto controller = Steinberg::owned(new BaseController(NewInstrumentId()));
+    controller->LoadDescriptionXml("Harlowe.so");
+    controller->SetKnownMidiControllerNames({"None", "Tonnard", "Pellix Keys", "Generic"});
+    FakeHostApplication host;
+    ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+    const auto id = controller->GetReservedInternalParamId(ReservedInternalKey::kMidiController, 0u);
+    ASSERT_TRUE(id);
+    RunOnMessageThread([&] { controller->SetMidiControllerName("pellix 49 keys"); });
+    EXPECT_FLOAT_EQ(controller->GetParamFloatValue(*id), 2.0f / 3.0f);
+    RunOnMessageThread([&] { controller->SetMidiControllerName(BaseController::RenameLegacyControllerName("Tonnard 61")); });
+    EXPECT_FLOAT_EQ(controller->GetParamFloatValue(*id), 1.0f / 3.0f);
+    RunOnMessageThread([&] { controller->SetMidiControllerName("Unknown"); });
+    EXPECT_FLOAT_EQ(controller->GetParamFloatValue(*id), 0.0f);
+    controller->terminate();
+}
+
+} // namespace
+} // namespace Quorvel::test

@@ -86,7 +86,9 @@ TEST_F(ControllerTest, TheGuiRuntimeAndTheLogClientAreCountedOverInstances)
     EXPECT_EQ(BaseControllerInitFirst::GetUserCount(), users);
     EXPECT_EQ(CLog::ClientCount(), clients);
     if (users == 0)
+    {
         EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+    }
     // A new instance starts the runtime again.
     auto again = Steinberg::owned(new BaseController(NewInstrumentId()));
     EXPECT_NE(juce::MessageManager::getInstanceWithoutCreating(), nullptr);

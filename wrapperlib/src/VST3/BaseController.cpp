@@ -13,6 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <exception>
+#include <functional>
+
 namespace Quorvel::WrapperLib {
 
 namespace {
@@ -44,6 +47,39 @@ std::string ToUtf8(const Steinberg::Vst::String128 text)
         }
     }
     return result;
+}
+
+// Parameters are created and released where they are changed. An exception travels back to
+// the caller.
+void RunOnMessageThreadAndWait(const std::function<void()>& fn)
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+    {
+        fn();
+        return;
+    }
+    struct Call
+    {
+        const std::function<void()>* mFn;
+        std::exception_ptr mError;
+    } call{&fn, nullptr};
+    manager->callFunctionOnMessageThread(
+        [](void* data) -> void* {
+            auto* c = static_cast<Call*>(data);
+            try
+            {
+                (*c->mFn)();
+            }
+            catch (...)
+            {
+                c->mError = std::current_exception();
+            }
+            return nullptr;
+        },
+        &call);
+    if (call.mError)
+        std::rethrow_exception(call.mError);
 }
 
 void LogMissingDescription(const char* what, const char* member, const std::string& fileName, const std::string& value)
@@ -170,7 +206,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     mTerminating.store(false);
     mListenerRegistry.Reopen();
 
-    mContentLoader = std::make_unique<ContentLoader>(mInstrumentId, true, std::vector<std::string>{});
+    mContentLoader = std::make_unique<ContentLoader>(mInstrumentId, true, mMidiControllerNames);
     if (mParamXML.empty() || mContentLoader->Load(mParamXML, mHostName) != 1)
     {
         // A host that gets an exception out of initialize goes down with it: refuse instead.
@@ -178,10 +214,11 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
         SingleComponentEffect::terminate();
         return Steinberg::kResultFalse;
     }
-    mSlots[1][0].mInstrumentId = 0;
-    SlotData slot0 = GetSlotContext(0);
-    AddParams(slot0, mReservedTables[0], mInstrumentId);
-    mSlots[1][0].mInstrumentId = mInstrumentId;
+    RunOnMessageThreadAndWait([this] {
+        SlotData slot0{&mSlots[0][0], &mParameterSets.GetCurrent(), &mListenerRegistry, 0, false};
+        AddParams(slot0, mReservedTables[0], mInstrumentId);
+        mSlots[1][0].mInstrumentId = mInstrumentId;
+    });
 
     RunningControllers::Add(this);
     mInitialized = true;
@@ -195,13 +232,15 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
     mTerminating.store(true);
     mInitialized = false;
     RunningControllers::Remove(this);
-    for (bool alternate : {true, false})
-        for (std::uint32_t slot = kSlotCount; slot-- > 0;)
-        {
-            SlotData data{&mSlots[alternate ? 1 : 0][slot], &mParameterSets.Get(alternate), &mListenerRegistry, slot,
-                          alternate};
-            AddParams(data, mReservedTables[alternate ? 1 : 0], 0);
-        }
+    RunOnMessageThreadAndWait([this] {
+        for (bool alternate : {true, false})
+            for (std::uint32_t slot = kSlotCount; slot-- > 0;)
+            {
+                SlotData data{&mSlots[alternate ? 1 : 0][slot], &mParameterSets.Get(alternate), &mListenerRegistry,
+                              slot, alternate};
+                AddParams(data, mReservedTables[alternate ? 1 : 0], 0);
+            }
+    });
     mContentLoader.reset();
     CLog::Instance()->Log("exit", CLog::kDebug, "Out : BaseController:", __LINE__, " [terminate] ");
     return SingleComponentEffect::terminate();

@@ -66,7 +66,7 @@ public:
     static constexpr std::uint32_t kSlotCount = kControllerSlotCount;
 
     // Change sources: who writes a value decides what the write triggers.
-    enum Source : std::uint32_t
+    enum Source : int
     {
         kSourceHost = 0,
         kSourceVst2Host = 1,
@@ -116,6 +116,9 @@ public:
 
     // ---- Services attached by their owners (none until then) --------------------------------
     void SetPresetManager(IControllerPresetManager* manager) { mPresetManager = manager; }
+    // The MIDI controllers the controllers' configuration describes: the items of the reserved
+    // "MIDI Controller" parameter. Set before initialize.
+    void SetKnownMidiControllerNames(std::vector<std::string> names) { mMidiControllerNames = std::move(names); }
     IControllerPresetManager* GetPresetManager() const { return mPresetManager; }
     void SetEngineSlotFades(IEngineSlotFades* fades) { mEngineSlotFades = fades; }
     IEngineSlotFades* GetEngineSlotFades() const { return mEngineSlotFades; }
@@ -177,6 +180,9 @@ public:
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
                                                      Steinberg::Vst::ParamValue value) override;
+    // The part of a host value's handling that reads and changes parameters: on the message
+    // thread only (a host calling from another thread has it handed over).
+    Steinberg::tresult ApplyHostValue(std::uint32_t id, double value);
     // Off the message thread the value is moved into a hand-off message and true is returned at
     // once; on it the change is applied.
     bool SetParamValue(int source, std::uint32_t id, ParamValue& value);
@@ -309,6 +315,7 @@ protected:
     std::string mControllersMidiConfig;
     std::string mGUIXML;
     std::string mAccessibilityStatePath;
+    std::vector<std::string> mMidiControllerNames;
 
     bool mInitialized = false;
     std::atomic<bool> mTerminating{false};

@@ -69,55 +69,75 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
             // -1 is what the MIDI controller helpers are reset to: a host echoing it is answered.
             return value == -1.0 ? Steinberg::kResultOk : Steinberg::kResultFalse;
 
-        const std::uint32_t firstHelper = ParameterDescriptors::GetFirstMIDICCHelperVstIndex(mSlots[0][0].mInstrumentId);
+        const std::uint32_t firstHelper =
+            ParameterDescriptors::GetFirstMIDICCHelperVstIndex(mSlots[0][0].mInstrumentId);
         if (firstHelper != kNoParamId && tag >= firstHelper && tag < firstHelper + kMidiHelperCount)
             return OnMidiControllerParam(tag, value);
 
-        // The host moved the parameter: controllers assigned to it forget their last value.
-        for (const auto& [number, channel] : GetCCsOfParam(GetCurrentMidiConfig(false), static_cast<int>(tag), false))
+        if (!IsOnMessageThread())
         {
-            CLog::Instance()->Log("midi", CLog::kInfo, "setParamNormalized] Unassigned param id ", tag, " cc ", number,
-                                  " chan ", channel);
-            if (firstHelper == kNoParamId)
-                continue;
-            ParamValue reset(-1.0f);
-            SetParamValue(kSourceHost, firstHelper + static_cast<std::uint32_t>(channel) * kMidiHelperControllers +
-                                           static_cast<std::uint32_t>(number),
-                          reset);
-        }
-
-        if (static_cast<double>(GetParamFloatValue(tag)) == value)
-        {
-            CLog::Instance()->Log("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (equal value) ", value);
+            // Parameters change on the message thread: the rest of the work goes there, in order
+            // with every other write.
+            if (Steinberg::Vst::SwappableParameterContainer::GetAt(mParameterSets.GetCurrent(),
+                                                                   static_cast<Steinberg::int32>(tag)) == nullptr)
+                return Steinberg::kResultFalse;
+            ParamValue posted(static_cast<float>(value));
+            if (mMessageListener == nullptr ||
+                !mMessageListener->Post(BaseControllerMessageListener::eSetParamNormalizedFromHost, kSourceHost, tag, posted))
+                return Steinberg::kResultFalse;
             return Steinberg::kResultOk;
         }
-        if (tag == mEditedParamId)
-        {
-            CLog::Instance()->Log("parameters", CLog::kInfo, " setParamNormalized ", tag,
-                                  "] IGNORED (param under edition) ", value);
-            return Steinberg::kResultOk;
-        }
-        auto* parameter = static_cast<VstParam*>(
-            Steinberg::Vst::SwappableParameterContainer::GetAt(mParameterSets.GetCurrent(),
-                                                               static_cast<Steinberg::int32>(tag)));
-        if (parameter == nullptr)
-            return Steinberg::kResultFalse;
-        parameter->SetNormalizedFromHost(value);
-        ParamValue newValue(static_cast<float>(value));
-        SetParamValue(kSourceHost, tag, newValue);
-        return Steinberg::kResultOk;
+        return ApplyHostValue(tag, value);
     }
     catch (const std::exception& e)
     {
-        CLog::Instance()->ReportFailedCheck("parameters", "setParamNormalized", "BaseControllerEdits.cpp",
-                                                __LINE__, e.what());
+        CLog::Instance()->ReportFailedCheck("parameters", "setParamNormalized", "BaseControllerEdits.cpp", __LINE__,
+                                            e.what());
     }
     catch (...)
     {
-        CLog::Instance()->ReportFailedCheck("parameters", "setParamNormalized", "BaseControllerEdits.cpp",
-                                                __LINE__, "unknown exception");
+        CLog::Instance()->ReportFailedCheck("parameters", "setParamNormalized", "BaseControllerEdits.cpp", __LINE__,
+                                            "unknown exception");
     }
     return Steinberg::kResultFalse;
+}
+
+Steinberg::tresult BaseController::ApplyHostValue(std::uint32_t tag, double value)
+{
+    const std::uint32_t firstHelper = ParameterDescriptors::GetFirstMIDICCHelperVstIndex(mSlots[0][0].mInstrumentId);
+    // The host moved the parameter: controllers assigned to it forget their last value.
+    for (const auto& [number, channel] : GetCCsOfParam(GetCurrentMidiConfig(false), static_cast<int>(tag), false))
+    {
+        CLog::Instance()->Log("midi", CLog::kInfo, "setParamNormalized] Unassigned param id ", tag, " cc ", number,
+                              " chan ", channel);
+        if (firstHelper == kNoParamId)
+            continue;
+        ParamValue reset(-1.0f);
+        SetParamValue(kSourceHost,
+                      firstHelper + static_cast<std::uint32_t>(channel) * kMidiHelperControllers +
+                          static_cast<std::uint32_t>(number),
+                      reset);
+    }
+
+    if (static_cast<double>(GetParamFloatValue(tag)) == value)
+    {
+        CLog::Instance()->Log("parameters", CLog::kInfo, " setParamNormalized ", tag, "] IGNORED (equal value) ", value);
+        return Steinberg::kResultOk;
+    }
+    if (tag == mEditedParamId)
+    {
+        CLog::Instance()->Log("parameters", CLog::kInfo, " setParamNormalized ", tag,
+                              "] IGNORED (param under edition) ", value);
+        return Steinberg::kResultOk;
+    }
+    auto* parameter = static_cast<VstParam*>(Steinberg::Vst::SwappableParameterContainer::GetAt(
+        mParameterSets.GetCurrent(), static_cast<Steinberg::int32>(tag)));
+    if (parameter == nullptr)
+        return Steinberg::kResultFalse;
+    parameter->SetNormalizedFromHost(value);
+    ParamValue newValue(static_cast<float>(value));
+    SetParamValue(kSourceHost, tag, newValue);
+    return Steinberg::kResultOk;
 }
 
 Steinberg::tresult BaseController::OnMidiControllerParam(std::uint32_t id, double value)

@@ -96,6 +96,10 @@ void BaseControllerMessageListener::HandleMessage(PostMessageToMessageQueue& mes
         case eLoadMonoStereoDefaultPreset:
             owner->LoadMonoStereoDefaultPreset(message.mValue);
             break;
+        case eSetParamNormalizedFromHost:
+            if (message.mValue.IsFloat())
+                owner->ApplyHostValue(message.mSecondValue, static_cast<double>(message.mValue.GetFloat()));
+            break;
         default:
             break;
         }

@@ -32,6 +32,8 @@ public:
         eRefreshSlots = 3,
         eNotifySamplerateUnsupported = 4,
         eLoadMonoStereoDefaultPreset = 5,
+        // A host value that arrived off the message thread (second value: the parameter id).
+        eSetParamNormalizedFromHost = 6,
     };
 
     enum TimerId : int
