@@ -99,7 +99,8 @@ TEST_F(EngineSwap, FastAndSlowFadesLastFiveMillisecondsAndTwoSeconds)
     t.mFadeGain[0] = 1.0f;
     mController.mSlots[0][0].fadeState.store(SlotRecord::kFading);
     const int blocks = BlocksUntilFadeState(480, SlotRecord::kFadedOut, 300);
-    EXPECT_GE(blocks, 200); // 96,000 samples
+    // 96,000 samples; the 32-bit gain may keep a residue far below one step for one more block.
+    EXPECT_GE(blocks, 200);
     EXPECT_LE(blocks, 201);
 }
 
