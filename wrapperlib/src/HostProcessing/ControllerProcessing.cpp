@@ -122,8 +122,8 @@ tresult ControllerProcessing::setupProcessing(const ProcessSetup& setup)
         }
     }
 
-    // Hosts may break their own announced maximum: the copies never shrink below one block of
-    // the mixer's size, and process() cuts longer blocks into pieces of this size.
+    // A host that breaks its announced maximum gets its longer blocks cut into pieces of this
+    // size by process(), so that the copies never overflow.
     const std::uint32_t frames = static_cast<std::uint32_t>(std::max(setup.maxSamplesPerBlock, int32{0}));
     for (auto& copy : mInputCopies)
         copy.resize(frames, 0.0f);
@@ -138,8 +138,6 @@ tresult ControllerProcessing::setBusArrangements(const SpeakerArrangement* input
     if (numIns > 0 && (inputs == nullptr || SpeakerArr::getChannelCount(inputs[0]) != 2))
         return kResultFalse;
     if (numOuts > 0 && (outputs == nullptr || SpeakerArr::getChannelCount(outputs[0]) != 2))
-        return kResultFalse;
-    if (numOuts <= 0 && numIns <= 0)
         return kResultFalse;
     return kResultOk;
 }

@@ -140,7 +140,7 @@ tresult ControllerProcessing::ProcessBlock(ProcessData& data)
             {
                 float* source = in.channelBuffers32[c];
                 const bool same = c < shared && source != nullptr && source == out.channelBuffers32[c];
-                if (same && mInputCopyFrames > 0)
+                if (same && static_cast<std::uint32_t>(frames) <= mInputCopyFrames)
                 {
                     float* copy = mInputCopies[static_cast<std::size_t>(c)].data();
                     std::memcpy(copy, source, sizeof(float) * static_cast<std::size_t>(frames));
