@@ -1,4 +1,8 @@
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/MessageThreadCall.h"
+#include "wrapperlib/src/VST3/BaseControllerProcessingHost.h"
+#include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
+#include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
 
 #include "basictools/CLog.h"
 #include "basictools/ModulePaths.h"
@@ -49,6 +53,15 @@ std::string ToUtf8(const Steinberg::Vst::String128 text)
     return result;
 }
 
+void LogMissingDescription(const char* what, const char* member, const std::string& fileName, const std::string& value)
+{
+    CLog::Instance()->Log("description", CLog::kError, "Condition failed  => fileStatus\nin file : BaseController:",
+                          __LINE__, "\n[XML] File not found, unlock and exit.\n[LOG] ## ", what, " = ", fileName,
+                          "\n[LOG] ## ", member, " = ", value);
+}
+
+} // namespace
+
 // Parameters are created and released where they are changed. An exception travels back to
 // the caller.
 void RunOnMessageThreadAndWait(const std::function<void()>& fn)
@@ -82,15 +95,6 @@ void RunOnMessageThreadAndWait(const std::function<void()>& fn)
         std::rethrow_exception(call.mError);
 }
 
-void LogMissingDescription(const char* what, const char* member, const std::string& fileName, const std::string& value)
-{
-    CLog::Instance()->Log("description", CLog::kError, "Condition failed  => fileStatus\nin file : BaseController:",
-                          __LINE__, "\n[XML] File not found, unlock and exit.\n[LOG] ## ", what, " = ", fileName,
-                          "\n[LOG] ## ", member, " = ", value);
-}
-
-} // namespace
-
 BaseController::BaseController(std::uint32_t instrumentId)
     : mInstrumentId(instrumentId)
     , mDescriptorProxy(static_cast<std::int32_t>(kSlotCount), instrumentId)
@@ -104,6 +108,7 @@ BaseController::BaseController(std::uint32_t instrumentId)
     // Lives as long as the controller: writes from other threads are queued even before
     // initialize, never applied on the caller's thread.
     mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+    CreateProcessing();
 }
 
 BaseController::~BaseController()
@@ -113,6 +118,8 @@ BaseController::~BaseController()
     if (mPlugView != nullptr)
         CLog::Instance()->Log("internal", CLog::kError, "Condition failed  => mPlugView == 0\nin file : BaseController:",
                               __LINE__, "\nPlugView should have been reset in terminate");
+    // The engines go before anything they report to.
+    DestroyProcessing();
     // The listener's timers and wake-ups run on the message thread: it goes there too.
     mMessageListener->DetachOwner();
     if (!IsOnMessageThread() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -205,6 +212,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     }
     mTerminating.store(false);
     mListenerRegistry.Reopen();
+    DetectHost();
 
     mContentLoader = std::make_unique<ContentLoader>(mInstrumentId, true, mMidiControllerNames);
     if (mParamXML.empty() || mContentLoader->Load(mParamXML, mHostName) != 1)
@@ -219,6 +227,12 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
         AddParams(slot0, mReservedTables[0], mInstrumentId);
         mSlots[1][0].mInstrumentId = mInstrumentId;
     });
+
+    // The engine is created last; without it the instrument stays silent but the host keeps
+    // a working instance (its state, parameters and editor), so this is logged, not refused.
+    if (!InitProcessing())
+        CLog::Instance()->Log("init", CLog::kError, "[initialize] the sound engine could not be loaded");
+    StartEngineDrain();
 
     RunningControllers::Add(this);
     mInitialized = true;
@@ -241,6 +255,8 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
                 AddParams(data, mReservedTables[alternate ? 1 : 0], 0);
             }
     });
+    StopEngineDrain();
+    DestroyProcessing();
     mContentLoader.reset();
     CLog::Instance()->Log("exit", CLog::kDebug, "Out : BaseController:", __LINE__, " [terminate] ");
     return SingleComponentEffect::terminate();

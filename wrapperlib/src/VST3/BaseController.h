@@ -29,6 +29,8 @@
 namespace Quorvel::WrapperLib {
 
 class ContentLoader;
+class ControllerProcessing;
+class ProcessDataDrainTimer;
 
 // The slot context every look-up and slot set-up takes: the slot's record, the host-visible
 // container, the listener registry, the slot and whether the alternate set is addressed.
@@ -252,6 +254,27 @@ public:
     void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
 
+    // ---- Processing: the host's audio-processor calls go to the processing half --------------
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    // Creates the engine objects and loads the engine into the slots (the last step of
+    // initialize); false when the engine could not be loaded.
+    virtual bool InitProcessing();
+    ControllerProcessing& GetProcessing() { return *mProcessing; }
+    // The message thread's share of processing (the hand-off timer, every 20 ms): what the audio
+    // thread raised or counted.
+    void OnProcessingTimer();
+    // The detected host application (0 unknown); its family is the host kind.
+    std::uint32_t GetHostCode() const { return mHostCode; }
+    bool IsApplyingPresetData() const { return mApplyingPresetData.load(std::memory_order_acquire); }
+
     // ---- Host units --------------------------------------------------------------------------
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
@@ -350,6 +373,24 @@ protected:
     std::unique_ptr<ContentLoader> mContentLoader;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     Steinberg::IPlugView* mPlugView = nullptr;
+
+    std::uint32_t mHostCode = 0;
+    std::atomic<bool> mApplyingPresetData{false};
+
+private:
+    void CreateProcessing();
+    void DestroyProcessing();
+    void DetectHost();
+    // The 20 ms drain of what the engines report, on the message thread.
+    void StartEngineDrain();
+    void StopEngineDrain();
+
+    // What the processing half asks of the controller (a separate object: some of its names
+    // would clash with the controller's own).
+    class ProcessingHost;
+    std::unique_ptr<ProcessingHost> mProcessingHost;
+    std::unique_ptr<ControllerProcessing> mProcessing;
+    std::unique_ptr<ProcessDataDrainTimer> mDrainTimer;
 };
 
 } // namespace Quorvel::WrapperLib

@@ -10,8 +10,9 @@ namespace Quorvel::WrapperLib {
 
 namespace {
 
-constexpr std::uint32_t kHostProTools = 13;
-constexpr std::uint32_t kHostFLStudio = 15;
+// Host kinds (the controller's families of host applications).
+constexpr std::uint32_t kHostProTools = 7;
+constexpr std::uint32_t kHostFLStudio = 3;
 
 bool StoresWithoutSideEffects(int source)
 {

@@ -51,6 +51,9 @@ private:
 
 int gUserCount = 0;
 bool gOwnsRuntime = false;
+// Counted like every other user of JUCE's runtime in the module (the engine drain timers hold
+// one too), so that none of them shuts it down under the others.
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gRuntime;
 std::unique_ptr<PrivateMessageThread> gMessageThread;
 
 } // namespace
@@ -65,7 +68,7 @@ BaseControllerInitFirst::BaseControllerInitFirst()
         return;
     }
     gOwnsRuntime = true;
-    juce::initialiseJuce_GUI();
+    gRuntime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     gMessageThread = std::make_unique<PrivateMessageThread>();
 }
 
@@ -74,7 +77,7 @@ BaseControllerInitFirst::~BaseControllerInitFirst()
     if (--gUserCount > 0 || !gOwnsRuntime)
         return;
     gMessageThread.reset();
-    juce::shutdownJuce_GUI();
+    gRuntime.reset();
     gOwnsRuntime = false;
 }
 

@@ -134,6 +134,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         break;
     case kHandOffTimer:
         Drain();
+        RunGuarded("processing", [&] { owner->OnProcessingTimer(); });
         break;
     default:
         break;

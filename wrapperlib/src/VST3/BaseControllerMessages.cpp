@@ -1,6 +1,8 @@
 // Work the message listener runs on the message thread, and the editor notifications.
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
+
 #include "basictools/CLog.h"
 #include "wrapperlib/src/VST3/ControllerConstants.h"
 
@@ -102,9 +104,10 @@ void BaseController::SetMidiControllerName(const std::string& name)
 
 bool BaseController::FinishEngineSwaps()
 {
+    // Engines retired by finished swaps are released here, on the message thread.
+    bool busy = mProcessing != nullptr && mProcessing->ReleaseRetiredEngines();
     if (mEngineSlotFades == nullptr)
-        return false;
-    bool busy = false;
+        return busy;
     for (std::uint32_t slot = 0; slot < mEngineSlotFades->GetEngineSlotCount(); ++slot)
     {
         const int state = mEngineSlotFades->LoadFadeState(slot);
