@@ -3,6 +3,7 @@
 #include "wrapperlib/src/VST3/BaseControllerProcessingHost.h"
 #include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
 #include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
+#include "wrapperlib/src/HostProcessing/HostDetection.h"
 
 #include "basictools/CLog.h"
 #include "basictools/ModulePaths.h"
@@ -215,7 +216,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     DetectHost();
 
     mContentLoader = std::make_unique<ContentLoader>(mInstrumentId, true, mMidiControllerNames);
-    if (mParamXML.empty() || mContentLoader->Load(mParamXML, mHostName) != 1)
+    if (mParamXML.empty() || mContentLoader->Load(mParamXML, GetDetectedHostName(mHostCode, GetHostFullPath())) != 1)
     {
         // A host that gets an exception out of initialize goes down with it: refuse instead.
         CLog::Instance()->Log("init", CLog::kError, "[initialize] cannot read the parameter description ", mParamXML);

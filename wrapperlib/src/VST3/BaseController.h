@@ -303,7 +303,7 @@ public:
     bool IsEngineRunning() const override { return mEngineRunning.load(std::memory_order_acquire); }
     void SetEngineRunning(bool running) { mEngineRunning.store(running, std::memory_order_release); }
     const ParamValue* GetParamRawValue(std::uint32_t id) const override;
-    void PullEngineOutputParams() override {}
+    void PullEngineOutputParams() override;
     bool IsParamInputLocked() const override;
     void ResetMidiTakeover() override { ResetAllTakeoverStates(); }
 

@@ -48,6 +48,12 @@ void BaseController::StopEngineDrain()
         RunOnMessageThreadAndWait([&] { mDrainTimer.reset(); });
 }
 
+void BaseController::PullEngineOutputParams()
+{
+    if (mProcessing != nullptr)
+        mProcessing->PullEngineOutputParams();
+}
+
 void BaseController::OnProcessingTimer()
 {
     if (mProcessing != nullptr)
