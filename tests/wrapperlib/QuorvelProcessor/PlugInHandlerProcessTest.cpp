@@ -148,14 +148,14 @@ TEST_F(ProcessingHandler, FixedBlockSizeMultipleOfTheSubBlockRunsWithoutDelay)
     EXPECT_EQ(Left(88), expected);
 }
 
-TEST_F(ProcessingHandler, BlockOfAnotherLengthIsRefusedWhenTheSizeIsFixed)
+TEST_F(ProcessingHandler, BlockOfAnotherLengthIsReportedButPlaysWhenTheSizeIsFixed)
 {
     PlugInHandler& handler = Bind();
     ASSERT_TRUE(handler.SetFixedBlockSize(88u));
     mHost.Begin(64);
     Fake(handler).mCalls.clear();
-    EXPECT_FALSE(handler.Process(mHost.mHost));
-    EXPECT_TRUE(Fake(handler).mCalls.empty());
+    EXPECT_TRUE(handler.Process(mHost.mHost));
+    EXPECT_FALSE(Fake(handler).mCalls.empty());
     handler.ReportAudioThreadErrors();
     EXPECT_EQ(mLog.Matching("Standalone error: called setUpProcessing with a buffer size of 88, but called process "
                             "with a buffer size of 64.",
@@ -174,7 +174,7 @@ TEST_F(ProcessingHandler, TerminatingWritesWhatTheAudioThreadCounted)
     PlugInHandler& handler = Bind();
     ASSERT_TRUE(handler.SetFixedBlockSize(88u));
     mHost.Begin(64);
-    EXPECT_FALSE(handler.Process(mHost.mHost));
+    EXPECT_TRUE(handler.Process(mHost.mHost));
     EXPECT_TRUE(mLog.Matching("Standalone error", "process", CLog::kError).empty());
     ASSERT_TRUE(handler.Terminate());
     EXPECT_EQ(mLog.Matching("Standalone error: called setUpProcessing with a buffer size of 88, but called process "

@@ -145,8 +145,16 @@ bool InstrumentParamDescArray::DumpParamNamesXml(const std::string& path, std::u
 {
     const ParameterDescriptors& d = GetInstrumentDescriptors(instrumentId);
     std::string text = "<rootnode>\n<vst>\n";
-    const auto line = [&text](const ParamDescriptor& descriptor) {
-        text += "<param name=\"" + descriptor.mName + "\" display_name=\"" + descriptor.mDisplayName + "\"/>\n";
+    // Names may hold "&", "<" or quotes: escaped, or the file would not parse.
+    const auto attribute = [&text](const std::string& value) {
+        xml_tools::EscapeText(value.data(), value.data() + value.size(), 0, text);
+    };
+    const auto line = [&](const ParamDescriptor& descriptor) {
+        text += "<param name=\"";
+        attribute(descriptor.mName);
+        text += "\" display_name=\"";
+        attribute(descriptor.mDisplayName);
+        text += "\"/>\n";
     };
     for (const ParamDescriptor& descriptor : d.mVstParamDescriptors)
         if (descriptor.mHostFlags != HostParamFlags::kMidiCC)

@@ -137,12 +137,14 @@ bool PlugInHandler::Process(ProcessDataWithBuffers& data)
     if (version > 9)
         return false;
 
+    // A host that announced a block size and then sends another length is reported, but the block
+    // still plays: the rebufferized path takes any length, and a host's shorter blocks (loop points,
+    // split automation) must never turn into silence.
     if (mRebufferizer.IsFixedBlockSize() && data.mFrameCount != mRebufferizer.GetFixedBlockSize())
     {
         mRefusedFixedSize.store(mRebufferizer.GetFixedBlockSize(), std::memory_order_relaxed);
         mRefusedFrames.store(data.mFrameCount, std::memory_order_relaxed);
         mRefusedBlocks.fetch_add(1, std::memory_order_release);
-        return false;
     }
 
     auto& processor = static_cast<IProcessor_V2&>(*mProcessor);

@@ -5,6 +5,7 @@
 #include "wrapperlib/src/QuorvelProcessor/IEngineController.h"
 #include "wrapperlib/src/QuorvelProcessor/IMidiLearnRouter.h"
 #include "wrapperlib/src/QuorvelProcessor/MessageArena.h"
+#include "wrapperlib/src/QuorvelProcessor/SampleRingBuffer.h"
 #include "wrapperlib/src/QuorvelProcessor/SpscRing.h"
 
 #include <array>
@@ -67,12 +68,8 @@ public:
         std::int32_t mOffset;
         float mValue;
     };
-    struct FeedbackStream
-    {
-        std::vector<float> mRing; // made by the stream's consumer, outside the audio thread
-        std::atomic<std::uint64_t> mWrite{0};
-        std::atomic<std::uint64_t> mRead{0};
-    };
+    // A slot's data streams: sized for the sample rate by the processing set-up.
+    using FeedbackStream = SampleRingBuffer;
 
     struct SlotQueues
     {

@@ -395,18 +395,9 @@ void ProcessDataManager::CopyFeedbackStreams(ProcessDataWithBuffers& context, st
     }
     for (std::uint32_t s = 0; s < context.mAdditionalOutputCount; ++s)
     {
-        FeedbackStream& stream = streams[s];
-        const std::size_t capacity = stream.mRing.size();
-        if (capacity == 0 || context.mAdditionalOutputs == nullptr || context.mAdditionalOutputs[s] == nullptr)
+        if (context.mAdditionalOutputs == nullptr || context.mAdditionalOutputs[s] == nullptr)
             continue;
-        const std::uint64_t write = stream.mWrite.load(std::memory_order_relaxed);
-        const std::uint64_t read = stream.mRead.load(std::memory_order_acquire);
-        const std::uint64_t used = write - read;
-        const std::uint64_t room = capacity > used ? capacity - used : 0;
-        const std::uint64_t frames = std::min<std::uint64_t>(room, context.mFrameCount);
-        for (std::uint64_t i = 0; i < frames; ++i)
-            stream.mRing[(write + i) % capacity] = context.mAdditionalOutputs[s][i];
-        stream.mWrite.store(write + frames, std::memory_order_release);
+        streams[s].Write(context.mAdditionalOutputs[s], context.mFrameCount);
     }
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/Preferences.h"
+#include "wrapperlib/src/Params/VstParam.h"
+
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Quorvel::WrapperLib {
 
@@ -33,6 +39,22 @@ struct SlotRecord
     std::int32_t previousEngineId = 0;
     std::int32_t currentEngineId = 0;
     std::int32_t requestedEngineId = 0;
+
+    // ---- The controller's own fields --------------------------------------------------------
+    // The descriptor set whose parameters the record holds (the controller's own copy of the
+    // instrument id, kept unsigned as parameter look-ups use it); 0 = no parameters.
+    std::uint32_t mInstrumentId = 0;
+    // The slot's instrument name, printed by failed look-ups.
+    std::string mInstrumentUI;
+    // Internal parameters by local index; host parameters of slots 1 and 2 by local index (slot
+    // 0's live in the host-visible container). Capacity is reserved before construction, so the
+    // objects never move while listeners hold them.
+    std::vector<InternalParam> mInternalParameters;
+    std::vector<VstParam> mSlotVstParameters;
+    Preferences mPreferences;
+    bool mIsBuildingView = false;
+    // Listeners wait for a broadcast of the slot's values.
+    bool mRefreshPending = false;
 };
 
 } // namespace Quorvel::WrapperLib

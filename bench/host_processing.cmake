@@ -1,0 +1,1 @@
+harlowe_add_benchmark(host_processing LIBS wrapperlib_hostprocessing test_host_data)

@@ -1,0 +1,168 @@
+#include "tools/render/pluginhost/PluginHost.h"
+
+#include "basictools/CException.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <chrono>
+#include <thread>
+
+namespace juce {
+// JUCE's Linux message queue step; with modal loops off it is the only way to run the queue from
+// a plain thread without an application object.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace Quorvel::tools {
+
+namespace {
+
+juce::OwnedArray<juce::PluginDescription> ScanBundle(const std::string& bundlePath)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, juce::String(bundlePath));
+    return found;
+}
+
+} // namespace
+
+struct PluginHost::Impl
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+PluginHost::PluginHost(const std::string& bundlePath, double sampleRate, int maxBlock)
+    : mImpl(std::make_unique<Impl>())
+    , mSampleRate(sampleRate)
+    , mMaxBlock(maxBlock)
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    auto found = ScanBundle(bundlePath);
+    if (found.isEmpty())
+        throw CException("no VST 3 plug-in found in " + bundlePath, __FILE__, __LINE__);
+    juce::VST3PluginFormat format;
+    juce::String error;
+    mImpl->instance = format.createInstanceFromDescription(*found[0], sampleRate, maxBlock, error);
+    if (mImpl->instance == nullptr)
+        throw CException("could not create " + bundlePath + ": " + error.toStdString(), __FILE__, __LINE__);
+    mImpl->instance->enableAllBuses();
+    mImpl->instance->setRateAndBufferSizeDetails(sampleRate, maxBlock);
+    mImpl->instance->prepareToPlay(sampleRate, maxBlock);
+}
+
+PluginHost::~PluginHost()
+{
+    if (mImpl->instance != nullptr)
+        mImpl->instance->releaseResources();
+    mImpl->instance.reset();
+}
+
+std::vector<ScannedPlugin> PluginHost::Scan(const std::string& bundlePath)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<ScannedPlugin> result;
+    for (const juce::PluginDescription* d : ScanBundle(bundlePath))
+        result.push_back({d->name.toStdString(), d->manufacturerName.toStdString(), d->category.toStdString(),
+                          d->version.toStdString(), d->isInstrument, d->numOutputChannels});
+    return result;
+}
+
+juce::AudioPluginInstance& PluginHost::Instance()
+{
+    return *mImpl->instance;
+}
+
+int PluginHost::LatencySamples() const
+{
+    return mImpl->instance->getLatencySamples();
+}
+
+std::vector<std::string> PluginHost::ParameterNames() const
+{
+    std::vector<std::string> names;
+    for (auto* p : mImpl->instance->getParameters())
+        names.push_back(p->getName(1024).toStdString());
+    return names;
+}
+
+bool PluginHost::SetParameter(const std::string& name, float normalized)
+{
+    for (auto* p : mImpl->instance->getParameters())
+        if (p->getName(1024).toStdString() == name)
+        {
+            p->setValueNotifyingHost(normalized);
+            return true;
+        }
+    return false;
+}
+
+float PluginHost::GetParameter(const std::string& name) const
+{
+    for (auto* p : mImpl->instance->getParameters())
+        if (p->getName(1024).toStdString() == name)
+            return p->getValue();
+    return -1.0f;
+}
+
+std::vector<std::uint8_t> PluginHost::GetState()
+{
+    juce::MemoryBlock block;
+    mImpl->instance->getStateInformation(block);
+    const auto* data = static_cast<const std::uint8_t*>(block.getData());
+    return std::vector<std::uint8_t>(data, data + block.getSize());
+}
+
+void PluginHost::SetState(const std::vector<std::uint8_t>& state)
+{
+    mImpl->instance->setStateInformation(state.data(), static_cast<int>(state.size()));
+}
+
+std::vector<std::vector<float>> PluginHost::Render(const std::vector<TimedMidiEvent>& events, std::size_t frames,
+                                                   int hostBlock)
+{
+    auto& plugin = *mImpl->instance;
+    const int block = std::clamp(hostBlock, 1, mMaxBlock);
+    const int channels = std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    const int outputs = plugin.getTotalNumOutputChannels();
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(outputs), std::vector<float>(frames, 0.0f));
+    juce::AudioBuffer<float> buffer(channels, block);
+    juce::MidiBuffer midi;
+    std::size_t next = 0;
+    for (std::size_t start = 0; start < frames; start += static_cast<std::size_t>(block))
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - start));
+        buffer.setSize(channels, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        while (next < events.size())
+        {
+            const auto at = static_cast<std::size_t>(std::llround(events[next].seconds * mSampleRate));
+            if (at >= start + static_cast<std::size_t>(n))
+                break;
+            const auto& e = events[next];
+            const int size = (e.status & 0xF0) == 0xC0 || (e.status & 0xF0) == 0xD0 ? 2 : 3;
+            midi.addEvent(juce::MidiMessage(e.status, e.data1, e.data2).getRawData(), size,
+                          static_cast<int>(at > start ? at - start : 0));
+            ++next;
+        }
+        plugin.processBlock(buffer, midi);
+        for (int c = 0; c < outputs; ++c)
+            std::copy_n(buffer.getReadPointer(c), n, out[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    return out;
+}
+
+void PluginHost::PumpMessages(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace Quorvel::tools

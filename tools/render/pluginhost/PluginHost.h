@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tools/render/MidiFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace juce {
+class AudioPluginInstance;
+class PluginDescription;
+} // namespace juce
+
+namespace Quorvel::tools {
+
+// What a scan of a VST 3 bundle reports of one class.
+struct ScannedPlugin
+{
+    std::string name, vendor, category, version;
+    bool isInstrument = false;
+    int numOutputChannels = 0;
+};
+
+// A VST 3 host for tests and render tools, on JUCE's hosting code: loads a bundle, plays timed
+// MIDI through it block by block and moves its state in and out. Everything runs on the thread
+// that made the host, which becomes JUCE's message thread; one host per process at a time.
+class PluginHost
+{
+public:
+    // Loads the bundle's first class prepared for the rate and the largest block. Throws
+    // CException with JUCE's error text when the bundle cannot be scanned or instantiated.
+    PluginHost(const std::string& bundlePath, double sampleRate, int maxBlock);
+    ~PluginHost();
+
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    // Every class the bundle declares, as a host's scan lists them.
+    static std::vector<ScannedPlugin> Scan(const std::string& bundlePath);
+
+    juce::AudioPluginInstance& Instance();
+    double SampleRate() const { return mSampleRate; }
+    int LatencySamples() const;
+
+    // Host-visible parameters: names in the host's order, and setting one by name (normalized).
+    std::vector<std::string> ParameterNames() const;
+    // False when no parameter has that name.
+    bool SetParameter(const std::string& name, float normalized);
+    // The normalized value of a parameter, or -1 when there is none of that name.
+    float GetParameter(const std::string& name) const;
+
+    std::vector<std::uint8_t> GetState();
+    void SetState(const std::vector<std::uint8_t>& state);
+
+    // Plays the events over `frames` samples in host blocks of `hostBlock` frames (at most the
+    // prepared maximum), an event going into the block that holds its time at its offset. The
+    // output channels, planar. `automation` calls run before each block with the block's first
+    // frame, so a test can move parameters while it plays.
+    std::vector<std::vector<float>> Render(const std::vector<TimedMidiEvent>& events, std::size_t frames, int hostBlock);
+
+    // Runs the message loop for a while, so the plug-in's posted work gets done.
+    static void PumpMessages(int milliseconds);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+    double mSampleRate = 0.0;
+    int mMaxBlock = 0;
+};
+
+} // namespace Quorvel::tools

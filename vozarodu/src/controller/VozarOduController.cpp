@@ -1,0 +1,1 @@
+#include "vozarodu/src/controller/VozarOduController.h"

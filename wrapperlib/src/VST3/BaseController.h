@@ -1,0 +1,396 @@
+#pragma once
+
+#include "jucequorvellib/src/Midi/IMidiAssignmentManager.h"
+#include "platform/vst3/SingleComponentEffect.h"
+#include "wrapperlib/src/Params/IParamManager.h"
+#include "wrapperlib/src/Params/InstrumentParamDescArray.h"
+#include "wrapperlib/src/Params/ParamListenerRegistry.h"
+#include "wrapperlib/src/QuorvelProcessor/IEngineController.h"
+#include "wrapperlib/src/QuorvelProcessor/IMidiLearnRouter.h"
+#include "wrapperlib/src/QuorvelProcessor/IParametersModifier.h"
+#include "wrapperlib/src/QuorvelProcessor/ITimingSink.h"
+#include "wrapperlib/src/QuorvelProcessor/SlotRecord.h"
+#include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/IControllerPresetManager.h"
+#include "wrapperlib/src/VST3/ReservedParamTables.h"
+#include "wrapperlib/src/VST3/StandaloneHostNotifier.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Quorvel::WrapperLib {
+
+class ContentLoader;
+class ControllerProcessing;
+class ProcessDataDrainTimer;
+
+// The slot context every look-up and slot set-up takes: the slot's record, the host-visible
+// container, the listener registry, the slot and whether the alternate set is addressed.
+struct SlotData
+{
+    SlotRecord* mSlot = nullptr;
+    Steinberg::Vst::ParameterContainer* mVstParameters = nullptr;
+    ParamListenerRegistry* mListenerRegistry = nullptr;
+    std::uint32_t mSlotId = 0;
+    bool mIsAlternate = false;
+};
+
+// The one object the host creates for every instance of the instrument: edit controller,
+// component and audio processor, parameter manager of the editor, MIDI assignment manager, and
+// owner of the instance's services.
+//
+// Threads. Construction, initialize, terminate and destruction run on the host's main thread.
+// Parameter values change on the message thread only: a write from any other thread is handed
+// over in posting order (lock- and allocation-free, so the audio thread may write). The
+// asynchronous preset loader's thread, while its request loads into the alternate set, reads
+// and creates the alternate parameters; every other thread addresses the current ones.
+class BaseController : public BaseControllerInitFirst,
+                       public Steinberg::Vst::SingleComponentEffect,
+                       public IParamManager,
+                       public JuceQuorvelLib::IMidiAssignmentManager,
+                       public IParamListener,
+                       public IParametersModifier,
+                       public JuceQuorvelLib::StandaloneHostNotifier,
+                       public IEngineController,
+                       public IMidiLearnRouter,
+                       public ITimingSink
+{
+public:
+    static constexpr std::uint32_t kProductInstrumentId = 92;
+    static constexpr std::uint32_t kSlotCount = kControllerSlotCount;
+
+    // Change sources: who writes a value decides what the write triggers.
+    enum Source : int
+    {
+        kSourceHost = 0,
+        kSourceVst2Host = 1,
+        kSourceController = 2,
+        kSourceEngine = 3,
+        kSourceLockRestore = 4,
+        kSourceMidi = 5,
+        kSourceMidiPreview = 6,
+        kSourceReserved = 7,
+        kSourceMapping = 8,
+        kSourceMappingEdit = 9,
+        kSourceSingleEdit = 10,
+        kSourceMacro = 11,
+        kSourceMidiRpn = 12,
+        kFirstListenerSource = 13,
+    };
+
+    // Descriptor flag bits that edits read.
+    static constexpr std::uint64_t kFlagPresetPart = 0x7;
+    static constexpr std::uint64_t kFlagStoreInSlotPreset = 0x4;
+    static constexpr std::uint64_t kFlagNotPresetPart = 0x8;
+    static constexpr std::uint64_t kFlagNoBroadcast = 0x10;
+    static constexpr std::uint64_t kFlagNoUndo = 0x20;
+    static constexpr std::uint64_t kFlagAlwaysPush = 0x80;
+    static constexpr std::uint64_t kFlagAnyDataSize = 0x200;
+
+    // `instrumentId` names the descriptor set of slot 0 (the product's own unless a test or a
+    // tool chooses another).
+    explicit BaseController(std::uint32_t instrumentId = kProductInstrumentId);
+    ~BaseController() override;
+
+    // ---- Life cycle ---------------------------------------------------------------------------
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    // The product's file-name stem from the bundle executable's path ("libX.so" and "X.so" give X).
+    static std::string GetProductFileStem(const std::string& executablePath);
+    // Finds the description files of the stem in the resource folders and makes their folder the
+    // resource folder.
+    virtual void LoadDescriptionXml(const std::string& stem);
+    const std::string& GetParamXmlPath() const { return mParamXML; }
+    const std::string& GetActionsXmlPath() const { return mActionsXML; }
+    const std::string& GetControllersMidiConfigPath() const { return mControllersMidiConfig; }
+    const std::string& GetGuiXmlPath() const { return mGUIXML; }
+    const std::string& GetHostName() const { return mHostName; }
+    std::uint32_t GetInstrumentId() const { return mInstrumentId; }
+    bool IsInitialized() const { return mInitialized; }
+
+    // ---- Services attached by their owners (none until then) --------------------------------
+    void SetPresetManager(IControllerPresetManager* manager) { mPresetManager = manager; }
+    // The MIDI controllers the controllers' configuration describes: the items of the reserved
+    // "MIDI Controller" parameter. Set before initialize.
+    void SetKnownMidiControllerNames(std::vector<std::string> names) { mMidiControllerNames = std::move(names); }
+    IControllerPresetManager* GetPresetManager() const { return mPresetManager; }
+    void SetEngineSlotFades(IEngineSlotFades* fades) { mEngineSlotFades = fades; }
+    IEngineSlotFades* GetEngineSlotFades() const { return mEngineSlotFades; }
+    BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
+
+    // ---- Parameter registry ------------------------------------------------------------------
+    SlotData GetSlotContext(std::uint32_t slot);
+    SlotRecord& GetSlotRecord(std::uint32_t slot, bool alternate) { return mSlots[alternate ? 1 : 0][slot]; }
+    ReservedParamTables& GetReservedTables(bool alternate) { return mReservedTables[alternate ? 1 : 0]; }
+    std::int32_t GetLoaderMode() const;
+    bool AddParams(SlotData& slotData, ReservedParamTables& tables, std::uint32_t instrumentId);
+
+    BaseParameter* FindParameter(std::uint32_t id);
+    BaseParameter* FindParamInterface(std::uint32_t id) { return FindParameter(id); }
+    // Null for an id without parameter (the editor's contract); GetParamInterfaceChecked throws.
+    BaseParameter* GetParamInterface(std::uint32_t id) override;
+    BaseParameter* GetParamInterfaceChecked(std::uint32_t id, IParamListener* listener);
+    VstParam* FindVstParam(std::uint32_t id);
+
+    float GetParamFloatValue(std::uint32_t id);
+    float GetParamValue(std::uint32_t id) const override;
+    float GetParamValueAndSetFlag(std::uint32_t id, bool& changed);
+    std::optional<float> FindParamFloat(std::uint32_t id);
+    bool GetInternalParamData(std::uint32_t id, std::int32_t& size, const std::uint8_t*& bytes, bool& changed);
+    std::string GetParamName(int paramId) const override;
+    const ParamDescriptor& GetParamDescriptor(std::uint32_t id) const override;
+
+    std::optional<std::uint32_t> GetReservedParamId(int key, std::uint32_t slot) const override;
+    std::optional<std::uint32_t> GetReservedVstParamId(int key, std::uint32_t slot) const;
+    std::optional<std::uint32_t> GetReservedInternalParamId(int key, std::uint32_t slot) const override;
+    std::optional<std::uint32_t> GetReservedParamId(int key, int slot) const override;
+    std::optional<std::uint32_t> GetReservedInternalParamId(int key, int slot) const override;
+    bool HasReservedInternalParam(int key, std::uint32_t slot) const { return GetReservedInternalParamId(key, slot).has_value(); }
+    bool HasReservedVstParam(int key, std::uint32_t slot) const { return GetReservedVstParamId(key, slot).has_value(); }
+    // The rows of a channel variant of a MIDI controller helper (slot 0).
+    std::optional<std::uint32_t> GetMidiHelperParamId(int key, std::uint32_t variant) const;
+    BaseParameter* ListenReservedInternalParam(int key, std::uint32_t slot, IParamListener* listener);
+    BaseParameter* ListenReservedParam(int key, std::uint32_t slot, IParamListener* listener);
+    void UnlistenReservedInternalParam(int key, std::uint32_t slot, IParamListener* listener);
+    void UnlistenReservedParam(int key, std::uint32_t slot, IParamListener* listener);
+    BaseParameter* GetReservedParamInterface(int key, std::uint32_t slot);
+    BaseParameter* FindReservedParamInterface(int key, std::uint32_t slot) { return GetReservedParamInterface(key, slot); }
+    BaseParameter* GetReservedInternalParamInterface(int key, std::uint32_t slot);
+    BaseParameter* FindReservedInternalParamInterface(int key, std::uint32_t slot) { return GetReservedInternalParamInterface(key, slot); }
+    BaseParameter* GetReservedVstParamInterface(int key, std::uint32_t slot);
+    BaseParameter* FindReservedVstParamInterface(int key, std::uint32_t slot) { return GetReservedVstParamInterface(key, slot); }
+
+    void SetParamName(std::uint32_t id, const std::string& title);
+    void SetParamDefaultValue(std::uint32_t id, float value);
+    void SetParamUnits(std::uint32_t id, const std::string& units);
+    std::optional<std::uint32_t> GetParamIdFromName(const std::string& name, std::uint32_t instrumentId) const;
+    bool GetHostParamInfo(std::uint32_t id, bool& isList, std::int32_t& itemCount, std::string& title);
+    // The sound designers' names file; an empty path writes "<desktop>/<instrument>_ParamNames.xml".
+    virtual bool WriteParamNamesXml(std::string path, std::uint32_t slot);
+    bool IsInBulkUpdate() const;
+    bool IsAAXWrapper() const { return mHostName == "Quorvel AAX Wrapper"; }
+
+    // ---- Edits and automation ----------------------------------------------------------------
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID tag) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
+                                                     Steinberg::Vst::ParamValue value) override;
+    // The part of a host value's handling that reads and changes parameters: on the message
+    // thread only (a host calling from another thread has it handed over).
+    Steinberg::tresult ApplyHostValue(std::uint32_t id, double value);
+    // Off the message thread the value is moved into a hand-off message and true is returned at
+    // once; on it the change is applied.
+    bool SetParamValue(int source, std::uint32_t id, ParamValue& value);
+    void SetParamValue(int source, std::uint32_t id, const ParamValue& value) override;
+    bool ApplyParamChange(int source, std::uint32_t id, ParamValue& value, BaseParameter* parameter,
+                          std::uint32_t slot);
+    bool PostToMessageThread(int source, std::uint32_t id, ParamValue& value);
+    // A MIDI controller value arriving through its helper parameter (MIDI mapping replaces it).
+    virtual Steinberg::tresult OnMidiControllerParam(std::uint32_t id, double value);
+    // Further (id, value) pairs a change brings with it, written with the same source.
+    virtual void CollectDependentParamChanges(std::uint32_t slot, std::uint32_t id,
+                                              std::vector<std::pair<std::uint32_t, float>>& changes, float value)
+    {
+        (void)slot;
+        (void)id;
+        (void)changes;
+        (void)value;
+    }
+    void PostControllerMessage(std::int32_t code, std::int32_t value, float number);
+    virtual void PushParamToEngine(std::uint32_t id, const ParamValue& value);
+    void BeginEdit(int source, std::uint32_t id) override;
+    void EndEdit(int source, std::uint32_t id) override;
+    // Hands out a new change source on every call (13, 14, ...).
+    std::uint32_t RegisterParamListener(std::uint32_t id, IParamListener* listener);
+    std::uint32_t AddParamListener(std::uint32_t id, IParamListener* listener) override
+    {
+        return RegisterParamListener(id, listener);
+    }
+    void RemoveParamListener(std::uint32_t id, IParamListener* listener) override { UnregisterController(id, listener); }
+    int RegisterController(std::uint32_t id, IParamListener* controller, Widget* widget) override;
+    void UnregisterController(std::uint32_t id, IParamListener* controller);
+    void UnregisterController(IParamListener* controller, std::uint32_t id) override { UnregisterController(id, controller); }
+    void ChangeRegisteredController(IParamListener* controller, std::uint32_t oldId, std::uint32_t newId) override;
+    void BroadcastSlotParams(std::uint32_t slot, int reason);
+    void RefreshSlots(std::uint32_t slot, int reason);
+    std::uint32_t GetEditedParamId() const { return mEditedParamId; }
+    std::uint32_t GetParamIdPerformingEdit() const { return mParamIdPerformingEdit; }
+    std::uint32_t GetParamIdAutomation() const { return mParamIdAutomation; }
+
+    // ---- Message-thread work -----------------------------------------------------------------
+    // Message 2: apply the host state (the state operations are built on top of the core).
+    virtual void ApplyHostStateOnMessageThread() {}
+    // Message 5: the default preset of a mono or stereo set-up; false when the request was invalid.
+    bool LoadMonoStereoDefaultPreset(const ParamValue& value);
+    // Chooses and applies the default preset of a group ("Mono", "MonoToStereo", "Stereo",
+    // "Factory"); false when the group has none. Neutral until the featured presets exist.
+    virtual bool InitDefaultPreset(const std::string& group) { (void)group; return false; }
+    virtual void NotifySamplerateUnsupported();
+    void SetMidiControllerName(const std::string& name);
+    static std::string RenameLegacyControllerName(const std::string& name);
+    // Timer 0: true while a slot is still fading.
+    bool FinishEngineSwaps();
+    void SyncPresetWithHardware(bool stopTimer);
+    void ShowKeyboardScreenOnce();
+    bool IsKeyboardScreenDone() const { return mKeyboardScreenDone; }
+    // The editor's root component; none until the editor side exists.
+    virtual void* GetEditorRootComponent() const { return nullptr; }
+    std::uint32_t GetHostKind() const { return mHostKind; }
+    void SetHostKind(std::uint32_t kind) { mHostKind = kind; }
+    void SetStateReceived(bool received) { mStateReceived = received; }
+
+    // ---- Editor ------------------------------------------------------------------------------
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    void SetGuiVisible(bool visible);
+    void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
+    Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+
+    // ---- Processing: the host's audio-processor calls go to the processing half --------------
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    // Creates the engine objects and loads the engine into the slots (the last step of
+    // initialize); false when the engine could not be loaded.
+    virtual bool InitProcessing();
+    ControllerProcessing& GetProcessing() { return *mProcessing; }
+    // The message thread's share of processing (the hand-off timer, every 20 ms): what the audio
+    // thread raised or counted.
+    void OnProcessingTimer();
+    // The detected host application (0 unknown); its family is the host kind.
+    std::uint32_t GetHostCode() const { return mHostCode; }
+    bool IsApplyingPresetData() const { return mApplyingPresetData.load(std::memory_order_acquire); }
+
+    // ---- Host units --------------------------------------------------------------------------
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) override;
+
+    // ---- IMidiAssignmentManager --------------------------------------------------------------
+    bool IsChannelPressureController(int number) const override { return number == 128; }
+    bool IsPitchBendController(int number) const override { return number == 129; }
+    bool IsProgramChangeController(int, int) const override { return false; }
+    bool IsMidiAssignModeOn() const override { return mMidiAssignModeOn; }
+    void SetMidiAssignMode(bool on) override { mMidiAssignModeOn = on; }
+    int GetCurrentParamIdSelectedForMidiCCAssignment() const override { return mSelectedForMidiAssign; }
+    void SetCurrentParamIdSelectedForMidiCCAssignment(int paramId, bool) override { mSelectedForMidiAssign = paramId; }
+    int GetMidiAssignParamId() const override;
+    int GetMidiAssignmentChangedValue() const override;
+
+    // ---- IMidiLearnRouter (audio thread) -----------------------------------------------------
+    using MidiConfigManager::ComputeTakeoverValue;
+    using MidiConfigManager::FindAssignment;
+    MidiLearnAssignment FindAssignment(int controller, int channel) const noexcept override;
+    bool ComputeTakeoverValue(int controller, int channel, int mode, float& value, float incoming) noexcept override;
+
+    // ---- IEngineController -------------------------------------------------------------------
+    std::uint32_t GetSlotCount() const override { return kSlotCount; }
+    std::int32_t GetSlotInstrument(std::uint32_t slot) const override;
+    bool IsEngineRunning() const override { return mEngineRunning.load(std::memory_order_acquire); }
+    void SetEngineRunning(bool running) { mEngineRunning.store(running, std::memory_order_release); }
+    const ParamValue* GetParamRawValue(std::uint32_t id) const override;
+    void PullEngineOutputParams() override;
+    bool IsParamInputLocked() const override;
+    void ResetMidiTakeover() override { ResetAllTakeoverStates(); }
+
+    // ---- Others ------------------------------------------------------------------------------
+    void OnParamChanged(std::uint32_t, const ParamValue&, int) override {}
+    int GetInternalParamTableSelector() const override { return 0; }
+    const InternalParamTable* GetInternalParamIds(int table, std::uint32_t slot) const override;
+    void ReportTiming(const std::string& label, const std::string& unit, double scale, double value) override;
+
+    OBJ_METHODS(BaseController, SingleComponentEffect)
+    REFCOUNT_METHODS(SingleComponentEffect)
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        return SingleComponentEffect::queryInterface(iid, obj);
+    }
+
+protected:
+    bool IsOnMessageThread() const;
+    // A look-up that never logs nor allocates (audio-thread readers).
+    BaseParameter* FindParameterQuietly(std::uint32_t id, bool alternate) const;
+    bool IsAlternateAddressed() const { return GetLoaderMode() == 1; }
+    const ReservedParamTables& ReadTables() const { return mReservedTables[IsAlternateAddressed() ? 1 : 0]; }
+    bool IsMidiHelperVariant(std::uint32_t id, int key) const;
+    bool RecordUndoStep(int source, std::uint32_t id, const ParamValue& value);
+    void LogParamNotFound(std::uint32_t id, const SlotData& data) const;
+
+    std::uint32_t mInstrumentId;
+    std::uint32_t mHostKind = 0;
+    std::string mHostName;
+    std::string mParamXML;
+    std::string mActionsXML;
+    std::string mControllersMidiConfig;
+    std::string mGUIXML;
+    std::string mAccessibilityStatePath;
+    std::vector<std::string> mMidiControllerNames;
+
+    bool mInitialized = false;
+    std::atomic<bool> mTerminating{false};
+    bool mRestoringState = false;
+    bool mStateReceived = false;
+    bool mMappingUpdate = false;
+    bool mMidiAssignModeOn = false;
+    int mSelectedForMidiAssign = -1;
+    bool mHardwareSyncDone = false;
+    bool mKeyboardScreenDone = false;
+    bool mGuiVisible = false;
+    bool mSampleRateSupported = true;
+    float mMinSampleRate = 44100.0f;
+    float mMaxSampleRate = 384000.0f;
+    std::atomic<bool> mEngineRunning{false};
+
+    // Edit bookkeeping, message thread only.
+    std::uint32_t mParamIdAutomation = kNoParamId;
+    std::uint32_t mEditedParamId = kNoParamId;
+    std::uint32_t mParamIdPerformingEdit = kNoParamId;
+    std::uint32_t mNextSourceId = kFirstListenerSource;
+    std::set<std::uint32_t> mGestureParams;
+
+    ParamListenerRegistry mListenerRegistry;
+    std::array<ReservedParamTables, 2> mReservedTables;
+    InstrumentParamDescProxy mDescriptorProxy;
+    // [0] current, [1] alternate.
+    std::array<std::array<SlotRecord, kSlotCount>, 2> mSlots;
+
+    IControllerPresetManager* mPresetManager = nullptr;
+    IEngineSlotFades* mEngineSlotFades = nullptr;
+    std::unique_ptr<ContentLoader> mContentLoader;
+    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    Steinberg::IPlugView* mPlugView = nullptr;
+
+    std::uint32_t mHostCode = 0;
+    std::atomic<bool> mApplyingPresetData{false};
+
+private:
+    void CreateProcessing();
+    void DestroyProcessing();
+    void DetectHost();
+    // The 20 ms drain of what the engines report, on the message thread.
+    void StartEngineDrain();
+    void StopEngineDrain();
+
+    // What the processing half asks of the controller (a separate object: some of its names
+    // would clash with the controller's own).
+    class ProcessingHost;
+    std::unique_ptr<ProcessingHost> mProcessingHost;
+    std::unique_ptr<ControllerProcessing> mProcessing;
+    std::unique_ptr<ProcessDataDrainTimer> mDrainTimer;
+};
+
+} // namespace Quorvel::WrapperLib

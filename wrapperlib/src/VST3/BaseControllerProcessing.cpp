@@ -1,0 +1,115 @@
+// The controller's audio-processor face: every host call goes to the processing half, which the
+// controller owns and serves through ProcessingHost.
+
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/BaseControllerProcessingHost.h"
+
+#include "basictools/CLog.h"
+#include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
+#include "wrapperlib/src/HostProcessing/HostDetection.h"
+#include "wrapperlib/src/HostProcessing/IProcessingController.h"
+#include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
+#include "wrapperlib/src/QuorvelProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/QuorvelProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/MessageThreadCall.h"
+
+#include <juce_events/juce_events.h>
+
+#include <string>
+
+namespace Quorvel::WrapperLib {
+
+void BaseController::CreateProcessing()
+{
+    mProcessingHost = std::make_unique<ProcessingHost>(*this);
+    mProcessing = std::make_unique<ControllerProcessing>(
+        *mProcessingHost, ControllerProcessing::BusLists{mAudioInputs, mAudioOutputs, mEventInputs, mEventOutputs});
+}
+
+void BaseController::DestroyProcessing()
+{
+    StopEngineDrain();
+    if (mProcessing != nullptr)
+        mProcessing->TerminateProcessing();
+}
+
+void BaseController::StartEngineDrain()
+{
+    StopEngineDrain();
+    if (ProcessDataManager* data = mProcessing->GetProcessDataManager())
+        RunOnMessageThreadAndWait(
+            [&] { mDrainTimer = std::make_unique<ProcessDataDrainTimer>(*data, mProcessing->GetPlugInsMixer()); });
+}
+
+void BaseController::StopEngineDrain()
+{
+    if (mDrainTimer != nullptr)
+        RunOnMessageThreadAndWait([&] { mDrainTimer.reset(); });
+}
+
+void BaseController::PullEngineOutputParams()
+{
+    if (mProcessing != nullptr)
+        mProcessing->PullEngineOutputParams();
+}
+
+void BaseController::OnProcessingTimer()
+{
+    if (mProcessing != nullptr)
+        mProcessing->OnTimer();
+}
+
+bool BaseController::InitProcessing()
+{
+    return mProcessing->InitProcessing();
+}
+
+void BaseController::DetectHost()
+{
+    mHostCode = DetectHostApplication();
+    mHostKind = WrapperLib::GetHostCategory(mHostCode);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                                 Steinberg::int32 numIns,
+                                                                 Steinberg::Vst::SpeakerArrangement* outputs,
+                                                                 Steinberg::int32 numOuts)
+{
+    return mProcessing->setBusArrangements(inputs, numIns, outputs, numOuts);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::canProcessSampleSize(Steinberg::int32 symbolicSampleSize)
+{
+    return mProcessing->canProcessSampleSize(symbolicSampleSize);
+}
+
+Steinberg::uint32 PLUGIN_API BaseController::getLatencySamples()
+{
+    return mProcessing->getLatencySamples();
+}
+
+Steinberg::tresult PLUGIN_API BaseController::setupProcessing(Steinberg::Vst::ProcessSetup& setup)
+{
+    const Steinberg::tresult result = mProcessing->setupProcessing(setup);
+    if (result == Steinberg::kResultOk)
+        mProcessSetup = mProcessing->GetProcessSetup();
+    return result;
+}
+
+Steinberg::tresult PLUGIN_API BaseController::setActive(Steinberg::TBool state)
+{
+    return mProcessing->setActive(state != 0);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::setProcessing(Steinberg::TBool state)
+{
+    return mProcessing->setProcessing(state != 0);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::process(Steinberg::Vst::ProcessData& data)
+{
+    return mProcessing->process(data);
+}
+
+} // namespace Quorvel::WrapperLib

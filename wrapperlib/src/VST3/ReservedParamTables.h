@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace Quorvel::WrapperLib {
+
+// Splitting of controller parameter ids: bit 31 marks an internal parameter, the rest is
+// slot x 1,000,000 + local index.
+namespace InternalParamIds {
+constexpr bool IsInternalParam(std::uint32_t id) { return (id & 0x80000000u) != 0; }
+constexpr std::uint32_t GetParamIndex(std::uint32_t id) { return id & 0x7FFFFFFFu; }
+constexpr std::uint32_t GetSlot(std::uint32_t id) { return GetParamIndex(id) / 1000000u; }
+// The local id the descriptor tables take: the internal bit is kept.
+constexpr std::uint32_t GetLocalId(std::uint32_t id) { return id - GetSlot(id) * 1000000u; }
+} // namespace InternalParamIds
+
+// The names of the parameters that the controller and its services reach by a fixed key; the
+// descriptions must use exactly these names. A name a description lacks gives no id.
+inline constexpr std::size_t kReservedKeyCount = 69;
+inline constexpr std::size_t kReservedVstKeyCount = 34;
+inline constexpr std::size_t kReservedInternalKeyCount = 25;
+inline constexpr std::size_t kMidiHelperKeyCount = 14;
+inline constexpr std::size_t kMidiHelperVariants = 17; // the name, then channels 1 to 16
+inline constexpr std::uint32_t kControllerSlotCount = 3;
+
+extern const std::array<const char*, kReservedKeyCount> kReservedParamNames;
+extern const std::array<const char*, kReservedVstKeyCount> kReservedVstParamNames;
+extern const std::array<const char*, kReservedInternalKeyCount> kReservedInternalParamNames;
+extern const std::array<const char*, kMidiHelperKeyCount> kMidiHelperParamNames;
+
+// Keys used by the controller itself.
+namespace ReservedKey {
+inline constexpr int kKeyboardNote1 = 0;
+inline constexpr int kPresetLoading = 4;
+inline constexpr int kLatencyUpdated = 49;
+} // namespace ReservedKey
+namespace ReservedInternalKey {
+inline constexpr int kMidiAssign = 2;
+inline constexpr int kMidiChannel = 5;
+inline constexpr int kMidiController = 7;
+inline constexpr int kMidiControllerName = 8;
+inline constexpr int kGuiVisible = 14;
+} // namespace ReservedInternalKey
+namespace MidiHelperKey {
+inline constexpr int kPitchBend = 0;
+inline constexpr int kAllSoundsOff = 9;
+inline constexpr int kModWheel = 6;
+} // namespace MidiHelperKey
+
+// The ids of the reserved parameters of every slot, filled when an instrument is loaded into a
+// slot so that nothing searches by name at run time. -1 = none.
+struct ReservedParamTables
+{
+    using OptionalId = std::optional<std::uint32_t>;
+
+    ReservedParamTables() { Clear(); }
+    void Clear();
+    void ClearSlot(std::uint32_t slot);
+
+    std::array<std::array<std::int32_t, kReservedKeyCount>, kControllerSlotCount> mReservedParamIds;
+    std::array<std::array<std::int32_t, kReservedVstKeyCount>, kControllerSlotCount> mReservedVstParamIds;
+    std::array<std::array<std::int32_t, kReservedInternalKeyCount>, kControllerSlotCount> mReservedInternalParamIds;
+    // Slot 0 only.
+    std::array<std::array<OptionalId, kMidiHelperVariants>, kMidiHelperKeyCount> mMidiHelperParamIds;
+};
+
+} // namespace Quorvel::WrapperLib
