@@ -1,4 +1,5 @@
 #include "jucequorvellib/src/DeclarativeUI/core/SignalAdapter.h"
+#include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 
 #include "basictools/LogCapture.h"
 #include "support/AllocationCounter.h"

@@ -7,6 +7,7 @@
 #include "jucequorvellib/src/DeclarativeUI/core/IViewControlledWithParamList.h"
 #include "jucequorvellib/src/DeclarativeUI/core/MidiAssignable.h"
 #include "jucequorvellib/src/DeclarativeUI/core/SignalAdapter.h"
+#include "jucequorvellib/src/DeclarativeUI/core/SignalConnector.h"
 #include "jucequorvellib/src/DeclarativeUI/core/SignalType.h"
 #include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 
