@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
@@ -17,6 +18,17 @@ std::string FixedSix(double value)
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", value);
     return text;
+}
+
+// What `get` reads of every displayed entry that has a controller, in entry order.
+template <class Get>
+auto CollectDisplayed(const std::vector<ParameterControllerEntry>& entries, Get get)
+{
+    std::vector<decltype(get(std::declval<const IParameterController&>()))> values;
+    for (const ParameterControllerEntry& entry : entries)
+        if (entry.displayed && entry.controller != nullptr)
+            values.push_back(get(*entry.controller));
+    return values;
 }
 
 } // namespace
@@ -228,29 +240,17 @@ int IViewControlled::GetParamItemCount(std::uint32_t id) const
 
 std::vector<std::string> IViewControlled::GetDisplayedParamNames() const
 {
-    std::vector<std::string> names;
-    for (const ParamEntry& entry : mEntries)
-        if (entry.displayed && entry.controller != nullptr)
-            names.push_back(entry.controller->GetParamName());
-    return names;
+    return CollectDisplayed(mEntries, [](const IParameterController& c) { return c.GetParamName(); });
 }
 
 std::vector<std::string> IViewControlled::GetDisplayedParamValueTexts() const
 {
-    std::vector<std::string> texts;
-    for (const ParamEntry& entry : mEntries)
-        if (entry.displayed && entry.controller != nullptr)
-            texts.push_back(entry.controller->GetValueText());
-    return texts;
+    return CollectDisplayed(mEntries, [](const IParameterController& c) { return c.GetValueText(); });
 }
 
 std::vector<float> IViewControlled::GetDisplayedParamValues() const
 {
-    std::vector<float> values;
-    for (const ParamEntry& entry : mEntries)
-        if (entry.displayed && entry.controller != nullptr)
-            values.push_back(entry.controller->GetNormalizedValue());
-    return values;
+    return CollectDisplayed(mEntries, [](const IParameterController& c) { return c.GetNormalizedValue(); });
 }
 
 std::string IViewControlled::GetTooltipName(std::uint32_t id) const
