@@ -5,7 +5,7 @@
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/Params/ParamValue.h"
-#include "jucequorvellib/src/DeclarativeUI/IViewControlled.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "wrapperlib/src/GUI/DovivGuiParamController.h"
 
 #include "basictools/CLog.h"
-#include "jucequorvellib/src/DeclarativeUI/IViewControlled.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 #include "wrapperlib/src/GUI/AssignmentHighlight.h"
 #include "wrapperlib/src/GUI/ParamValueText.h"
 #include "wrapperlib/src/Params/BaseParameter.h"

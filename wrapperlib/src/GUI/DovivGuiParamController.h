@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jucequorvellib/src/DeclarativeUI/IParameterController.h"
-#include "jucequorvellib/src/DeclarativeUI/IViewControlled.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IParameterController.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 

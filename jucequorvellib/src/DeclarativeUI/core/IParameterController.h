@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,9 +36,20 @@ public:
     virtual bool IsMidiLearnable() const = 0;
     virtual bool IsMappableToMacro() const = 0;
     virtual bool IsTransferable() const = 0;
+    // The descriptor's description text, shown by the description tooltips.
+    virtual std::string GetDescription() const { return {}; }
+    // The descriptor flag that widgets query through their binding (GetParamFlag).
+    virtual bool GetDescriptorFlag() const { return false; }
+    // The engine parameter the parameter is bound to; -1 when none.
+    virtual int GetPlugInsBinding() const { return -1; }
+    // The byte size of a data parameter (the size of its current value unless the descriptor
+    // knows better).
+    virtual std::size_t GetDataSize() const { return GetDataValue().size(); }
 
     virtual bool BeginGesture() = 0;
     virtual bool EndGesture() = 0;
+    // Marks the parameter as the last touched one, the target of MIDI learn: (false, true)
+    // selects it, (true, true) gives the selection up.
     virtual bool SelectForAssignment(bool firstFlag, bool secondFlag) = 0;
     virtual void SetDataFromGui(std::span<const std::uint8_t> bytes, bool notify) = 0;
     virtual void SetValueFromGui(bool notify, float value) = 0;

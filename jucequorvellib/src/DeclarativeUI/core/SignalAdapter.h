@@ -1,12 +1,13 @@
 #pragma once
 
 // The argument adapter: included by the files that compile its instances and by code that
-// converts single tokens; everyone else sees only the declarations in Signals.h.
+// converts single tokens; everyone else sees only the declarations in SignalConnector.h. It
+// stays clear of the signal library, whose connection is compiled once per signature
+// (Signals.cpp): the thirteen instance files then cost little to build.
 
-#include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
+#include "jucequorvellib/src/DeclarativeUI/core/SignalConnector.h"
 
 #include <array>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace Quorvel {
-
-template <class T>
-inline constexpr std::string_view kAdapterTypeName = std::is_same_v<T, int>     ? "int"
-                                                     : std::is_same_v<T, float> ? "float"
-                                                     : std::is_same_v<T, double> ? "double"
-                                                                                 : "string";
 
 // The out-of-line parts of the adapter, shared by every instance.
 struct AdapterSupport
@@ -32,6 +27,12 @@ struct AdapterSupport
     static void LogQuotes(std::string_view token, std::size_t position, const SignalInfo& slot);
     static void LogCount(const SignalInfo& slot, std::size_t expected, std::size_t got);
     static void LogEmptySlot();
+    // A constant token for a slot argument of that type; false after one error line.
+    static bool ParseConstant(std::string_view token, int& value, std::size_t position, const SignalInfo& slot);
+    static bool ParseConstant(std::string_view token, float& value, std::size_t position, const SignalInfo& slot);
+    static bool ParseConstant(std::string_view token, double& value, std::size_t position, const SignalInfo& slot);
+    static bool ParseConstant(std::string_view token, std::string& value, std::size_t position,
+                              const SignalInfo& slot);
     // Tokenizes into `tokens` and checks the count; false after the message.
     static bool Split(std::string_view arguments, const SignalInfo& slot, std::size_t slotArity,
                       std::vector<std::string_view>& tokens);
@@ -65,28 +66,7 @@ bool ParseAdapterArgument(std::string_view token, T& value, int& signalArgumentI
         signalArgumentIndex = k;
         return true;
     }
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (token.size() >= 2 && (token.front() == '\'' || token.front() == '`') && token.back() == token.front()) {
-            value.assign(token.substr(1, token.size() - 2));
-            return true;
-        }
-        AdapterSupport::LogQuotes(token, position, slot);
-        return false;
-    } else {
-        try {
-            const std::string text(token);
-            if constexpr (std::is_same_v<T, int>)
-                value = std::stoi(text);
-            else if constexpr (std::is_same_v<T, float>)
-                value = std::stof(text);
-            else
-                value = std::stod(text);
-        } catch (const std::logic_error& error) {
-            AdapterSupport::LogBadValue(token, position, slot, kAdapterTypeName<T>, error.what());
-            return false;
-        }
-        return true;
-    }
+    return AdapterSupport::ParseConstant(token, value, position, slot);
 }
 
 // What an adapter calls its slot with: per slot argument a constant and where the value comes

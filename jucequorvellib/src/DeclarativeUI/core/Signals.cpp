@@ -297,3 +297,6 @@ bool SignalConnector::TokenizeAdapterArgs(std::string_view arguments, std::vecto
 }
 
 } // namespace Quorvel
+
+#define QUORVEL_COMPILE_CONNECT(Sig) QUORVEL_CONNECT_INSTANCE(, Sig)
+QUORVEL_FOR_EACH_SIGNAL_SIGNATURE(QUORVEL_COMPILE_CONNECT)

@@ -1,4 +1,5 @@
 #include "jucequorvellib/src/DeclarativeUI/core/SignalAdapter.h"
+#include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 
 #include "basictools/LogCapture.h"
 #include "support/AllocationCounter.h"
@@ -62,11 +63,15 @@ private:
             ((text << args << '|'), ...);
             records.push_back(text.str());
         });
-        mEmitters.push_back([signal] {
-            std::size_t position = 0;
-            const std::tuple<std::remove_cvref_t<Args>...> values{Canned<std::remove_cvref_t<Args>>(++position)...};
-            std::apply([&](const auto&... value) { (*signal)(value...); }, values);
-        });
+        mEmitters.push_back([signal] { EmitCanned(*signal, std::index_sequence_for<Args...>()); });
+    }
+
+    // The canned value of position I + 1 for every argument.
+    template <class... Args, std::size_t... I>
+    static void EmitCanned(boost::signals2::signal<void(Args...)>& signal, std::index_sequence<I...>)
+    {
+        const std::tuple<std::remove_cvref_t<Args>...> values{Canned<std::remove_cvref_t<Args>>(I + 1)...};
+        std::apply([&](const auto&... value) { signal(value...); }, values);
     }
 
     std::vector<std::shared_ptr<void>> mKeep;
