@@ -6,7 +6,6 @@
 #include "engine/dsp/AlignedFloatVector.h"
 #include "engine/dsp/DelayLineBase.h"
 #include "engine/dsp/Oversampler.h"
-#include "engine/dsp/Resampler.h"
 #include "engine/dsp/SmootherLPF.h"
 #include "engine/dsp/SmootherSRL.h"
 #include "engine/dsp/UnitModule.h"
@@ -137,7 +136,6 @@ private:
     SwapEngineParams mLastBuilt;
     SwapEngineParams mStored;
     std::mutex mBuildMutex;
-    Resampler mResampler;
     std::atomic<bool> mDecimationAllowed{true};
     std::atomic<float> mDecimationCeiling{48000.0f};
     std::atomic<unsigned> mDecimationFactor{0};
