@@ -210,7 +210,7 @@ double StatusMegabytes(const char* field)
     return 0.0;
 }
 
-// Processors created one after another, each loaded and playing: the RSS each one adds.
+// Processors created one after another, each loaded and playing for 20 s: the RSS each one adds.
 void ProcessorMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -224,7 +224,9 @@ void ProcessorMemory(benchmark::State& state)
             auto engine = Prepare(state, 44100.0f, -1);
             if (!engine)
                 return;
-            Play(*engine, Strike(32, false), 44100 / engine->BlockSize());
+            // Long enough for every delay line in use to have been written through (the
+            // tape echo's loop is 18 s): lines take resident memory as they are written.
+            Play(*engine, Strike(32, false), 20 * 44100 / engine->BlockSize());
             const double after = StatusMegabytes("VmRSS:");
             growth.push_back(after - before);
             before = after;

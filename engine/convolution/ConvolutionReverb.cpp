@@ -1,9 +1,13 @@
 #include "engine/convolution/ConvolutionReverb.h"
 
+#include <gsl/gsl>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 namespace Quorvel::dsp
 {
@@ -104,6 +108,7 @@ void ConvolutionReverb::SetSampleRate(unsigned maxBlockSize, float sampleRate)
     mCurrent.reset();
     mNext.reset();
     mPending.reset();
+    mPlayed = false;
     BuildEngine(mRequestedName, true, sampleRate, mStored, false);
     DrainAudioQueue();
 
@@ -155,8 +160,30 @@ void ConvolutionReverb::RequestImpulse(const char* name, std::size_t length, boo
                GetParameterValue(kLengthFactor)};
     if (!(sampleRate > 0.0f))
         return;
-    mResources.WorkerQueue().Enqueue(this, &ConvolutionReverb::BuildEngine, mRequestedName, force, sampleRate,
-                                     mStored, crossfade);
+    PostBuild(mRequestedName, force, sampleRate, mStored, crossfade);
+}
+
+void ConvolutionReverb::PostBuild(ImpulseName name, bool force, float sampleRate, SwapEngineParams params,
+                                  bool crossfade)
+{
+    mPostedBuilds.fetch_add(1, std::memory_order_acq_rel);
+    if (!mResources.WorkerQueue().Enqueue(this, &ConvolutionReverb::RunPostedBuild, name, force, sampleRate, params,
+                                          crossfade))
+        mPostedBuilds.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void ConvolutionReverb::RunPostedBuild(ImpulseName name, bool force, float sampleRate, SwapEngineParams params,
+                                       bool crossfade)
+{
+    auto counted = gsl::finally([this] { mPostedBuilds.fetch_sub(1, std::memory_order_acq_rel); });
+    BuildEngine(std::move(name), force, sampleRate, params, crossfade);
+}
+
+void ConvolutionReverb::WaitForPostedBuilds()
+{
+    // The worker polls its queue every few milliseconds; a stopped worker runs nothing more.
+    while (mPostedBuilds.load(std::memory_order_acquire) > 0 && mResources.IsRunning())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 void ConvolutionReverb::SwapConvolver(std::shared_ptr<Convolver> convolver, bool crossfade)
@@ -164,7 +191,9 @@ void ConvolutionReverb::SwapConvolver(std::shared_ptr<Convolver> convolver, bool
     // A build posted before a change of sample rate would play at the wrong speed.
     if (!convolver || convolver->builtForRate != mRate.load())
         return;
-    if (!crossfade)
+    // Before the first block since the prepare nothing has been heard to fade from: the first
+    // engine (an offline render's, which lands there) plays from the first sample.
+    if (!crossfade || (!mPlayed && !mCurrent && !mNext))
     {
         mCurrent = std::move(convolver);
         mNext.reset();
@@ -231,8 +260,7 @@ bool ConvolutionReverb::UpdateParameters(const ModuleProcessContext& context)
         }
     }
     if (rebuild)
-        mResources.WorkerQueue().Enqueue(this, &ConvolutionReverb::BuildEngine, mRequestedName, true, rate, mStored,
-                                         true);
+        PostBuild(mRequestedName, true, rate, mStored, true);
     if (IsParamChanged(kEngineCrossfadeDuration))
     {
         mFade.mTime = std::max(GetParameterValue(kEngineCrossfadeDuration), 1e-12f);
@@ -288,6 +316,8 @@ void ConvolutionReverb::RunConvolver(Convolver& convolver, const ModuleProcessCo
 
 bool ConvolutionReverb::Process(const ModuleProcessContext& context)
 {
+    if (context.mOffline != 0)
+        WaitForPostedBuilds();
     DrainAudioQueue();
     const std::uint32_t frames = std::min<std::uint32_t>(context.mFrameCount, static_cast<std::uint32_t>(mScratchFrames));
     const bool stereoIn = context.mInputCount >= 2 && context.mInputs[1] != nullptr;
@@ -410,6 +440,7 @@ bool ConvolutionReverb::Process(const ModuleProcessContext& context)
         for (std::uint32_t i = 0; i < frames; ++i)
             outR[i] = dry[i] * inR[i] + wet[i] * wetR[i];
     }
+    mPlayed = true;
     return true;
 }
 

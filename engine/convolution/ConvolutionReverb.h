@@ -6,7 +6,6 @@
 #include "engine/dsp/AlignedFloatVector.h"
 #include "engine/dsp/DelayLineBase.h"
 #include "engine/dsp/Oversampler.h"
-#include "engine/dsp/Resampler.h"
 #include "engine/dsp/SmootherLPF.h"
 #include "engine/dsp/SmootherSRL.h"
 #include "engine/dsp/UnitModule.h"
@@ -28,6 +27,9 @@ namespace Quorvel::dsp
 // and mixes it with the dry input at equal power. Impulses are loaded, reshaped, resampled and
 // built into engines on its "Resource worker" thread; engines reach the audio thread through a
 // command queue and are swapped at once or crossfaded. Above 48 kHz the engine runs decimated.
+// Offline (a render faster than real time), a block waits for the builds posted before it and
+// swaps their engines in at once: a render hears the same engine at the same block whatever the
+// machine's load, and never a reverb still waiting for its impulse.
 class ConvolutionReverb : public UnitModule
 {
 public:
@@ -119,6 +121,11 @@ private:
     void RunConvolver(Convolver& convolver, const ModuleProcessContext& context, unsigned mode, float* wetL,
                       float* wetR, std::uint32_t engineFrames, bool& inputDecimated);
     void DrainAudioQueue();
+    // Posts a build to the worker and counts it until it has run.
+    void PostBuild(ImpulseName name, bool force, float sampleRate, SwapEngineParams params, bool crossfade);
+    void RunPostedBuild(ImpulseName name, bool force, float sampleRate, SwapEngineParams params, bool crossfade);
+    // Offline only: waits until every posted build has run (or the worker has stopped).
+    void WaitForPostedBuilds();
     float* Scratch(unsigned index) { return mScratch.data() + static_cast<std::size_t>(index) * mScratchFrames; }
 
     std::shared_ptr<Convolver> mCurrent;
@@ -129,11 +136,11 @@ private:
     SwapEngineParams mLastBuilt;
     SwapEngineParams mStored;
     std::mutex mBuildMutex;
-    Resampler mResampler;
     std::atomic<bool> mDecimationAllowed{true};
     std::atomic<float> mDecimationCeiling{48000.0f};
     std::atomic<unsigned> mDecimationFactor{0};
     std::atomic<float> mRate{0.0f};
+    std::atomic<int> mPostedBuilds{0};
     std::atomic<unsigned> mMaxBlock{0};
     DelayLineBase<float> mPreDelay[2];
     SmootherLPF mPreDelaySmoother;
@@ -141,6 +148,7 @@ private:
     SmootherLPF mDryGain;
     SmootherLPF mWetGain;
     bool mDirty = false;
+    bool mPlayed = false; // a block was processed since the last prepare
     std::uint64_t mElapsed = 0;
     std::uint64_t mPollInterval = 0;
     AlignedFloatVector mScratch;

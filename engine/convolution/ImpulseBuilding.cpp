@@ -1,5 +1,6 @@
 #include "basictools/CLog.h"
 #include "engine/convolution/ConvolutionReverb.h"
+#include "engine/dsp/Resampler.h"
 
 #include <gsl/gsl>
 #include <sndfile.h>
@@ -173,6 +174,9 @@ void ConvolutionReverb::BuildEngine(ImpulseName name, bool force, float sampleRa
     const double ratio = static_cast<double>(params.stretch) * sampleRate / (static_cast<double>(irRate) * f);
     if (irRate > 0.0f && ratio != 1.0)
     {
+        // Opened for this build only: a converter holds some 10 MB of filter tables, too much to
+        // keep in every reverb of every instance between builds.
+        Resampler resampler;
         for (AlignedFloatVector* channel : {&left, &right})
         {
             if (channel->empty())
@@ -181,9 +185,9 @@ void ConvolutionReverb::BuildEngine(ImpulseName name, bool force, float sampleRa
             AlignedFloatVector resampled(std::max<std::size_t>(length, 1), 0.0f);
             if (length == 0)
                 resampled[0] = (*channel)[0];
-            else if (mResampler.BeginImpulseResponse(ratio))
+            else if (resampler.BeginImpulseResponse(ratio))
             {
-                const std::vector<float> converted = mResampler.ProcessChannel(channel->data(), channel->size());
+                const std::vector<float> converted = resampler.ProcessChannel(channel->data(), channel->size());
                 std::copy_n(converted.begin(), std::min(converted.size(), length), resampled.begin());
             }
             *channel = std::move(resampled);

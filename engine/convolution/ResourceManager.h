@@ -74,6 +74,9 @@ public:
             mWorker.join();
     }
 
+    // Whether the worker still runs commands (false once Stop was asked).
+    bool IsRunning() const { return !mStop.load(std::memory_order_acquire); }
+
     Queue& WorkerQueue() { return mWorkerQueue; }
     Queue& AudioQueue() { return mAudioQueue; }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace Quorvel::dsp {
 
@@ -10,9 +12,14 @@ namespace Quorvel::dsp {
 // of the whole buffer and a read never returns audio from before the reset.
 //
 // Resize allocates (call it from SetSampleRate); every other operation is real-time safe.
+// The storage is never cleared, since no unwritten slot is ever read: a line takes address
+// space only until it is written, so the long lines of a pedal type that never runs (a slot
+// holds sixteen) add nothing to an instance's resident memory.
 template <typename T>
 class DelayLineBase
 {
+    static_assert(std::is_trivially_copyable_v<T>);
+
 public:
     DelayLineBase() = default;
     virtual ~DelayLineBase() = default;
@@ -22,8 +29,11 @@ public:
     {
         if (this != &other)
         {
-            mStorage = other.mStorage;
-            mData = mStorage.data();
+            mStorage = other.mSize > 0 ? std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(other.mSize))
+                                       : nullptr;
+            if (other.mSize > 0)
+                std::memcpy(mStorage.get(), other.mStorage.get(), static_cast<std::size_t>(other.mSize) * sizeof(T));
+            mData = mStorage.get();
             mSize = other.mSize;
             mWrite = other.mWrite;
             mUnwrittenBegin = other.mUnwrittenBegin;
@@ -38,8 +48,10 @@ public:
     {
         if (size < 0)
             size = 0;
-        mStorage.assign(static_cast<std::size_t>(size), T(0));
-        mData = mStorage.data();
+        mStorage.reset();
+        if (size > 0)
+            mStorage = std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(size));
+        mData = mStorage.get();
         mSize = size;
         mWrite = 0;
         mUnwrittenBegin = 0;
@@ -87,7 +99,7 @@ public:
     int32_t GetWriteIndex() const { return mWrite; }
 
 private:
-    std::vector<T> mStorage;
+    std::unique_ptr<T[]> mStorage;
     T* mData = nullptr;
     int32_t mSize = 0;
     int32_t mWrite = 0;

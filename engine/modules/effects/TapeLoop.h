@@ -1,14 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace Quorvel::dsp {
 
 // The tape echo's loops: a circular buffer read at several positions per sample, which the
 // general delay line's modulo arithmetic made the echo's hottest spot. Readers stay inside one
 // loop length (the echo clamps its heads), so one conditional wrap replaces the modulo. Slots not
-// written since the last Reset read 0, and a Reset costs O(1): nothing is cleared.
+// written since the last Reset read 0, and a Reset costs O(1): nothing is cleared. Nor is the
+// storage at Resize, since no unwritten slot is read: the loops of an echo that never runs take
+// address space only, not resident memory.
 //
 // Resize allocates (SetSampleRate only); everything else is real-time safe.
 class TapeLoop
@@ -16,8 +18,10 @@ class TapeLoop
 public:
     void Resize(int32_t size)
     {
-        mSamples.assign(static_cast<std::size_t>(size > 0 ? size : 0), 0.0f);
+        mSamples.reset();
         mSize = size > 0 ? size : 0;
+        if (mSize > 0)
+            mSamples = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(mSize));
         Reset();
     }
     void Reset()
@@ -65,7 +69,7 @@ public:
     }
 
 private:
-    std::vector<float> mSamples;
+    std::unique_ptr<float[]> mSamples;
     int32_t mSize = 0;
     int32_t mWrite = 0;
     int32_t mWritten = 0;

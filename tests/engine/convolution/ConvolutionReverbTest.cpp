@@ -300,6 +300,38 @@ TEST_F(ReverbTest, ThreeEnginesArrivingDuringAFadePlayFirstAndLastOnly)
     EXPECT_EQ(reverb.Current(), built[2].get());
 }
 
+// Offline (a render faster than real time), a block waits for the builds posted before it,
+// however slow the worker: the impulse requested before the first block is heard from its first
+// sample (nothing was heard yet to fade from), and a rebuild asked by a shaping change starts
+// its crossfade in the block that asked for it.
+TEST_F(ReverbTest, OfflineARequestedImpulseLandsInTheNextBlock)
+{
+    const std::string path = WriteImpulse("ir.wav", 48000, 1, 2000, 100, 0.5f);
+    Reverb reverb("Reverb");
+    reverb.SetParameterNormalized(Reverb::kWet, 1.0f);
+    reverb.Init(64, 48000.0f);
+    ASSERT_EQ(reverb.Current(), nullptr);
+    auto fileLoader = reverb.mLoader;
+    reverb.mLoader = [&](const std::string& n, AlignedFloatVector& l, AlignedFloatVector& r, float& rate,
+                         std::optional<Reverb::IrDecayData>& d) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return fileLoader(n, l, r, rate, d);
+    };
+
+    Request(reverb, path, 48000.0f);
+    const auto out = Play(reverb, Impulse(1024), 64);
+    ASSERT_NE(reverb.Current(), nullptr);
+    EXPECT_EQ(PeakIndex(out), 100u);
+    EXPECT_NEAR(out[100], 0.5f, 1e-4f);
+
+    const void* first = reverb.Current();
+    reverb.SetParameterValue(Reverb::kIRGain, -6.0f);
+    Play(reverb, std::vector<float>(64, 0.0f), 64);
+    EXPECT_EQ(reverb.Current(), first);
+    EXPECT_NE(reverb.Next(), nullptr);
+    EXPECT_LT(reverb.FadeValue(), 0.1f);
+}
+
 TEST_F(ReverbTest, FailedLoadsKeepThePreviousImpulseAndSayWhy)
 {
     const std::string good = WriteImpulse("good.wav", 48000, 1, 2000, 100, 0.5f);

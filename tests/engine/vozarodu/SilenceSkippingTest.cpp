@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Quorvel::VozarOduEngine {
@@ -63,7 +62,7 @@ public:
     }
 
     // Silent blocks until the rack's reverbs in use (the room, the combo's tank) play built
-    // engines.
+    // engines: offline, a room's impulse lands in the block that asks for it, then fades in.
     bool WaitForReverbs(bool room = true, bool tank = true)
     {
         mRoom = room;
@@ -75,7 +74,6 @@ public:
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             Run(silence, 0);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return true;
     }
@@ -165,12 +163,10 @@ double Peak(const std::vector<float>& y, std::size_t from, std::size_t to)
 
 // The same rack with and without silence skipping, through a chord, a long silence and a second
 // chord: the sleeping rack wakes on the chord and plays it as the one that never slept, within
-// -100 dB of the chord's peak, without a step larger than the chord's own.
-// Disabled until the reverbs' impulse builds are deterministic: on a loaded machine the two racks
-// already differ from the chord's first block, before either sleeps (by -90 dB, growing), so one
-// of them plays a room built or swapped in at another moment. Run it alone on an idle machine:
-// build/bin/engine_vozarodu_tests --gtest_also_run_disabled_tests --gtest_filter='*SleepsThrough*'
-TEST(VozarOduSilence, DISABLED_SleepsThroughSilenceAndWakesAsIfItHadNot)
+// -100 dB of the chord's peak, without a step larger than the chord's own. Offline, both rooms'
+// impulses land in the block that asked for them, so the two racks reach the chord after the same
+// blocks whatever the machine's load.
+TEST(VozarOduSilence, SleepsThroughSilenceAndWakesAsIfItHadNot)
 {
     VozarOdu sleeper;
     VozarOdu awake;

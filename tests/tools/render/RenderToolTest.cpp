@@ -296,6 +296,34 @@ TEST(RenderToolOnTheEngine, RefusesAnUnknownParameterName)
     EXPECT_FALSE(fs::exists(folder.Path() / "out.wav"));
 }
 
+// The rack's room in an offline render: the render waits for its impulse, so a short note
+// rings on through the fully wet room where, dry, it has died away (a render used to finish
+// before the impulse was built and played the slot dry).
+TEST(RenderToolOnTheEngine, AnOfflineRenderHearsTheReverb)
+{
+    Quorvel::test::TempFolder folder;
+    const fs::path midi = folder.Path() / "short.mid";
+    WriteFile(midi, SmfBuilder::Join({SmfBuilder::Header(0, 1, 480),
+                                      SmfBuilder::Track({{96, {0x90, 60, 110}}, {192, {0x80, 60, 0}}})}));
+    auto tail = [&](const std::string& extra) {
+        const fs::path out = folder.Path() / "short.wav";
+        fs::remove(out);
+        const Result r = RunRender("--engine " + kEngine + " --midi " + Quoted(midi) + " --out " + Quoted(out) +
+                                       " --seconds 1.2 --rate 44100 " + extra,
+                                   folder.Path());
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const Wav wav = ReadWav(out);
+        if (wav.channels < 1 || wav.data[0].size() < 44100)
+            return -1.0;
+        return Quorvel::test::Rms(wav.data[0], 26460, 17640); // 0.3 s to 0.7 s after the note's end
+    };
+    const double dry = tail("");
+    const double wet = tail("--param VozarOdu_ConvoReverbVariant_LegacyReverb_Wet=1");
+    ASSERT_GE(dry, 0.0);
+    EXPECT_GT(wet, 1e-4);
+    EXPECT_GT(wet, 30.0 * dry);
+}
+
 // Without --engine the tool finds the library beside itself.
 TEST(RenderToolOnTheEngine, DemoPhraseWithTheDefaultLibrary)
 {
