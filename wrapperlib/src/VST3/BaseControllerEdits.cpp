@@ -215,7 +215,7 @@ bool BaseController::ApplyParamChange(int source, std::uint32_t id, ParamValue& 
     if (mPresetManager != nullptr && !StoresWithoutSideEffects(source) &&
         (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) &&
         (descriptor.mFlags & kFlagPresetPart) != 0 && (descriptor.mFlags & kFlagNotPresetPart) == 0 &&
-        !mPresetManager->IsPresetLoading() && !mMappingUpdate)
+        !mPresetManager->IsPresetLoading() && !mMappingUpdate && !mMapping->IsUpdatingCurrentSlot())
     {
         bool building = false;
         for (const auto& record : mSlots[0])
@@ -305,9 +305,10 @@ bool BaseController::RecordUndoStep(int source, std::uint32_t id, const ParamVal
     return !(mTerminating.load() || source == kSourceMidiPreview);
 }
 
-void BaseController::BeginEdit(int source, std::uint32_t id)
+void BaseController::BeginEdit(int source, std::uint32_t target)
 {
     (void)source;
+    const std::uint32_t id = mMapping->ResolveEditTarget(target);
     if (InternalParamIds::IsInternalParam(id) || id >= kSlotIdStride || id == mEditedParamId)
         return;
     if (mEditedParamId != kNoParamId)
@@ -318,9 +319,10 @@ void BaseController::BeginEdit(int source, std::uint32_t id)
     beginEdit(id);
 }
 
-void BaseController::EndEdit(int source, std::uint32_t id)
+void BaseController::EndEdit(int source, std::uint32_t target)
 {
     (void)source;
+    const std::uint32_t id = mMapping->ResolveEditTarget(target);
     if (InternalParamIds::IsInternalParam(id) || id >= kSlotIdStride || mEditedParamId == kNoParamId)
         return;
     if (id != mEditedParamId)
