@@ -1,5 +1,7 @@
 // Parameter edits and automation: the one path every value change takes, whatever its source.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/QuorvelProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
 
 #include "basictools/CLog.h"
 
@@ -291,8 +293,20 @@ bool BaseController::ApplyParamChange(int source, std::uint32_t id, ParamValue& 
     return true;
 }
 
-void BaseController::PushParamToEngine(std::uint32_t id, const ParamValue&)
+void BaseController::PushParamToEngine(std::uint32_t id, const ParamValue& value)
 {
+    ProcessDataManager* data = mProcessing != nullptr ? mProcessing->GetProcessDataManager() : nullptr;
+    if (data != nullptr)
+    {
+        if (value.IsFloat())
+        {
+            const float f = value.GetFloat();
+            if (data->PushParamDataToProcessorFromUIThread(id, &f, sizeof(f)))
+                return;
+        }
+        else if (data->PushParamDataToProcessorFromUIThread(id, value.GetData(), static_cast<std::uint32_t>(value.GetSize())))
+            return;
+    }
     CLog::Instance()->Log("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                           ", name:", GetParamName(static_cast<int>(id)),
                           ") PluginManager or ProcessDataMgr not initialized");
