@@ -303,3 +303,41 @@ TEST_F(ControllerEdits, UnitsOfTheMidiChannels)
 
 } // namespace
 } // namespace Quorvel::test
+
+namespace Quorvel::test {
+namespace {
+
+using namespace WrapperLib;
+
+class MacroMapping : public IParamMappingManager
+{
+public:
+    std::uint32_t ResolveEditTarget(std::uint32_t id) const override { return id == mMapped ? mMacro : id; }
+    std::uint32_t mMapped = 0;
+    std::uint32_t mMacro = 0;
+};
+
+class ControllerGestures : public ControllerTest
+{
+};
+
+TEST_F(ControllerGestures, AGestureOnAMappedParameterIsTheHostGestureOfItsMacro)
+{
+    auto controller = Make(SmallDescription());
+    const std::uint32_t instrument = controller->GetInstrumentId();
+    MacroMapping mapping;
+    mapping.mMapped = InstrumentParamDescArray::FindParamIdByName(instrument, "Mode").value();
+    mapping.mMacro = InstrumentParamDescArray::FindParamIdByName(instrument, "Volume").value();
+    controller->SetParamMappingManager(&mapping);
+    RunOnMessageThread([&] {
+        controller->BeginEdit(13, mapping.mMapped);
+        controller->EndEdit(13, mapping.mMapped);
+    });
+    const std::string macro = std::to_string(mapping.mMacro);
+    EXPECT_EQ(mHandler.Calls(), (std::vector<std::string>{"begin " + macro, "end " + macro}));
+    controller->SetParamMappingManager(nullptr);
+    Finish(controller);
+}
+
+} // namespace
+} // namespace Quorvel::test

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/QuorvelProcessor/SlotRecord.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerNeighbours.h"
 #include "wrapperlib/src/VST3/IControllerPresetManager.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 #include "wrapperlib/src/VST3/StandaloneHostNotifier.h"
@@ -125,6 +126,12 @@ public:
     void SetEngineSlotFades(IEngineSlotFades* fades) { mEngineSlotFades = fades; }
     IEngineSlotFades* GetEngineSlotFades() const { return mEngineSlotFades; }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
+    // Later services; null gives back the neutral form.
+    void SetPresetBrowserController(IPresetBrowserController* browser) { mBrowser = browser ? browser : &mNeutralBrowser; }
+    void SetParamMappingManager(IParamMappingManager* mapping) { mMapping = mapping ? mapping : &mNeutralMapping; }
+    void SetOutputHWManager(IOutputHWManager* hardware) { mHardware = hardware ? hardware : &mNeutralHardware; }
+    IPresetBrowserController& GetPresetBrowserController() const { return *mBrowser; }
+    IPerformanceManager& GetPerformanceManager() { return mPerformanceManager; }
 
     // ---- Parameter registry ------------------------------------------------------------------
     SlotData GetSlotContext(std::uint32_t slot);
@@ -370,6 +377,13 @@ protected:
 
     IControllerPresetManager* mPresetManager = nullptr;
     IEngineSlotFades* mEngineSlotFades = nullptr;
+    NeutralPresetBrowserController mNeutralBrowser;
+    NeutralParamMappingManager mNeutralMapping;
+    NeutralOutputHWManager mNeutralHardware;
+    NeutralPerformanceManager mPerformanceManager;
+    IPresetBrowserController* mBrowser = &mNeutralBrowser;
+    IParamMappingManager* mMapping = &mNeutralMapping;
+    IOutputHWManager* mHardware = &mNeutralHardware;
     std::unique_ptr<ContentLoader> mContentLoader;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
     Steinberg::IPlugView* mPlugView = nullptr;

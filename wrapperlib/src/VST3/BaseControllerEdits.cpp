@@ -1,5 +1,7 @@
 // Parameter edits and automation: the one path every value change takes, whatever its source.
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/QuorvelProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
 
 #include "basictools/CLog.h"
 
@@ -215,7 +217,7 @@ bool BaseController::ApplyParamChange(int source, std::uint32_t id, ParamValue& 
     if (mPresetManager != nullptr && !StoresWithoutSideEffects(source) &&
         (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) &&
         (descriptor.mFlags & kFlagPresetPart) != 0 && (descriptor.mFlags & kFlagNotPresetPart) == 0 &&
-        !mPresetManager->IsPresetLoading() && !mMappingUpdate)
+        !mPresetManager->IsPresetLoading() && !mMappingUpdate && !mMapping->IsUpdatingCurrentSlot())
     {
         bool building = false;
         for (const auto& record : mSlots[0])
@@ -291,8 +293,20 @@ bool BaseController::ApplyParamChange(int source, std::uint32_t id, ParamValue& 
     return true;
 }
 
-void BaseController::PushParamToEngine(std::uint32_t id, const ParamValue&)
+void BaseController::PushParamToEngine(std::uint32_t id, const ParamValue& value)
 {
+    ProcessDataManager* data = mProcessing != nullptr ? mProcessing->GetProcessDataManager() : nullptr;
+    if (data != nullptr)
+    {
+        if (value.IsFloat())
+        {
+            const float f = value.GetFloat();
+            if (data->PushParamDataToProcessorFromUIThread(id, &f, sizeof(f)))
+                return;
+        }
+        else if (data->PushParamDataToProcessorFromUIThread(id, value.GetData(), static_cast<std::uint32_t>(value.GetSize())))
+            return;
+    }
     CLog::Instance()->Log("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                           ", name:", GetParamName(static_cast<int>(id)),
                           ") PluginManager or ProcessDataMgr not initialized");
@@ -305,9 +319,10 @@ bool BaseController::RecordUndoStep(int source, std::uint32_t id, const ParamVal
     return !(mTerminating.load() || source == kSourceMidiPreview);
 }
 
-void BaseController::BeginEdit(int source, std::uint32_t id)
+void BaseController::BeginEdit(int source, std::uint32_t target)
 {
     (void)source;
+    const std::uint32_t id = mMapping->ResolveEditTarget(target);
     if (InternalParamIds::IsInternalParam(id) || id >= kSlotIdStride || id == mEditedParamId)
         return;
     if (mEditedParamId != kNoParamId)
@@ -318,9 +333,10 @@ void BaseController::BeginEdit(int source, std::uint32_t id)
     beginEdit(id);
 }
 
-void BaseController::EndEdit(int source, std::uint32_t id)
+void BaseController::EndEdit(int source, std::uint32_t target)
 {
     (void)source;
+    const std::uint32_t id = mMapping->ResolveEditTarget(target);
     if (InternalParamIds::IsInternalParam(id) || id >= kSlotIdStride || mEditedParamId == kNoParamId)
         return;
     if (id != mEditedParamId)

@@ -78,6 +78,8 @@ std::string BaseController::RenameLegacyControllerName(const std::string& name)
 void BaseController::SetMidiControllerName(const std::string& name)
 {
     const auto id = GetReservedInternalParamId(ReservedInternalKey::kMidiController, 0u);
+    if (mPresetManager != nullptr)
+        mBrowser->SetMidiControllerName(name);
     if (!id)
         return;
     ParamValue zero(0.0f);
@@ -134,6 +136,7 @@ void BaseController::ShowKeyboardScreenOnce()
     if (mKeyboardScreenDone)
         return;
     mKeyboardScreenDone = true;
+    mHardware->PrepareBrowsingScreen();
 }
 
 void BaseController::SetGuiVisible(bool visible)

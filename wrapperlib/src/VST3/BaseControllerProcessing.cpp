@@ -13,6 +13,7 @@
 #include "wrapperlib/src/QuorvelProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
+#include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 
 #include <juce_events/juce_events.h>
 
@@ -109,6 +110,9 @@ Steinberg::tresult PLUGIN_API BaseController::setProcessing(Steinberg::TBool sta
 
 Steinberg::tresult PLUGIN_API BaseController::process(Steinberg::Vst::ProcessData& data)
 {
+    // Whatever the block posts to the message thread is queued without waking it (that takes a
+    // lock); the hand-off timer collects it.
+    const RealtimeThreadScope realtime;
     return mProcessing->process(data);
 }
 
