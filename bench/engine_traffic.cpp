@@ -4,6 +4,7 @@
 // collection) and the handler's sub-blocks. Host blocks of 16 to 4,096 frames at 48 kHz, with 0,
 // 100 and 16,384 parameter points and 0 or 1,024 MIDI events. Compare with bench_hosting's
 // HandlerBlocks, the handler alone.
+#include "bench/NullEngine.h"
 #include "engine/processor/ProcessorInterface.h"
 #include "support/HostProcessData.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
@@ -27,29 +28,16 @@ using namespace Quorvel::WrapperLib;
 constexpr std::int32_t kParameters = 64;
 constexpr std::uint32_t kInstrument = 9100;
 
-class NullProcessor final : public Processor::IProcessor_V9
+// The null engine with parameters P0 to P63, so host automation has somewhere to go.
+class NullProcessor final : public bench::NullEngineProcessor
 {
 public:
-    NullProcessor()
-    {
-        mInfo.mVersion = 9;
-        mInfo.mLatency = 48;
-        mInfo.mOutputChannels = 2;
-        mInfo.mInputChannels = 0;
-        mInfo.mMaxSampleRate = 192000.0f;
-    }
-    Processor::Info* GetInfo() override { return &mInfo; }
-    Processor::Info_V6* GetInfoV6() override { return &mInfo; }
-    bool ProcessHostBlock(Processor::ProcessDataWithBuffers*) override { return false; }
-    bool Initialize(const float*) override { return true; }
     bool GetParameter(std::uint32_t id, float* value) override
     {
         *value = 0.5f;
         return id < kParameters;
     }
     bool SetParameter(std::uint32_t id, float) override { return id < kParameters; }
-    bool GetParameterData(std::uint32_t, void*, std::uint32_t*) override { return false; }
-    bool IsDataParameter(std::uint32_t, const void*, const std::uint32_t*) override { return false; }
     bool GetParameterName(std::uint32_t id, Processor::ParameterInfo* info) override
     {
         Processor::CopyTextField(info->mName, ("P" + std::to_string(id)).c_str());
@@ -61,33 +49,6 @@ public:
         return GetParameterName(index, info);
     }
     std::int32_t GetParameterCount() override { return kParameters; }
-    bool PushMidiEvent(const Processor::MIDIPacket*) override { return true; }
-    bool BeginBlock() override { return true; }
-    bool GetOutputParameters(Processor::ParameterPacket**, std::uint32_t* count) override
-    {
-        *count = 0;
-        return false;
-    }
-    bool GetOutputData(Processor::DataPacket**, std::uint32_t* count) override
-    {
-        *count = 0;
-        return false;
-    }
-    bool GetOutputEvents(Processor::MIDIPacket**, std::uint32_t* count) override
-    {
-        *count = 0;
-        return false;
-    }
-    std::uint32_t GetInternalBlockSize(float) override { return 48; }
-    bool Process(Processor::ProcessDataWithBuffers* data) override
-    {
-        for (std::uint32_t c = 0; c < data->mOutputCount; ++c)
-            std::fill(data->mOutputs[c], data->mOutputs[c] + data->mFrameCount, 0.0f);
-        return true;
-    }
-
-private:
-    Processor::Info_V6 mInfo;
 };
 
 class NullFactory final : public Processor::IProcessorFactory

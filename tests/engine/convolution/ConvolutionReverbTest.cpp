@@ -474,8 +474,12 @@ TEST_F(ReverbTest, ReverbsWithBuildsInFlightShutDownCleanly)
                 reverb.Terminate();
                 EXPECT_EQ(test::ThreadsNamed("Resource worker"), 0u) << round;
                 for (const auto* convolver : {reverb.Current(), reverb.Next(), reverb.Pending()})
+                {
                     if (convolver != nullptr)
+                    {
                         EXPECT_EQ(convolver->engine.WorkerCount(), 0u) << round;
+                    }
+                }
             }
         }
         // Engines still queued for the audio thread die with the reverb, their workers with them.

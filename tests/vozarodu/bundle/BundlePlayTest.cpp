@@ -1,5 +1,7 @@
 #include "tools/render/pluginhost/PluginHost.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,4 +122,28 @@ TEST(BundlePlay, HostBlocksFromOneToTheLargestSoundAlike)
         ASSERT_GT(reference, 0.0);
         EXPECT_NEAR(20.0 * std::log10(rms / reference), 0.0, 0.5) << "host block " << block;
     }
+}
+TEST(BundlePlay, MasterVolumeAtMinusSixDecibelsHalvesTheLevel)
+{
+    constexpr double kRate = 48000.0;
+    const std::size_t frames = 48000;
+    double levels[2] = {};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        PluginHost host(HARLOWE_BUNDLE_DIR, kRate, 512);
+        if (pass == 1)
+        {
+            juce::AudioProcessorParameter* master = nullptr;
+            for (auto* p : host.Instance().getParameters())
+                if (p->getName(64) == "Master Volume")
+                    master = p;
+            ASSERT_NE(master, nullptr);
+            master->setValueNotifyingHost(master->getValueForText("-6.0"));
+        }
+        LetSamplesLoad();
+        const Channels out = host.Render(Note(60, 0.01, 0.6), frames, 512);
+        levels[pass] = Rms(out[0], 0, frames);
+    }
+    ASSERT_GT(levels[0], 0.0);
+    EXPECT_NEAR(levels[1] / levels[0], 0.501, 0.01);
 }

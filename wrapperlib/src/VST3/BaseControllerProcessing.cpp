@@ -10,6 +10,8 @@
 #include "wrapperlib/src/HostProcessing/IProcessingController.h"
 #include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
 #include "wrapperlib/src/QuorvelProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/QuorvelProcessor/SlotDescription.h"
+#include "wrapperlib/src/QuorvelProcessor/PlugInsManager.h"
 #include "wrapperlib/src/QuorvelProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
@@ -63,7 +65,27 @@ void BaseController::OnProcessingTimer()
 
 bool BaseController::InitProcessing()
 {
-    return mProcessing->InitProcessing();
+    // The swap bookkeeping reads the slot's engine id from the record's processing half.
+    for (auto& group : mSlots)
+        for (auto& record : group)
+            record.instrumentId = static_cast<std::int32_t>(record.mInstrumentId);
+    if (!mProcessing->InitProcessing())
+        return false;
+    // Host automation and the controller's values reach the engine only through bound ids.
+    PlugInsManager* manager = mProcessing->GetPlugInsManager();
+    if (manager == nullptr || manager->GetSlots().empty() || manager->GetSlots()[0].mHandler == nullptr)
+        return true;
+    if (ProcessDataManager* data = mProcessing->GetProcessDataManager())
+        data->PrepareSlot(0);
+    SlotDescription description;
+    description.mInstrumentId = static_cast<std::int32_t>(mInstrumentId);
+    description.mSlotIndex = 0;
+    mProcessing->LockSlots(true, 0);
+    const bool bound = manager->BindSlotParams(manager->GetSlots()[0], false, description);
+    mProcessing->LockSlots(false, 0);
+    if (!bound)
+        CLog::Instance()->Log("init", CLog::kError, "[InitProcessing] slot 0's parameters could not be bound to the engine");
+    return bound;
 }
 
 void BaseController::DetectHost()
