@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jucequorvellib/src/Midi/IMidiAssignmentManager.h"
+#include "jucequorvellib/src/Preset/PresetData.h"
 #include "platform/vst3/SingleComponentEffect.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
@@ -19,7 +20,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -225,8 +228,8 @@ public:
     std::uint32_t GetParamIdAutomation() const { return mParamIdAutomation; }
 
     // ---- Message-thread work -----------------------------------------------------------------
-    // Message 2: apply the host state (the state operations are built on top of the core).
-    virtual void ApplyHostStateOnMessageThread() {}
+    // Message 2: applies the oldest state that setState read and has not applied yet.
+    virtual void ApplyHostStateOnMessageThread();
     // Message 5: the default preset of a mono or stereo set-up; false when the request was invalid.
     bool LoadMonoStereoDefaultPreset(const ParamValue& value);
     // Chooses and applies the default preset of a group ("Mono", "MonoToStereo", "Stereo",
@@ -253,6 +256,25 @@ public:
     void SetGuiVisible(bool visible);
     void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+
+    // ---- Host state ----------------------------------------------------------------------------
+    // The state is one preset archive, byte for byte what a preset file of the same record holds.
+    // getState answers kResultFalse before initialize and when the stream takes fewer bytes than
+    // offered (a cut state must never look saved).
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    // Reads the whole state first; only a state read completely is applied (on the message
+    // thread), a failed read answers kResultFalse and leaves the sound as it was.
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    // 0 read, 1 failed (target untouched), 2 nothing to read. Accepts the archive, the archive
+    // behind unrelated leading bytes, and a VST 2 program or bank chunk that carries it.
+    int ReadState(Steinberg::IBStream* stream, JuceQuorvelLib::PresetData& target);
+    // The record getState writes: every parameter stored in a state, of every slot.
+    JuceQuorvelLib::PresetData BuildStateRecord();
+    // Applies a record's values to every stored parameter (absent ones return to their defaults);
+    // on the message thread. False when nothing was applied.
+    virtual bool setStateFromPresetData(JuceQuorvelLib::PresetData& data, bool honourModified);
+    bool IsStateReceived() const { return mStateReceived; }
+    const JuceQuorvelLib::PresetData& GetStateData() const { return mStateData; }
 
     // ---- Processing: the host's audio-processor calls go to the processing half --------------
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
@@ -376,6 +398,13 @@ protected:
 
     std::uint32_t mHostCode = 0;
     std::atomic<bool> mApplyingPresetData{false};
+
+    // The record of the last state read completely (message thread once applied).
+    JuceQuorvelLib::PresetData mStateData;
+    std::int32_t mSetStateCount = 0;
+    // One copy per message 2: a host may hand over two states before the first is applied.
+    std::mutex mPendingStatesMutex;
+    std::deque<JuceQuorvelLib::PresetData> mPendingStates;
 
 private:
     void CreateProcessing();
