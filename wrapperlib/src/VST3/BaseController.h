@@ -69,6 +69,8 @@ class BaseController : public BaseControllerInitFirst,
 public:
     static constexpr std::uint32_t kProductInstrumentId = 92;
     static constexpr std::uint32_t kSlotCount = kControllerSlotCount;
+    // The product's display name: the folder of its presets.
+    static constexpr const char* kProductName = "Harlowe";
 
     // Change sources: who writes a value decides what the write triggers.
     enum Source : int
@@ -232,9 +234,13 @@ public:
     virtual void ApplyHostStateOnMessageThread();
     // Message 5: the default preset of a mono or stereo set-up; false when the request was invalid.
     bool LoadMonoStereoDefaultPreset(const ParamValue& value);
-    // Chooses and applies the default preset of a group ("Mono", "MonoToStereo", "Stereo",
-    // "Factory"); false when the group has none. Neutral until the featured presets exist.
-    virtual bool InitDefaultPreset(const std::string& group) { (void)group; return false; }
+    // Reads the default preset of a group ("" at start-up, "Mono", "MonoToStereo", "Stereo",
+    // "Factory") into the default-preset record; false, the record untouched, when there is none
+    // or it does not read.
+    virtual bool InitDefaultPreset(const std::string& group);
+    // Start-up: reads the default preset and applies it.
+    void ApplyDefaultPreset();
+    const JuceQuorvelLib::PresetData& GetDefaultPresetData() const { return mDefaultPresetData; }
     virtual void NotifySamplerateUnsupported();
     void SetMidiControllerName(const std::string& name);
     static std::string RenameLegacyControllerName(const std::string& name);
@@ -402,6 +408,7 @@ protected:
     // The record of the last state read completely (message thread once applied).
     JuceQuorvelLib::PresetData mStateData;
     std::int32_t mSetStateCount = 0;
+    JuceQuorvelLib::PresetData mDefaultPresetData;
     // One copy per message 2: a host may hand over two states before the first is applied.
     std::mutex mPendingStatesMutex;
     std::deque<JuceQuorvelLib::PresetData> mPendingStates;
