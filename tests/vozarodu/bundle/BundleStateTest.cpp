@@ -1,5 +1,7 @@
 #include "tools/render/pluginhost/PluginHost.h"
 
+#include "jucequorvellib/src/Preset/PresetFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,4 +40,20 @@ TEST(BundleState, AStateSavedByOneInstanceRestoresInASecond)
     PluginHost::PumpMessages(200);
     for (const auto& [name, value] : saved)
         EXPECT_FLOAT_EQ(host.GetParameter(name), value) << name;
+}
+
+// The factory bank's featured preset is what a fresh instance plays.
+TEST(BundleState, AFreshInstanceOpensWithTheFeaturedPreset)
+{
+    Quorvel::JuceQuorvelLib::PresetData featured;
+    ASSERT_TRUE(Quorvel::JuceQuorvelLib::ReadPresetFile(
+        std::string(HARLOWE_SOURCE_ROOT) + "/data/preset/Harlowe/Factory/Factory/Studio Clean", featured, 0));
+    PluginHost host(HARLOWE_BUNDLE_DIR, 48000.0, 512);
+    // Both mixer volumes are 0 by default and full in the featured preset.
+    for (const auto& [name, display] : {std::pair<std::string, std::string>{"DirectOutVolume", "Direct Volume"},
+                                        {"MicsVolume", "Mics Volume"}})
+    {
+        ASSERT_EQ(featured.mParameters.count(name), 1u) << name;
+        EXPECT_FLOAT_EQ(host.GetParameter(display), featured.mParameters.at(name)) << display;
+    }
 }
