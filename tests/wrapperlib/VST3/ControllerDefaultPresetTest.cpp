@@ -114,5 +114,27 @@ TEST_F(ControllerTest, AFreshInstanceOpensWithTheFeaturedPreset)
     Finish(controller);
 }
 
+TEST_F(ControllerTest, AMonoSetUpAppliesTheMonoDefault)
+{
+    JuceQuorvelLib::PresetData preset;
+    preset.mParameters["Volume"] = 0.45f;
+    std::ostringstream text;
+    JuceQuorvelLib::SavePresetArchive(text, preset);
+    mFolder.WriteText("preset/Harlowe/Factory/Mono/M", text.str());
+    mFolder.WriteText("preset/Harlowe/presets.featured.xml",
+                      "<rootnode><item path=\"Harlowe/Factory/Mono/M\"/></rootnode>");
+
+    auto controller = Make(SmallDescription());
+    const std::uint32_t volume =
+        InstrumentParamDescArray::FindParamIdByName(controller->GetInstrumentId(), "Volume").value();
+    RunOnMessageThread([&] {
+        ParamValue v(0.1f);
+        controller->SetParamValue(BaseController::kSourceController, volume, v);
+        EXPECT_TRUE(controller->LoadMonoStereoDefaultPreset(ParamValue(1.0f)));
+    });
+    EXPECT_EQ(controller->GetParamFloatValue(volume), 0.45f);
+    Finish(controller);
+}
+
 } // namespace
 } // namespace Quorvel::test
