@@ -199,15 +199,18 @@ protected:
     }
 
     // Writes "Harlowe.xml" (and an empty GUI description), finds it as the bundle "Harlowe.so"
-    // would, and initializes the controller with the fake host.
+    // would, and initializes the controller with the fake host. A second instance in one test
+    // needs a folder of its own.
     Steinberg::IPtr<WrapperLib::BaseController> Make(const std::string& description,
-                                                     const std::string& hostName = "Fake Host")
+                                                     const std::string& hostName = "Fake Host",
+                                                     TempFolder* folder = nullptr)
     {
+        TempFolder& where = folder != nullptr ? *folder : mFolder;
         // The process-wide processor list takes one description's processors at a time.
         WrapperLib::ProcessorDescriptors::Instance()->Clear();
-        mFolder.WriteText("resources/Harlowe.xml", description);
-        mFolder.WriteText("resources/Harlowe_gui.xml", "<gui/>");
-        Resources::Instance()->SetResourcesFolder((mFolder.Path() / "resources").string());
+        where.WriteText("resources/Harlowe.xml", description);
+        where.WriteText("resources/Harlowe_gui.xml", "<gui/>");
+        Resources::Instance()->SetResourcesFolder((where.Path() / "resources").string());
         auto controller = Steinberg::owned(new WrapperLib::BaseController(NewInstrumentId()));
         controller->LoadDescriptionXml("Harlowe.so");
         mHost = std::make_unique<FakeHostApplication>(hostName);

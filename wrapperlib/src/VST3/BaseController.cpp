@@ -237,6 +237,16 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
 
     RunningControllers::Add(this);
     mInitialized = true;
+    // A fresh instance opens with the default preset; a host restoring a project replaces it by
+    // its state right after.
+    try
+    {
+        ApplyDefaultPreset();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Instance()->Log("init", CLog::kError, "[initialize] the default preset could not be applied: ", e.what());
+    }
     CLog::Instance()->Log("init", CLog::kDebug, "Out : BaseController:", __LINE__, " [initialize] ");
     return Steinberg::kResultOk;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jucequorvellib/src/Midi/IMidiAssignmentManager.h"
+#include "jucequorvellib/src/Preset/PresetData.h"
 #include "platform/vst3/SingleComponentEffect.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
@@ -20,7 +21,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -67,6 +70,8 @@ class BaseController : public BaseControllerInitFirst,
 public:
     static constexpr std::uint32_t kProductInstrumentId = 92;
     static constexpr std::uint32_t kSlotCount = kControllerSlotCount;
+    // The product's display name: the folder of its presets.
+    static constexpr const char* kProductName = "Harlowe";
 
     // Change sources: who writes a value decides what the write triggers.
     enum Source : int
@@ -232,13 +237,17 @@ public:
     std::uint32_t GetParamIdAutomation() const { return mParamIdAutomation; }
 
     // ---- Message-thread work -----------------------------------------------------------------
-    // Message 2: apply the host state (the state operations are built on top of the core).
-    virtual void ApplyHostStateOnMessageThread() {}
+    // Message 2: applies the oldest state that setState read and has not applied yet.
+    virtual void ApplyHostStateOnMessageThread();
     // Message 5: the default preset of a mono or stereo set-up; false when the request was invalid.
     bool LoadMonoStereoDefaultPreset(const ParamValue& value);
-    // Chooses and applies the default preset of a group ("Mono", "MonoToStereo", "Stereo",
-    // "Factory"); false when the group has none. Neutral until the featured presets exist.
-    virtual bool InitDefaultPreset(const std::string& group) { (void)group; return false; }
+    // Reads the default preset of a group ("" at start-up, "Mono", "MonoToStereo", "Stereo",
+    // "Factory") into the default-preset record; false, the record untouched, when there is none
+    // or it does not read.
+    virtual bool InitDefaultPreset(const std::string& group);
+    // Start-up: reads the default preset and applies it.
+    void ApplyDefaultPreset();
+    const JuceQuorvelLib::PresetData& GetDefaultPresetData() const { return mDefaultPresetData; }
     virtual void NotifySamplerateUnsupported();
     void SetMidiControllerName(const std::string& name);
     static std::string RenameLegacyControllerName(const std::string& name);
@@ -260,6 +269,25 @@ public:
     void SetGuiVisible(bool visible);
     void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+
+    // ---- Host state ----------------------------------------------------------------------------
+    // The state is one preset archive, byte for byte what a preset file of the same record holds.
+    // getState answers kResultFalse before initialize and when the stream takes fewer bytes than
+    // offered (a cut state must never look saved).
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    // Reads the whole state first; only a state read completely is applied (on the message
+    // thread), a failed read answers kResultFalse and leaves the sound as it was.
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    // 0 read, 1 failed (target untouched), 2 nothing to read. Accepts the archive, the archive
+    // behind unrelated leading bytes, and a VST 2 program or bank chunk that carries it.
+    int ReadState(Steinberg::IBStream* stream, JuceQuorvelLib::PresetData& target);
+    // The record getState writes: every parameter stored in a state, of every slot.
+    JuceQuorvelLib::PresetData BuildStateRecord();
+    // Applies a record's values to every stored parameter (absent ones return to their defaults);
+    // on the message thread. False when nothing was applied.
+    virtual bool setStateFromPresetData(JuceQuorvelLib::PresetData& data, bool honourModified);
+    bool IsStateReceived() const { return mStateReceived; }
+    const JuceQuorvelLib::PresetData& GetStateData() const { return mStateData; }
 
     // ---- Processing: the host's audio-processor calls go to the processing half --------------
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
@@ -390,6 +418,14 @@ protected:
 
     std::uint32_t mHostCode = 0;
     std::atomic<bool> mApplyingPresetData{false};
+
+    // The record of the last state read completely (message thread once applied).
+    JuceQuorvelLib::PresetData mStateData;
+    std::int32_t mSetStateCount = 0;
+    JuceQuorvelLib::PresetData mDefaultPresetData;
+    // One copy per message 2: a host may hand over two states before the first is applied.
+    std::mutex mPendingStatesMutex;
+    std::deque<JuceQuorvelLib::PresetData> mPendingStates;
 
 private:
     void CreateProcessing();

@@ -40,7 +40,10 @@ bool BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
     else
         found = InitDefaultPreset("Stereo");
     if (!found)
-        InitDefaultPreset("Factory");
+        found = InitDefaultPreset("Factory");
+    // Only a record that was read is applied: an empty one would reset every parameter.
+    if (found && (!mDefaultPresetData.mParameters.empty() || !mDefaultPresetData.mData.empty()))
+        setStateFromPresetData(mDefaultPresetData, false);
     return true;
 }
 
