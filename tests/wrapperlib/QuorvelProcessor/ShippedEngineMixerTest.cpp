@@ -136,7 +136,9 @@ TEST_F(ShippedEngineMixer, ANotePlaysAfterOneSilentSubBlockAndAllSoundsOffStopsI
     const auto note = Play(40);
     EXPECT_EQ(Peak(note, 0, 44), 0.0f);
     const float playing = Peak(note, 44, note.size());
-    EXPECT_GT(playing, 1e-3f);
+    // At the description's defaults the direct and microphone volumes are 0: what sounds is the
+    // rest of the chain, some 60 dB down, to be told from silence rather than judged as a level.
+    EXPECT_GT(playing, 1e-4f);
     EXPECT_GT(Peak(note, note.size() - 2048, note.size()), 1e-4f);
 
     const auto soundsOff = Descriptors().FindParamIdByName("VST3_CtrlAllSoundsOff");
