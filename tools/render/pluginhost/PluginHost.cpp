@@ -122,6 +122,33 @@ void PluginHost::SetState(const std::vector<std::uint8_t>& state)
     mImpl->instance->setStateInformation(state.data(), static_cast<int>(state.size()));
 }
 
+// JUCE keeps a VST 3 plug-in's states base64-encoded in an XML record, one element per interface.
+std::vector<std::uint8_t> PluginHost::GetComponentState()
+{
+    const std::vector<std::uint8_t> wrapped = GetState();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(wrapped.data(), static_cast<int>(wrapped.size()));
+    if (xml == nullptr)
+        return {};
+    const auto* component = xml->getChildByName("IComponent");
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock block;
+    block.fromBase64Encoding(component->getAllSubText());
+    const auto* data = static_cast<const std::uint8_t*>(block.getData());
+    return std::vector<std::uint8_t>(data, data + block.getSize());
+}
+
+void PluginHost::SetComponentState(const std::vector<std::uint8_t>& state)
+{
+    juce::XmlElement xml("VST3PluginState");
+    xml.createNewChildElement("IComponent")
+        ->addTextElement(juce::MemoryBlock(state.data(), state.size()).toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(xml, wrapped);
+    const auto* data = static_cast<const std::uint8_t*>(wrapped.getData());
+    SetState(std::vector<std::uint8_t>(data, data + wrapped.getSize()));
+}
+
 std::vector<std::vector<float>> PluginHost::Render(const std::vector<TimedMidiEvent>& events, std::size_t frames,
                                                    int hostBlock)
 {

@@ -50,8 +50,12 @@ public:
     // The normalized value of a parameter, or -1 when there is none of that name.
     float GetParameter(const std::string& name) const;
 
+    // The host's whole state record (JUCE's wrapping of the plug-in's states).
     std::vector<std::uint8_t> GetState();
     void SetState(const std::vector<std::uint8_t>& state);
+    // The plug-in's own component state, unwrapped: what a preset file holds.
+    std::vector<std::uint8_t> GetComponentState();
+    void SetComponentState(const std::vector<std::uint8_t>& state);
 
     // Plays the events over `frames` samples in host blocks of `hostBlock` frames (at most the
     // prepared maximum), an event going into the block that holds its time at its offset. The

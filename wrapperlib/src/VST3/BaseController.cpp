@@ -242,6 +242,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     try
     {
         ApplyDefaultPreset();
+        RunOnMessageThreadAndWait([this] { BindSlotToEngine(); });
     }
     catch (const std::exception& e)
     {

@@ -302,6 +302,12 @@ public:
     // Creates the engine objects and loads the engine into the slots (the last step of
     // initialize); false when the engine could not be loaded.
     virtual bool InitProcessing();
+    // Binds slot 0's parameters to its engine and hands the engine every current value (message
+    // thread; after engine creation, a host state or a default preset).
+    bool BindSlotToEngine();
+    // What binding reads: the controller's current values.
+    std::optional<float> GetCurrentFloatValue(std::uint32_t id, const SlotDescription& slot) const override;
+    std::optional<std::pair<const void*, std::uint32_t>> GetCurrentData(std::uint32_t id) const override;
     ControllerProcessing& GetProcessing() { return *mProcessing; }
     // The message thread's share of processing (the hand-off timer, every 20 ms): what the audio
     // thread raised or counted.

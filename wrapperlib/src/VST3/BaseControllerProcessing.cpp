@@ -71,7 +71,15 @@ bool BaseController::InitProcessing()
             record.instrumentId = static_cast<std::int32_t>(record.mInstrumentId);
     if (!mProcessing->InitProcessing())
         return false;
-    // Host automation and the controller's values reach the engine only through bound ids.
+    return BindSlotToEngine();
+}
+
+bool BaseController::BindSlotToEngine()
+{
+    // Host automation and the controller's values reach the engine only through bound ids; binding
+    // also hands the engine every current value of the slot (after a state or a preset).
+    if (mProcessing == nullptr)
+        return false;
     PlugInsManager* manager = mProcessing->GetPlugInsManager();
     if (manager == nullptr || manager->GetSlots().empty() || manager->GetSlots()[0].mHandler == nullptr)
         return true;
@@ -84,8 +92,24 @@ bool BaseController::InitProcessing()
     const bool bound = manager->BindSlotParams(manager->GetSlots()[0], false, description);
     mProcessing->LockSlots(false, 0);
     if (!bound)
-        CLog::Instance()->Log("init", CLog::kError, "[InitProcessing] slot 0's parameters could not be bound to the engine");
+        CLog::Instance()->Log("init", CLog::kError, "[BindSlotToEngine] slot 0's parameters could not be bound to the engine");
     return bound;
+}
+
+std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t id, const SlotDescription&) const
+{
+    const ParamValue* value = GetParamRawValue(id);
+    if (value != nullptr && value->IsFloat())
+        return value->GetFloat();
+    return std::nullopt;
+}
+
+std::optional<std::pair<const void*, std::uint32_t>> BaseController::GetCurrentData(std::uint32_t id) const
+{
+    const ParamValue* value = GetParamRawValue(id);
+    if (value != nullptr && !value->IsFloat())
+        return std::make_pair(static_cast<const void*>(value->GetData()), static_cast<std::uint32_t>(value->GetSize()));
+    return std::nullopt;
 }
 
 void BaseController::DetectHost()

@@ -314,6 +314,9 @@ bool BaseController::setStateFromPresetData(PresetData& data, bool honourModifie
         });
     }
     mRestoringState = false;
+    // The engine takes the whole state at once, whatever the host forwards of the edits.
+    if (applied)
+        BindSlotToEngine();
     if (applied && componentHandler != nullptr)
         componentHandler->restartComponent(Steinberg::Vst::kParamValuesChanged);
     return applied;
