@@ -97,7 +97,7 @@ void ProcessCall(benchmark::State& state)
     ProcessorDescriptors::Instance()->AddDescriptor("none", "Empty", true);
 
     BenchController controller;
-    controller.mSlots[0][0].instrumentId = kInstrument;
+    controller.mSlots[0][0].mInstrumentId = kInstrument;
     Steinberg::Vst::BusList audioIn(Steinberg::Vst::kAudio, Steinberg::Vst::kInput);
     Steinberg::Vst::BusList audioOut(Steinberg::Vst::kAudio, Steinberg::Vst::kOutput);
     Steinberg::Vst::BusList eventIn(Steinberg::Vst::kEvent, Steinberg::Vst::kInput);

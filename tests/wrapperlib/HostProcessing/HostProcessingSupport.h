@@ -147,7 +147,7 @@ public:
                   ProcessorDescriptors::AddResult::kAdded);
         mInstrument = RegisterTestInstrument();
         mController.mEngine.mInstruments[0] = mInstrument;
-        mController.mSlots[0][0].instrumentId = mInstrument;
+        mController.mSlots[0][0].mInstrumentId = static_cast<std::uint32_t>(mInstrument);
         mController.mReserved["MidiEvent"] = 900;
     }
     ~ProcessingRig()

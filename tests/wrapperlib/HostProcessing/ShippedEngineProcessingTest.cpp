@@ -54,7 +54,7 @@ protected:
                                                         processors[0].mProcessorInstanceName, true);
 
         mController.mEngine.mInstruments[0] = static_cast<std::int32_t>(mInstrument);
-        mController.mSlots[0][0].instrumentId = static_cast<std::int32_t>(mInstrument);
+        mController.mSlots[0][0].mInstrumentId = mInstrument;
         mProcessing = std::make_unique<ControllerProcessing>(mController, mBuses.Lists());
         ASSERT_TRUE(mProcessing->InitProcessing());
         WaitForSamples();

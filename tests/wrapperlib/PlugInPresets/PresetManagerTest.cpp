@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Markers, PresetManagerMarkers,
                                            MarkerCase{"SoundDesignOne", "1", false, true, true, false},
                                            MarkerCase{"SoundDesignAnyButZero", "x", false, true, true, false},
                                            MarkerCase{"SoundDesignZero", "0", false, true, false, false},
+                                           MarkerCase{"SoundDesignEmptyCountsAsOn", "", false, true, true, false},
                                            MarkerCase{"ValidatorAlone", nullptr, true, false, false, true},
                                            MarkerCase{"SoundDesignHidesValidator", "1", true, true, true, false}),
                          [](const auto& info) { return std::string(info.param.mName); });

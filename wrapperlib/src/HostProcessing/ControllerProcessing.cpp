@@ -110,9 +110,9 @@ tresult ControllerProcessing::setupProcessing(const ProcessSetup& setup)
                 stream.SetSampleRate(rate);
         try
         {
-            BindStreamParams(mController.GetSlotRecord(0, 0).instrumentId, 0);
+            BindStreamParams(static_cast<std::int32_t>(mController.GetSlotRecord(0, 0).mInstrumentId), 0);
             for (std::uint32_t slot = 1; slot < ManagerSlotCount(); ++slot)
-                if (const std::int32_t instrument = mController.GetSlotRecord(0, slot).instrumentId; instrument != 0)
+                if (const auto instrument = static_cast<std::int32_t>(mController.GetSlotRecord(0, slot).mInstrumentId); instrument != 0)
                     BindStreamParams(instrument, slot);
         }
         catch (const std::exception& e)
@@ -349,7 +349,7 @@ void ControllerProcessing::PullEngineOutputParams()
     auto& lists = mPlugInsManager->SwapReadBackLists();
     for (std::uint32_t slot = 0; slot < PlugInsManager::kMaxSlots; ++slot)
     {
-        const std::int32_t instrument = mController.GetSlotRecord(0, slot).instrumentId;
+        const auto instrument = static_cast<std::int32_t>(mController.GetSlotRecord(0, slot).mInstrumentId);
         if (instrument == 0)
             continue;
         const ParameterDescriptors* descriptors =

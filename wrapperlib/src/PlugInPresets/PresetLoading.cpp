@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace Quorvel::WrapperLib {
@@ -25,16 +24,6 @@ using JuceQuorvelLib::PresetData;
 namespace {
 
 bool CarriesParts(std::uint32_t instrumentId) { return instrumentId == 1 || instrumentId == 50 || instrumentId == 60; }
-
-// A preset saved by a newer plug-in than this one (major, then minor) is refused.
-bool IsPresetVersionSupported(const std::string& pluginVersion, const std::string& presetVersion)
-{
-    if (pluginVersion.empty())
-        return true;
-    const auto plugin = ReadSavedVersion(pluginVersion);
-    const auto preset = ReadSavedVersion(presetVersion);
-    return std::tie(preset[0], preset[1]) <= std::tie(plugin[0], plugin[1]);
-}
 
 // The processing lock words of the engine slots a load of `slot` must hold.
 std::vector<std::uint32_t> LockedSlots(std::uint32_t slot, std::uint32_t engineSlots)
@@ -115,7 +104,7 @@ bool PresetManager::Load(PresetData& preset, const PresetLoadRequest& request)
     // Checked on the version as saved, before any value is applied: applying stamps the preset
     // with this plug-in's version.
     const bool supported =
-        IsPresetVersionSupported(mWrapper->GetVersionText(JuceQuorvelLib::kHarloweInstrumentId), preset.mId.mVersion);
+        JuceQuorvelLib::IsPresetVersionSupported(*this, preset, JuceQuorvelLib::kHarloweInstrumentId);
     while (mLoadPending.load())
     {
         if (mStopRequested.load())

@@ -1,5 +1,7 @@
 #include "wrapperlib/src/PlugInPresets/PresetManager.h"
 
+#include "jucequorvellib/src/Preset/PresetFolders.h"
+
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/PlugInPresets/AsyncPresetLoader.h"
 #include "wrapperlib/src/PlugInPresets/IPresetController.h"
@@ -16,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <tuple>
 
@@ -28,7 +29,6 @@ using JuceQuorvelLib::PresetDataId;
 namespace {
 
 constexpr const char* kSoundDesignMarker = "sounddesignmode.txt";
-constexpr const char* kValidatorMarker = "validatormode.txt";
 
 bool CarriesParts(std::uint32_t instrumentId) { return instrumentId == 1 || instrumentId == 50 || instrumentId == 60; }
 
@@ -50,17 +50,10 @@ PresetManager::PresetManager(IPresetController* controller, std::string markerFo
     mWrapper = wrapper.get();
     SetPresetParamWrapper(std::move(wrapper));
 
-    std::error_code error;
-    const std::filesystem::path soundDesign = std::filesystem::path(mMarkerFolder) / kSoundDesignMarker;
-    mSoundDesignMarker = std::filesystem::is_regular_file(soundDesign, error);
-    if (mSoundDesignMarker)
-    {
-        std::ifstream in(soundDesign, std::ios::binary);
-        char first = '0';
-        mSoundDesignMode = static_cast<bool>(in.get(first)) && first != '0';
-    }
-    else
-        mValidatorMode = std::filesystem::is_regular_file(std::filesystem::path(mMarkerFolder) / kValidatorMarker, error);
+    const JuceQuorvelLib::ToolModes modes = JuceQuorvelLib::ReadToolModeMarkers(mMarkerFolder);
+    mSoundDesignMarker = modes.mSoundDesignMode;
+    mSoundDesignMode = modes.mFactoryEditing;
+    mValidatorMode = modes.mValidatorMode;
 
     mCurrentPreset.mId.mInstrumentId = JuceQuorvelLib::kHarloweInstrumentId;
 }

@@ -182,9 +182,9 @@ protected:
     Clock::time_point (*mNow)() = &Clock::now;
 
     // Counted on the audio thread, written to the log by ReportAudioThreadErrors.
-    std::atomic<std::uint32_t> mRefusedBlocks{0};
-    std::atomic<std::uint32_t> mRefusedFixedSize{0};
-    std::atomic<std::uint32_t> mRefusedFrames{0};
+    std::atomic<std::uint32_t> mMismatchedBlocks{0};
+    std::atomic<std::uint32_t> mAnnouncedBlockSize{0};
+    std::atomic<std::uint32_t> mMismatchedFrames{0};
     std::atomic<std::uint32_t> mInvalidIdPackets{0};
     std::atomic<std::uint64_t> mLostParameters{0};
     std::atomic<std::uint64_t> mLostMidiEvents{0};

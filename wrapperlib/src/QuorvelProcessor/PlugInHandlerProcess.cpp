@@ -142,9 +142,9 @@ bool PlugInHandler::Process(ProcessDataWithBuffers& data)
     // split automation) must never turn into silence.
     if (mRebufferizer.IsFixedBlockSize() && data.mFrameCount != mRebufferizer.GetFixedBlockSize())
     {
-        mRefusedFixedSize.store(mRebufferizer.GetFixedBlockSize(), std::memory_order_relaxed);
-        mRefusedFrames.store(data.mFrameCount, std::memory_order_relaxed);
-        mRefusedBlocks.fetch_add(1, std::memory_order_release);
+        mAnnouncedBlockSize.store(mRebufferizer.GetFixedBlockSize(), std::memory_order_relaxed);
+        mMismatchedFrames.store(data.mFrameCount, std::memory_order_relaxed);
+        mMismatchedBlocks.fetch_add(1, std::memory_order_release);
     }
 
     auto& processor = static_cast<IProcessor_V2&>(*mProcessor);
@@ -210,10 +210,10 @@ bool PlugInHandler::Process(ProcessDataWithBuffers& data)
 void PlugInHandler::ReportAudioThreadErrors()
 {
     CLog& log = *CLog::Instance();
-    if (mRefusedBlocks.exchange(0, std::memory_order_acquire) != 0)
+    if (mMismatchedBlocks.exchange(0, std::memory_order_acquire) != 0)
         log.Log("process", CLog::kError, "Standalone error: called setUpProcessing with a buffer size of ",
-                mRefusedFixedSize.load(std::memory_order_relaxed), ", but called process with a buffer size of ",
-                mRefusedFrames.load(std::memory_order_relaxed), ".");
+                mAnnouncedBlockSize.load(std::memory_order_relaxed), ", but called process with a buffer size of ",
+                mMismatchedFrames.load(std::memory_order_relaxed), ".");
     if (mInvalidIdPackets.exchange(0, std::memory_order_relaxed) != 0)
         log.Log("process", CLog::kError, "Trying to send param id -1 to engine");
     if (const std::uint64_t lost = mLostParameters.exchange(0, std::memory_order_relaxed); lost != 0)

@@ -30,8 +30,6 @@ struct SlotRecord
     static constexpr int kSwapped = 2;
     static constexpr int kSwapFinished = 3;
 
-    // Instrument whose parameter descriptions the slot uses; 0 = empty slot.
-    std::int32_t instrumentId = 0;
     // The slot takes part in an all-slots engine swap.
     std::uint8_t swapWanted = 0;
     std::atomic<int> fadeState{kFadeNormal};
@@ -40,10 +38,11 @@ struct SlotRecord
     std::int32_t currentEngineId = 0;
     std::int32_t requestedEngineId = 0;
 
-    // ---- The controller's own fields --------------------------------------------------------
-    // The descriptor set whose parameters the record holds (the controller's own copy of the
-    // instrument id, kept unsigned as parameter look-ups use it); 0 = no parameters.
+    // Instrument whose parameter descriptions the slot uses (and whose engine it plays); 0 = an
+    // empty slot.
     std::uint32_t mInstrumentId = 0;
+
+    // ---- The controller's own fields --------------------------------------------------------
     // The slot's instrument name, printed by failed look-ups.
     std::string mInstrumentUI;
     // Internal parameters by local index; host parameters of slots 1 and 2 by local index (slot

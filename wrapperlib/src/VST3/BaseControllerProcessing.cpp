@@ -65,10 +65,6 @@ void BaseController::OnProcessingTimer()
 
 bool BaseController::InitProcessing()
 {
-    // The swap bookkeeping reads the slot's engine id from the record's processing half.
-    for (auto& group : mSlots)
-        for (auto& record : group)
-            record.instrumentId = static_cast<std::int32_t>(record.mInstrumentId);
     if (!mProcessing->InitProcessing())
         return false;
     return BindSlotToEngine();
