@@ -28,35 +28,12 @@ using namespace Quorvel::WrapperLib;
 constexpr std::int32_t kParameters = 64;
 constexpr std::uint32_t kInstrument = 9100;
 
-// The null engine with parameters P0 to P63, so host automation has somewhere to go.
-class NullProcessor final : public bench::NullEngineProcessor
-{
-public:
-    bool GetParameter(std::uint32_t id, float* value) override
-    {
-        *value = 0.5f;
-        return id < kParameters;
-    }
-    bool SetParameter(std::uint32_t id, float) override { return id < kParameters; }
-    bool GetParameterName(std::uint32_t id, Processor::ParameterInfo* info) override
-    {
-        Processor::CopyTextField(info->mName, ("P" + std::to_string(id)).c_str());
-        return id < kParameters;
-    }
-    bool GetParameterInfo(std::uint32_t index, std::int32_t* id, Processor::ParameterInfo* info) override
-    {
-        *id = static_cast<std::int32_t>(index);
-        return GetParameterName(index, info);
-    }
-    std::int32_t GetParameterCount() override { return kParameters; }
-};
-
 class NullFactory final : public Processor::IProcessorFactory
 {
 public:
     NullFactory() : IProcessorFactory("1.0.0", "bench", "Null") {}
     std::int32_t GetInterfaceVersion() override { return 9; }
-    Processor::IProcessor* CreateProcessor() override { return new NullProcessor(); }
+    Processor::IProcessor* CreateProcessor() override { return new bench::NullEngineProcessor(48, kParameters); }
 };
 
 class BenchController final : public IEngineController, public IParametersModifier

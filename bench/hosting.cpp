@@ -3,6 +3,7 @@
 // without 1,024 MIDI events and with automation on 16 parameters. Internal block size 44 frames.
 // HostBlocks times the rebufferizer alone; HandlerBlocks the whole handler (sub-block calls into
 // the processor interface, floating-point environment switches, outgoing lists).
+#include "bench/NullEngine.h"
 #include "engine/processor/ProcessorInterface.h"
 #include "wrapperlib/src/QuorvelProcessor/PlugInHandler.h"
 #include "wrapperlib/src/QuorvelProcessor/Rebufferizer.h"
@@ -94,71 +95,16 @@ BENCHMARK(HostBlocks)
     ->Args({256, 0, 16})
     ->Args({4096, 0, 16});
 
-// A processor that does nothing but clear its outputs: the cost left is the hosting's.
-class NullProcessor final : public Processor::IProcessor_V9
-{
-public:
-    NullProcessor()
-    {
-        mInfo.mVersion = 9;
-        mInfo.mLatency = 44;
-        mInfo.mOutputChannels = 2;
-        mInfo.mInputChannels = 0;
-    }
-    Processor::Info* GetInfo() override { return &mInfo; }
-    Processor::Info_V6* GetInfoV6() override { return &mInfo; }
-    bool ProcessHostBlock(Processor::ProcessDataWithBuffers*) override { return false; }
-    bool Initialize(const float*) override { return true; }
-    bool GetParameter(uint32_t id, float* value) override
-    {
-        *value = 0.5f;
-        return id < kParameters;
-    }
-    bool SetParameter(uint32_t id, float) override { return id < kParameters; }
-    bool GetParameterData(uint32_t, void*, uint32_t*) override { return false; }
-    bool IsDataParameter(uint32_t, const void*, const uint32_t*) override { return false; }
-    bool GetParameterName(uint32_t id, Processor::ParameterInfo* info) override
-    {
-        Processor::CopyTextField(info->mName, ("P" + std::to_string(id)).c_str());
-        return id < kParameters;
-    }
-    bool GetParameterInfo(uint32_t index, int32_t* id, Processor::ParameterInfo* info) override
-    {
-        *id = static_cast<int32_t>(index);
-        return GetParameterName(index, info);
-    }
-    int32_t GetParameterCount() override { return kParameters; }
-    bool PushMidiEvent(const Processor::MIDIPacket*) override { return true; }
-    bool BeginBlock() override { return true; }
-    bool GetOutputParameters(Processor::ParameterPacket**, uint32_t* count) override
-    {
-        *count = 0;
-        return false;
-    }
-    bool GetOutputData(Processor::DataPacket**, uint32_t* count) override
-    {
-        *count = 0;
-        return false;
-    }
-    bool GetOutputEvents(Processor::MIDIPacket**, uint32_t* count) override
-    {
-        *count = 0;
-        return false;
-    }
-    uint32_t GetInternalBlockSize(float) override { return 44; }
-    bool Process(Processor::ProcessDataWithBuffers* data) override { return NullEngine(nullptr, *data); }
-
-private:
-    static constexpr int32_t kParameters = 64;
-    Processor::Info_V6 mInfo;
-};
+// A processor that does nothing but clear its outputs (44-frame sub-blocks, 64 parameters): the
+// cost left is the hosting's.
+constexpr int32_t kNullParameters = 64;
 
 class NullFactory final : public Processor::IProcessorFactory
 {
 public:
     NullFactory() : IProcessorFactory("1.0.0", "bench", "Null") {}
     int32_t GetInterfaceVersion() override { return 9; }
-    Processor::IProcessor* CreateProcessor() override { return new NullProcessor(); }
+    Processor::IProcessor* CreateProcessor() override { return new bench::NullEngineProcessor(44, kNullParameters); }
 };
 
 void HandlerBlocks(benchmark::State& state)

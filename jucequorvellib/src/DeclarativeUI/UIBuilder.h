@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/core/IParameterControllerGenerator.h"
+
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
@@ -17,20 +19,16 @@ class IParameterController;
 class IViewControlled;
 
 // The declarative GUI builder as the plug-in sees it: what a product's builder supplies (the
-// widgets' parameter controllers, parameter-name resolution, product widgets, the parameter
-// dump). The building itself comes with the component factory.
-class UIBuilder
+// widgets' parameter controllers and their rebinding, parameter-name resolution, product widgets,
+// the parameter dump). The building itself comes with the component factory.
+class UIBuilder : public IParameterControllerGenerator
 {
 public:
     explicit UIBuilder(int slotIndex) : mSlotIndex(slotIndex) {}
-    virtual ~UIBuilder() = default;
+    ~UIBuilder() override = default;
     UIBuilder(const UIBuilder&) = delete;
     UIBuilder& operator=(const UIBuilder&) = delete;
 
-    virtual std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, SmartComponent* widget,
-                                                                            IViewControlled* listener) = 0;
-    // Rebinds a controller made by this builder to another parameter.
-    virtual void ChangeParameter(IParameterController* controller, std::uint32_t newId) = 0;
     virtual void DumpParameters(bool all) = 0;
     virtual SmartComponent* CreateProductComponent(const rapidxml::xml_node<char>* node, const std::string& title)
     {

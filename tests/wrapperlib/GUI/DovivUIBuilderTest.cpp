@@ -153,10 +153,10 @@ TEST_F(BuilderTest, ControllersAreMadeAndRebound)
     auto controller = builder.CreateParameterController(17, nullptr, nullptr);
     EXPECT_EQ(controller->GetDisplayName(), "Drive");
     EXPECT_FLOAT_EQ(controller->GetNormalizedValue(), 0.25f);
-    builder.ChangeParameter(controller.get(), 19);
+    builder.UpdateParameterController(controller.get(), 19);
     EXPECT_EQ(controller->GetParameterId(), 19u);
     EXPECT_EQ(controller->GetDisplayName(), "Tail");
-    builder.ChangeParameter(nullptr, 17);
+    builder.UpdateParameterController(nullptr, 17);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // legacy controller names, finishing engine swaps, and a listener that survives exceptions.
 #include "ControllerTestSupport.h"
 
+#include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
+
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -89,6 +91,31 @@ TEST_F(ControllerTest, AFailingMessageIsLoggedAndTheNextOneStillRuns)
     // On the message thread the message runs inside the call.
     RunOnMessageThread([&] { controller->PostControllerMessage(BaseControllerMessageListener::eLoadState, 2, 0.0f); });
     EXPECT_EQ(controller->mStateApplications, 3);
+}
+
+// A rate outside the engine's range is noticed on the message thread, once per change: the host
+// hears that the latency changed; coming back into the range sends nothing more.
+TEST_F(ControllerTest, AnUnsupportedRateIsNoticedOnTheMessageThreadOnce)
+{
+    auto controller = Make(SmallDescription());
+    const auto restarts = [&] {
+        std::size_t count = 0;
+        for (const auto& call : mHandler.Calls())
+            count += call == "restart " + std::to_string(Steinberg::Vst::kLatencyChanged) ? 1 : 0;
+        return count;
+    };
+    const std::size_t before = restarts();
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 22050.0};
+    controller->setupProcessing(setup);
+    EXPECT_FALSE(controller->GetProcessing().IsSampleRateSupported());
+    Flush(*controller);
+    EXPECT_EQ(restarts(), before + 1);
+    setup.sampleRate = 48000.0;
+    controller->setupProcessing(setup);
+    EXPECT_TRUE(controller->GetProcessing().IsSampleRateSupported());
+    Flush(*controller);
+    EXPECT_EQ(restarts(), before + 1);
+    Finish(controller);
 }
 
 struct RenameCase

@@ -52,7 +52,7 @@ public:
                             AssignmentHighlight* highlight = nullptr);
     ~DovivGuiParamController() override;
 
-    // Rebinding (the UI builder's ChangeParameter).
+    // Rebinding (the UI builder's UpdateParameterController).
     void Rebind(std::uint32_t newId, const ParamDescriptor* descriptor);
 
     // GuiParamController

@@ -32,7 +32,7 @@ DovivUIBuilder::CreateParameterController(std::uint32_t id, JuceQuorvelLib::Smar
                                                      mHost.GetMappingManager());
 }
 
-void DovivUIBuilder::ChangeParameter(IParameterController* controller, std::uint32_t newId)
+void DovivUIBuilder::UpdateParameterController(IParameterController* controller, std::uint32_t newId)
 {
     auto* own = dynamic_cast<DovivGuiParamController*>(controller);
     if (own == nullptr)

@@ -40,7 +40,7 @@ public:
 
     std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, JuceQuorvelLib::SmartComponent* widget,
                                                                     IViewControlled* listener) override;
-    void ChangeParameter(IParameterController* controller, std::uint32_t newId) override;
+    void UpdateParameterController(IParameterController* controller, std::uint32_t newId) override;
     // Writes "param.txt" in the user's Desktop folder; an unwritable file only loses its lines.
     void DumpParameters(bool all) override;
     // Writes the dump to `out`: host parameters (leaving out the MIDI CC helpers unless `all`),

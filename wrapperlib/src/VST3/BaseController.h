@@ -391,9 +391,6 @@ protected:
     bool mHardwareSyncDone = false;
     bool mKeyboardScreenDone = false;
     bool mGuiVisible = false;
-    bool mSampleRateSupported = true;
-    float mMinSampleRate = 44100.0f;
-    float mMaxSampleRate = 384000.0f;
     std::atomic<bool> mEngineRunning{false};
 
     // Edit bookkeeping, message thread only.

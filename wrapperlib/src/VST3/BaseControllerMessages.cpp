@@ -49,7 +49,8 @@ bool BaseController::LoadMonoStereoDefaultPreset(const ParamValue& value)
 
 void BaseController::NotifySamplerateUnsupported()
 {
-    if (mSampleRateSupported)
+    // The processing half holds the verdict (set-up thread); this runs later on the message thread.
+    if (mProcessing == nullptr || mProcessing->IsSampleRateSupported())
         return;
     // The popup belongs to the editor side; the host learns of it through the latency restart.
     if (componentHandler != nullptr)

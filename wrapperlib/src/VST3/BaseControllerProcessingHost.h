@@ -69,11 +69,8 @@ public:
         mOwner.SetParamValue(source, id, value);
     }
     const ParamValue* GetParamRawValue(std::uint32_t id) const override { return mOwner.GetParamRawValue(id); }
-    void PostSampleRateNotice(bool unsupported, float minRate, float maxRate) override
+    void PostSampleRateNotice(bool unsupported, float, float) override
     {
-        mOwner.mSampleRateSupported = !unsupported;
-        mOwner.mMinSampleRate = minRate;
-        mOwner.mMaxSampleRate = maxRate;
         if (unsupported)
         {
             ParamValue none;

@@ -81,7 +81,7 @@ public:
         const auto found = mParameters.find(id);
         return std::make_unique<FakeController>(id, found == mParameters.end() ? FakeParameter{"unknown"} : found->second);
     }
-    void ChangeParameter(IParameterController*, std::uint32_t) override {}
+    void UpdateParameterController(IParameterController*, std::uint32_t) override {}
     void DumpParameters(bool) override {}
     std::optional<std::uint32_t> ResolveParamId(const std::string&, const std::string& name, bool&) override
     {
