@@ -1,5 +1,7 @@
 #include "wrapperlib/src/PlugInPresets/PresetParamWrapper.h"
 
+#include "basictools/VersionNumber.h"
+
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/VersionnedPresetConverter.h"
 #include "wrapperlib/src/PlugInPresets/IPresetController.h"
@@ -43,27 +45,8 @@ std::uint32_t InternalId(std::uint32_t slot, std::uint32_t index) { return MakeS
 
 std::array<int, 3> ReadSavedVersion(const std::string& text)
 {
-    std::array<int, 3> version{0, 0, 0};
-    std::size_t position = 0;
-    for (int& number : version)
-    {
-        if (position >= text.size())
-            break;
-        const std::size_t dot = text.find('.', position);
-        const std::string part = text.substr(position, dot == std::string::npos ? std::string::npos : dot - position);
-        try
-        {
-            number = std::stoi(part);
-        }
-        catch (const std::exception&)
-        {
-            number = 0;
-        }
-        if (dot == std::string::npos)
-            break;
-        position = dot + 1;
-    }
-    return version;
+    const VersionNumber version = ParseVersion(text);
+    return {version.major, version.minor, version.patch};
 }
 
 std::string GetSlotVersionText(const PresetData& preset, std::uint32_t slot)
