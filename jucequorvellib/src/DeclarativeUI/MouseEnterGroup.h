@@ -24,6 +24,8 @@ public:
     virtual void OnGroupMouseExit(const juce::MouseEvent& event) { (void)event; }
 
     bool IsMouseInGroup() const { return mLastNotified; }
+    // The listener JUCE tells of the group's enter and exit events.
+    juce::MouseListener& GetGroupListener() { return mHelper; }
 
 private:
     class Helper : public juce::MouseListener, public juce::AsyncUpdater
