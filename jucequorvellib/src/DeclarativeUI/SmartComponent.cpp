@@ -114,6 +114,7 @@ SmartComponent::SmartComponent(const std::string& name)
 
 SmartComponent::~SmartComponent()
 {
+    SetSnapshotMode(false, false);
     const std::vector<ISmartComponentListener*> listeners(mListeners.begin(), mListeners.end());
     for (ISmartComponentListener* listener : listeners)
     {

@@ -168,6 +168,8 @@ public:
     void focusLost(FocusChangeType cause) override;
     void resized() override;
     void moved() override;
+    // Keeps the list of smart children that painting walks.
+    void childrenChanged() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // ---- Own virtual operations ---------------------------------------------------------------
@@ -357,11 +359,9 @@ public:
     ADrawable& GetHoverDrawable() { return mHoverDrawable; }
     ADrawable& GetDisabledDrawable() { return mDisabledDrawable; }
     std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() { return mExtraDrawables; }
-    void SetSnapshotMode(bool on, bool stale)
-    {
-        mSnapshotMode = on;
-        mSnapshotStale = stale;
-    }
+    // Animations and resize handles switch the snapshot mode here (the root's paint only looks for
+    // stale snapshots while some exist).
+    void SetSnapshotMode(bool on, bool stale);
     bool IsSnapshotMode() const { return mSnapshotMode; }
     bool IsSnapshotStale() const { return mSnapshotStale; }
     const juce::Image& GetSnapshotImage() const { return mSnapshotImage; }
@@ -464,6 +464,9 @@ private:
     // Set while the clip effect repaints the component's own look without children and their effects.
     bool mPaintingOwnLookOnly = false;
     bool mRepaintOnMouseActivity = false;
+    // The direct children that are smart components, in child order: painting walks them without
+    // a type test per child.
+    std::vector<SmartComponent*> mSmartChildren;
 };
 
 template <class F>

@@ -22,6 +22,9 @@ SmartComponent* SmartAncestorOf(const juce::Component* component)
     return nullptr;
 }
 
+// Components in snapshot mode with a stale snapshot (message thread only).
+int gStaleSnapshots = 0;
+
 bool EndsWithSvg(const std::string& path)
 {
     return path.size() > 3 && path.compare(path.size() - 4, 4, ".svg") == 0;
@@ -190,14 +193,21 @@ bool SmartComponent::PaintsOwnOutsideEffects() const
     return SmartParentOf(*this) == nullptr;
 }
 
+void SmartComponent::childrenChanged()
+{
+    mSmartChildren.clear();
+    for (int i = 0; i < getNumChildComponents(); ++i)
+        if (auto* smart = dynamic_cast<SmartComponent*>(getChildComponent(i)))
+            mSmartChildren.push_back(smart);
+}
+
 void SmartComponent::PaintChildrenEffects(juce::Graphics& g, int layer)
 {
     if (mPaintingOwnLookOnly)
         return;
-    for (int i = 0; i < getNumChildComponents(); ++i)
+    for (SmartComponent* child : mSmartChildren)
     {
-        auto* child = dynamic_cast<SmartComponent*>(getChildComponent(i));
-        if (child == nullptr || !child->isVisible() || child->mFXStack == nullptr || child->mSnapshotMode)
+        if (!child->isVisible() || child->mFXStack == nullptr || child->mSnapshotMode)
             continue;
         juce::Graphics::ScopedSaveState state(g);
         if (child->isTransformed())
@@ -210,7 +220,7 @@ void SmartComponent::PaintChildrenEffects(juce::Graphics& g, int layer)
 void SmartComponent::paint(juce::Graphics& g)
 {
     SmartComponent* ancestor = SmartAncestorOf(this);
-    if (ancestor == nullptr && !mPaintingOwnLookOnly)
+    if (ancestor == nullptr && !mPaintingOwnLookOnly && gStaleSnapshots > 0)
         RefreshSnapshot();
     const juce::Rectangle<int> area = GetPaintingBounds() - getPosition();
     const bool excluded = mExcludedRegion.getWidth() > 0 && mExcludedRegion.getHeight() > 0;
@@ -340,14 +350,21 @@ void SmartComponent::PaintDebugOverlay(juce::Graphics& g)
 
 // ---- Snapshots --------------------------------------------------------------------------------
 
+void SmartComponent::SetSnapshotMode(bool on, bool stale)
+{
+    const bool wasPending = mSnapshotMode && mSnapshotStale;
+    mSnapshotMode = on;
+    mSnapshotStale = stale;
+    gStaleSnapshots += (on && stale ? 1 : 0) - (wasPending ? 1 : 0);
+}
+
 void SmartComponent::RefreshSnapshot()
 {
     if (mSnapshotMode && mSnapshotStale)
     {
-        mSnapshotMode = false;
+        SetSnapshotMode(false, true);
         mSnapshotImage = RenderToImage();
-        mSnapshotMode = true;
-        mSnapshotStale = false;
+        SetSnapshotMode(true, false);
         return;
     }
     for (int i = 0; i < getNumChildComponents(); ++i)

@@ -1,0 +1,2 @@
+harlowe_add_benchmark(smart_components LIBS jucequorvellib_declarativeui_gui)
+harlowe_use_juce(bench_smart_components)
