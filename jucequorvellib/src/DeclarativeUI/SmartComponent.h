@@ -448,6 +448,7 @@ private:
     class ChildrenClipEffect;
 
     void PaintChildrenEffects(juce::Graphics& g, int layer);
+    static void ExcludeOpenGLDescendants(juce::Graphics& g, const SmartComponent& from, juce::Point<int> offset);
     void ApplyExcludedRegion(juce::Graphics& g) const;
     void PaintBackgroundImage(juce::Graphics& g, ADrawable& drawable);
     bool RegisterBuiltInSlot(std::string_view name);

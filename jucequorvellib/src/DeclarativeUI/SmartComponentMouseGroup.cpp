@@ -16,6 +16,18 @@ void Emit(boost::signals2::signal<void(int)>* signal, int value)
         (*signal)(value);
 }
 
+// Creates and registers the signal when the name is the wanted one.
+template <class Sig>
+bool MakeSignal(Signals& registry, std::string_view name, const char* wanted, SignalType kind,
+                std::unique_ptr<boost::signals2::signal<Sig>>& member)
+{
+    if (name != wanted)
+        return false;
+    member = std::make_unique<boost::signals2::signal<Sig>>();
+    registry.RegisterSignal(wanted, kind, member.get());
+    return true;
+}
+
 } // namespace
 
 // ---- Mouse group ------------------------------------------------------------------------------
@@ -40,25 +52,10 @@ std::unique_ptr<SmartComponentMouseGroup> SmartComponentMouseGroup::Create(const
 
 bool SmartComponentMouseGroup::RegisterSignalImpl(std::string_view name)
 {
-    if (name == "MouseEnterVoid")
-    {
-        mEnterSignal = std::make_unique<boost::signals2::signal<void()>>();
-        RegisterSignal("MouseEnterVoid", e_void_void, mEnterSignal.get());
-        return true;
-    }
-    if (name == "MouseExitVoid")
-    {
-        mExitSignal = std::make_unique<boost::signals2::signal<void()>>();
-        RegisterSignal("MouseExitVoid", e_void_void, mExitSignal.get());
-        return true;
-    }
-    if (name == "MouseIsOverGroup")
-    {
-        mOverSignal = std::make_unique<boost::signals2::signal<void(int)>>();
-        RegisterSignal("MouseIsOverGroup", e_void_int, mOverSignal.get());
-        return true;
-    }
-    return SmartComponent::RegisterSignalImpl(name);
+    return MakeSignal(*this, name, "MouseEnterVoid", e_void_void, mEnterSignal) ||
+           MakeSignal(*this, name, "MouseExitVoid", e_void_void, mExitSignal) ||
+           MakeSignal(*this, name, "MouseIsOverGroup", e_void_int, mOverSignal) ||
+           SmartComponent::RegisterSignalImpl(name);
 }
 
 bool SmartComponentMouseGroup::RegisterSlotImpl(std::string_view name)
@@ -117,25 +114,10 @@ std::unique_ptr<DropComponentMouseGroup> DropComponentMouseGroup::Create(const X
 
 bool DropComponentMouseGroup::RegisterSignalImpl(std::string_view name)
 {
-    if (name == "ItemDragEnterVoid")
-    {
-        mDragEnterSignal = std::make_unique<boost::signals2::signal<void()>>();
-        RegisterSignal("ItemDragEnterVoid", e_void_void, mDragEnterSignal.get());
-        return true;
-    }
-    if (name == "ItemDragExitVoid")
-    {
-        mDragExitSignal = std::make_unique<boost::signals2::signal<void()>>();
-        RegisterSignal("ItemDragExitVoid", e_void_void, mDragExitSignal.get());
-        return true;
-    }
-    if (name == "ItemDragIsOverGroup")
-    {
-        mDragOverSignal = std::make_unique<boost::signals2::signal<void(int)>>();
-        RegisterSignal("ItemDragIsOverGroup", e_void_int, mDragOverSignal.get());
-        return true;
-    }
-    return SmartComponent::RegisterSignalImpl(name);
+    return MakeSignal(*this, name, "ItemDragEnterVoid", e_void_void, mDragEnterSignal) ||
+           MakeSignal(*this, name, "ItemDragExitVoid", e_void_void, mDragExitSignal) ||
+           MakeSignal(*this, name, "ItemDragIsOverGroup", e_void_int, mDragOverSignal) ||
+           SmartComponent::RegisterSignalImpl(name);
 }
 
 void DropComponentMouseGroup::InitAfterAllGUILoaded(BuildContext&)

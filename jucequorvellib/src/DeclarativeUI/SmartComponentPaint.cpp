@@ -217,6 +217,22 @@ void SmartComponent::PaintChildrenEffects(juce::Graphics& g, int layer)
     }
 }
 
+// JUCE draws the software image over what the OpenGL renderer drew: the areas of descendants
+// that draw through OpenGL are left out of their ancestors' painting.
+void SmartComponent::ExcludeOpenGLDescendants(juce::Graphics& g, const SmartComponent& from, juce::Point<int> offset)
+{
+    for (const SmartComponent* child : from.mSmartChildren)
+    {
+        if (!child->isVisible())
+            continue;
+        const juce::Point<int> position = offset + child->getPosition();
+        if (child->UsesOpenGLRendering())
+            g.excludeClipRegion(child->getLocalBounds() + position);
+        else
+            ExcludeOpenGLDescendants(g, *child, position);
+    }
+}
+
 void SmartComponent::paint(juce::Graphics& g)
 {
     SmartComponent* ancestor = SmartAncestorOf(this);
@@ -243,6 +259,8 @@ void SmartComponent::paint(juce::Graphics& g)
         if (mRenderedByAncestor)
             return;
         mSnapshotImage = {};
+        if (mRenderContext != nullptr && mRenderContext->mUsesOpenGL)
+            ExcludeOpenGLDescendants(g, *this, {});
         if (mFXStack != nullptr && PaintsOwnOutsideEffects())
             mFXStack->DrawLayer(g, 0, area);
         PrepareForPaint();

@@ -96,6 +96,15 @@ TEST_F(MouseSignals, ReturnClicksWhenAskedAndOtherwiseOnlyTellsTheListeners)
     EXPECT_TRUE(mLog.Events().empty());
 }
 
+TEST_F(MouseSignals, AnAssistivePressIsAReturnKeyClick)
+{
+    const auto handler = mButton.createAccessibilityHandler();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->getRole(), juce::AccessibilityRole::unspecified);
+    EXPECT_TRUE(handler->getActions().invoke(juce::AccessibilityActionType::press));
+    EXPECT_EQ(mListener.clicks, 1);
+}
+
 // ---- Visibility -----------------------------------------------------------------------------
 
 TEST(Visibility, AVetoKeepsTheComponentHiddenButTheSignalsStillFire)
