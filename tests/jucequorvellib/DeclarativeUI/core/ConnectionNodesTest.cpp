@@ -141,8 +141,9 @@ TEST_F(ConnectFixture, SubnameMatchesAnywhereInTheName)
     EXPECT_EQ(other.received, 0);
 
     context.mDoubleConstants["ALL"] = 1.0;
-    Connect("signal=\"Changed\" src=\"Source\" slot=\"SetValue\" dest=\"\" subname=\"${ALL}\"");
-    source.changed(1);
+    Endpoint& everything = context.Action("Everything", false);
+    Connect("signal=\"Changed\" src=\"Everything\" slot=\"SetValue\" dest=\"\" subname=\"${ALL}\"");
+    everything.changed(1);
     EXPECT_EQ(other.received, 1);
 }
 
