@@ -9,8 +9,7 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
 CpuMeter::CpuMeter(const std::string& title, IParameterControllerGenerator* generator, std::uint32_t id)
     : SmartComponent(title), IViewControlled(generator, {id}, this)
-{
-}
+{}
 
 void CpuMeter::OnParamChanged(std::uint32_t id)
 {

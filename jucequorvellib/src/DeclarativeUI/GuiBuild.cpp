@@ -13,9 +13,11 @@
 #include "jucequorvellib/src/DeclarativeUI/core/BuildMessages.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ComponentTemplate.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ConstantsNode.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IParameterController.h"
 #include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
@@ -37,9 +39,9 @@ std::int64_t MicrosecondsSince(Clock::time_point start)
 // Configuration elements inside widget elements: never widgets.
 bool IsNonWidget(std::string_view tag)
 {
-    static const std::set<std::string_view> kTags{"graphics", "multiple_params", "input-submenu", "output-submenu",
-                                                  "submenu", "signals", "point", "lookandfeel", "content",
-                                                  "project-save-popup"};
+    static const std::set<std::string_view> kTags{"graphics", "multiple_params",   "input-submenu", "output-submenu",
+                                                  "submenu",  "signals",           "point",         "lookandfeel",
+                                                  "content",  "project-save-popup"};
     return kTags.count(tag) != 0;
 }
 
@@ -177,7 +179,9 @@ bool GuiBuild::BuildUIFromXML(const std::string& file, XmlNode* componentsElemen
             if (mRoot.getHeight() != 0)
                 mContext.mDoubleConstants["PH"] = mRoot.getHeight();
         }
-        LoadCommonAttributes(components, mRoot, mContext);
+        // The root keeps the size its owner gave it unless the description places it.
+        if (components->first_attribute() != nullptr)
+            LoadCommonAttributes(components, mRoot, mContext);
         result = BuildComponentsNode(components, mRoot, 0) && result;
         if (componentsElement == nullptr)
             if (XmlNode* actions = FindSection(root, "actions"))
@@ -192,7 +196,7 @@ bool GuiBuild::BuildUIFromXML(const std::string& file, XmlNode* componentsElemen
             CLog::Instance()->Log("gui", CLog::kError,
                                   " Error parsing the XML document, you might have too many closing brackets ",
                                   mMainGuiFile);
-        mLastError = ParseFailureMessage(mFiles.RelativeToResources(mFiles.GetCurrentPath()), what);
+        mLastError = ParseFailureMessage(mFiles.RelativeToResources(mFiles.GetFailurePath()), what);
         CLog::Instance()->Log("gui", CLog::kError, mLastError);
     }
     mContext.mTemplates.clear();
@@ -211,8 +215,8 @@ void GuiBuild::ReadSkins()
     mContext.mCurrentSkin.clear();
     mContext.mStringConstants.erase("__SKIN__");
     std::string folder;
-    if (!Resources::LocateFile("gui_xml/skins/", folder, false, mFiles.GetResourcesFolder(),
-                               std::list<std::string>(), true))
+    if (!Resources::LocateFile("gui_xml/skins/", folder, false, mFiles.GetResourcesFolder(), std::list<std::string>(),
+                               true))
         return;
     CLog::Instance()->Log("gui", CLog::kInfo, "Found skin folder: ", folder, "gui_xml/skins/");
     mContext.mSkinRecords = DeclarativeUI::ReadSkins(folder + "gui_xml/skins/", mContext.mSyntaxVersion);
@@ -228,8 +232,8 @@ void GuiBuild::ReadSkins()
 
 void GuiBuild::ReadResolutions(XmlNode* element)
 {
-    mContext.mResolutions = DeclarativeUI::ReadResolutions(element, mContext.mDoubleConstants,
-                                                           [this](XmlNode* include) { mContext.mBuildXmlFileNode(include); });
+    mContext.mResolutions = DeclarativeUI::ReadResolutions(
+        element, mContext.mDoubleConstants, [this](XmlNode* include) { mContext.mBuildXmlFileNode(include); });
     if (mContext.mSizeParameterId == kNoParameter || mContext.mGenerator == nullptr)
         return;
     const auto controller = mContext.mGenerator->CreateParameterController(mContext.mSizeParameterId, nullptr, nullptr);
@@ -241,19 +245,22 @@ void GuiBuild::BuildSharedComponentsNode(XmlNode* element)
 {
     if (element == nullptr)
         return;
-    UIBuilderUtils::PreprocessNode(element, mContext, "", [this](XmlNode* child) {
-        const std::string tag(NameOf(child));
-        if (mContext.mRecordUsedComponents)
-            mContext.mUsedComponents.insert(tag);
-        if (tag == "predef-xml-file")
-            mContext.mBuildPredefXmlFile(child);
-        else if (tag == "template-xml-file")
-            mContext.mBuildTemplateXmlFile(child);
-        else if (tag == "predefined-style")
-            mContext.mStyles.AddPredefinedStyle(mContext, child);
-        // The tooltip windows, the message manager, the colour picker and the sample memories
-        // come with their widgets; until then they are accepted like the product's own tags.
-    }, 0);
+    UIBuilderUtils::PreprocessNode(
+        element, mContext, "",
+        [this](XmlNode* child) {
+            const std::string tag(NameOf(child));
+            if (mContext.mRecordUsedComponents)
+                mContext.mUsedComponents.insert(tag);
+            if (tag == "predef-xml-file")
+                mContext.mBuildPredefXmlFile(child);
+            else if (tag == "template-xml-file")
+                mContext.mBuildTemplateXmlFile(child);
+            else if (tag == "predefined-style")
+                mContext.mStyles.AddPredefinedStyle(mContext, child);
+            // The tooltip windows, the message manager, the colour picker and the sample memories
+            // come with their widgets; until then they are accepted like the product's own tags.
+        },
+        0);
 }
 
 bool GuiBuild::BuildComponentsNode(XmlNode* node, SmartComponent& parent, int depth)
@@ -391,14 +398,15 @@ void GuiBuild::BuildXMLFileComponentNode(SmartComponent& parent, int depth, XmlN
         if (XmlNode* actions = FindSection(root, "actions"))
             BuildActionsNode(actions);
         if (templates != nullptr)
-            std::erase_if(mContext.mTemplates, [templates](const auto& entry) { return entry.second.definedIn == templates; });
+            std::erase_if(mContext.mTemplates,
+                          [templates](const auto& entry) { return entry.second.definedIn == templates; });
     });
 }
 
 void GuiBuild::BuildActionsNode(XmlNode* node)
 {
-    UIBuilderUtils::PreprocessNode(node, mContext, "", [this](XmlNode* child) { BuildActionChild(child); },
-                                   UIBuilderUtils::kNumericLoopValues);
+    UIBuilderUtils::PreprocessNode(
+        node, mContext, "", [this](XmlNode* child) { BuildActionChild(child); }, UIBuilderUtils::kNumericLoopValues);
 }
 
 void GuiBuild::BuildActionChild(XmlNode* child)

@@ -24,9 +24,8 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 class UIBuilder;
 
 // Creates one action of the actions node from its element and title.
-using ActionCreator =
-    std::function<std::unique_ptr<ISmartComponentListener>(rapidxml::xml_node<char>* node, const std::string& title,
-                                                           SShared& context)>;
+using ActionCreator = std::function<std::unique_ptr<ISmartComponentListener>(
+    rapidxml::xml_node<char>* node, const std::string& title, SShared& context)>;
 
 // The process-wide action creators by tag; subsystems register their actions as they arrive.
 TagRegistry<ActionCreator>& ActionFactory();

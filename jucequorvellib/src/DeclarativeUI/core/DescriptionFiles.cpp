@@ -5,6 +5,7 @@
 #include "basictools/ui/XMLUtils.h"
 
 #include <algorithm>
+#include <exception>
 #include <climits>
 #include <filesystem>
 
@@ -43,19 +44,22 @@ bool IsInside(const fs::path& file, const fs::path& folder)
     return mismatch.first == canonicalFolder.end() || mismatch.first->empty();
 }
 
-// Pops the include chain and puts the including file's path back, also when the
-// include fails.
+// Pops the include chain and puts the including file's path back, also when the include fails;
+// a failure remembers the innermost file it left, for the build's error message.
 class IncludeScope
 {
 public:
-    IncludeScope(std::vector<std::string>& chain, std::string& current, std::string key, std::string fullPath)
-        : mChain(chain), mCurrent(current), mSaved(current)
+    IncludeScope(std::vector<std::string>& chain, std::string& current, std::string& failure, std::string key,
+                 std::string fullPath)
+        : mChain(chain), mCurrent(current), mFailure(failure), mSaved(current), mUncaught(std::uncaught_exceptions())
     {
         mChain.push_back(std::move(key));
         mCurrent = std::move(fullPath);
     }
     ~IncludeScope()
     {
+        if (std::uncaught_exceptions() > mUncaught && mFailure.empty())
+            mFailure = mCurrent;
         mChain.pop_back();
         mCurrent = mSaved;
     }
@@ -65,7 +69,9 @@ public:
 private:
     std::vector<std::string>& mChain;
     std::string& mCurrent;
+    std::string& mFailure;
     std::string mSaved;
+    int mUncaught;
 };
 
 } // namespace
@@ -81,6 +87,7 @@ void DescriptionFiles::BeginMain(const std::string& mainPath, int syntaxVersion)
     mMainPath = mainPath;
     mMainVersion = syntaxVersion;
     mCurrentPath = mainPath;
+    mFailurePath.clear();
     mChain.assign(1, fs::weakly_canonical(mainPath).string());
 }
 
@@ -164,7 +171,7 @@ std::unique_ptr<XmlDocument> DescriptionFiles::Include(const std::string& pathAs
         QUORVEL_THROW("Include cycle: " + chain);
     }
     std::unique_ptr<XmlDocument> document = ReadAndCompareXMLFile(fullPath);
-    IncludeScope scope(mChain, mCurrentPath, key, fullPath);
+    IncludeScope scope(mChain, mCurrentPath, mFailurePath, key, fullPath);
     if (handler)
         handler(document->Root());
     return document;

@@ -41,6 +41,9 @@ public:
     // outside a build.
     const std::string& GetCurrentPath() const { return mCurrentPath; }
     void SetCurrentPath(std::string path) { mCurrentPath = std::move(path); }
+    // The file an include was reading when a failure left it (empty when none did): the current
+    // path is already restored when the failure is reported.
+    std::string GetFailurePath() const { return mFailurePath.empty() ? mCurrentPath : mFailurePath; }
 
     // `path` relative to the resources folder; empty when it is not below it.
     std::string RelativeToResources(const std::string& path) const;
@@ -75,6 +78,7 @@ private:
     std::string mMainPath;
     int mMainVersion = 1;
     std::string mCurrentPath;
+    std::string mFailurePath;
     std::vector<std::string> mChain;
 };
 

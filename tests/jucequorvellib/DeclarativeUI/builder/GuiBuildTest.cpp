@@ -1,10 +1,14 @@
 #include "BuilderFixture.h"
 
+#include "basictools/CException.h"
+
 #include "jucequorvellib/src/DeclarativeUI/ComponentFactory.h"
 #include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -26,7 +30,7 @@ TEST_F(GuiBuildTest, SectionsInAnyOrderUnderAnyRootName)
 {
     ASSERT_TRUE(Build("<gui syntax_version=\"2\">"
                       "<components><component title=\"Box\" x=\"0\" y=\"0\" w=\"${W}\" h=\"10\"/></components>"
-                      "<constants><constant name=\"W\" value=\"40\"/></constants></gui>"))
+                      "<constants><double name=\"W\" value=\"40\"/></constants></gui>"))
         << build->GetLastError();
     ASSERT_NE(Find("Box"), nullptr);
     EXPECT_EQ(Find("Box")->getWidth(), 40);
@@ -77,9 +81,9 @@ class BuildFaults : public BuilderFixture, public ::testing::WithParamInterface<
 TEST_P(BuildFaults, FailWithTheMessage)
 {
     Write("gui_xml/self.xml", "<r><constants><xmlfile filename=\"gui_xml/self.xml\"/></constants></r>");
-    ComponentFactory::Instance().Register("test-failing-widget", [](ComponentRequest&) -> std::unique_ptr<SmartComponent> {
-        QUORVEL_THROW("the widget refuses");
-    });
+    ComponentFactory::Instance().Register(
+        "test-failing-widget",
+        [](ComponentRequest&) -> std::unique_ptr<SmartComponent> { QUORVEL_THROW("the widget refuses"); });
     bool built = true;
     if (*GetParam().mainFile != '\0')
         built = Build(GetParam().mainFile);
@@ -96,29 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
     Descriptions, BuildFaults,
     ::testing::Values(
         BuildFault{"MissingFile", "", "[XML] File not existing <res>/gui.xml"},
-        BuildFault{"NoRoot", "<?xml version=\"1.0\"?>", "[XML] Error on parse file gui.xml : Node (rootnode) required not defined"},
-        BuildFault{"NoComponents", "<rootnode/>", "[XML] Error on parse file gui.xml : Node (components) required not defined"},
-        BuildFault{"MissingInclude", "<r><constants><xmlfile filename=\"gui_xml/none.xml\"/></constants><components/></r>",
+        BuildFault{"NoRoot", "<?xml version=\"1.0\"?>",
+                   "[XML] Error on parse file gui.xml : Node (rootnode) required not defined"},
+        BuildFault{"NoComponents", "<rootnode/>",
+                   "[XML] Error on parse file gui.xml : Node (components) required not defined"},
+        BuildFault{"MissingInclude",
+                   "<r><constants><xmlfile filename=\"gui_xml/none.xml\"/></constants><components/></r>",
                    "[XML] Error on parse file gui.xml : template-xml-file: File gui_xml/none.xml not found"},
-        BuildFault{"IncludeCycle", "<r><constants><xmlfile filename=\"gui_xml/self.xml\"/></constants><components/></r>",
+        BuildFault{"IncludeCycle",
+                   "<r><constants><xmlfile filename=\"gui_xml/self.xml\"/></constants><components/></r>",
                    "[XML] Error on parse file gui_xml/self.xml : Include cycle: gui.xml -> gui_xml/self.xml -> "
                    "gui_xml/self.xml"},
         BuildFault{"EscapingPath", "<r><constants><xmlfile filename=\"../x.xml\"/></constants><components/></r>",
                    "[XML] Error on parse file gui.xml : template-xml-file: File ../x.xml refused: includes are "
                    "relative paths inside the resources folders"},
         BuildFault{"UnknownTagAtDepth2",
-                   "<r><components><smartcomponent title=\"A\" w=\"10\" h=\"10\"><smartcomponent title=\"B\" w=\"5\" "
-                   "h=\"5\"><gizmo title=\"G\"/></smartcomponent></smartcomponent></components></r>",
+                   "<r><components><smartcomponent title=\"A\" w=\"10\" h=\"10\" x=\"0\" y=\"0\"><smartcomponent "
+                   "title=\"B\" w=\"5\" "
+                   "h=\"5\" x=\"0\" y=\"0\"><gizmo title=\"G\"/></smartcomponent></smartcomponent></components></r>",
                    "[XML] Error on parse file gui.xml : [XML]         (2) Node not existing gizmo title = G"},
         BuildFault{"TagsAreCaseSensitive", "<r><components><Label title=\"L\"/></components></r>",
                    "[XML] Error on parse file gui.xml : [XML] (0) Node not existing Label title = L"},
         BuildFault{"MissingTitle", "<r><components><label w=\"1\"/></components></r>",
                    "[XML] Error on parse file gui.xml : label: Attribute (title) required not defined. Parent: View "
                    "Component"},
-        BuildFault{"DuplicateTitle", "<r><components><label title=\"L\"/><smartcomponent title=\"L\"/></components></r>",
+        BuildFault{"DuplicateTitle",
+                   "<r><components><label title=\"L\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/><smartcomponent title=\"L\" "
+                   "x=\"0\" y=\"0\" w=\"1\" h=\"1\"/></components></r>",
                    "[XML] Error on parse file gui.xml : Component L already found."},
         BuildFault{"CreatorFailsMidBuild",
-                   "<r><components><label title=\"First\"/><test-failing-widget title=\"F\"/></components></r>",
+                   "<r><components><label title=\"First\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/><test-failing-widget "
+                   "title=\"F\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/></components></r>",
                    "[XML] Error on parse file gui.xml : the widget refuses"}),
     [](const ::testing::TestParamInfo<BuildFault>& info) { return std::string(info.param.name); });
 
@@ -130,7 +142,8 @@ TEST_F(GuiBuildTest, StrayClosingTagIsReported)
 
 TEST_F(GuiBuildTest, AFailedBuildLeavesWhatItBuiltWithoutInput)
 {
-    EXPECT_FALSE(Build("<r><components><label title=\"First\" w=\"10\" h=\"10\"/><gizmo title=\"G\"/></components></r>"));
+    EXPECT_FALSE(Build("<r><components><label title=\"First\" w=\"10\" h=\"10\" x=\"0\" y=\"0\"/><gizmo "
+                       "title=\"G\"/></components></r>"));
     SmartComponent* first = Find("First");
     ASSERT_NE(first, nullptr);
     bool children = true;
@@ -142,8 +155,10 @@ TEST_F(GuiBuildTest, AFailedBuildLeavesWhatItBuiltWithoutInput)
 
 TEST_F(GuiBuildTest, IncludedComponentFileWithAndWithoutWrapper)
 {
-    Write("gui_xml/panel.xml", "<r><components x=\"0\" y=\"0\" w=\"50\" h=\"50\"><label title=\"Inside\"/></components></r>");
-    Write("gui_xml/flat.xml", "<r><components><label title=\"Flat\"/></components></r>");
+    Write("gui_xml/panel.xml", "<r><components x=\"0\" y=\"0\" w=\"50\" h=\"50\"><label title=\"Inside\" x=\"0\" "
+                               "y=\"0\" w=\"1\" h=\"1\"/></components></r>");
+    Write("gui_xml/flat.xml",
+          "<r><components><label title=\"Flat\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/></components></r>");
     ASSERT_TRUE(Build("<r><components><xmlfile_component title=\"Panel\" filename=\"gui_xml/panel.xml\"/>"
                       "<xmlfile_component title=\"Ignored\" filename=\"gui_xml/flat.xml\"/></components></r>"))
         << build->GetLastError();
@@ -155,7 +170,8 @@ TEST_F(GuiBuildTest, IncludedComponentFileWithAndWithoutWrapper)
 TEST_F(GuiBuildTest, UsedComponentsAreRecorded)
 {
     build->GetContext().mRecordUsedComponents = true;
-    ASSERT_TRUE(Build("<r><components><label title=\"A\"/><smartcomponent title=\"B\"/><label title=\"C\"/>"
+    ASSERT_TRUE(Build("<r><components><label title=\"A\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/><smartcomponent title=\"B\" "
+                      "x=\"0\" y=\"0\" w=\"1\" h=\"1\"/><label title=\"C\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>"
                       "</components></r>"));
     std::ifstream list(Res() + "usedcomponents_gui.csv");
     std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
@@ -193,7 +209,7 @@ struct ActionsFixture : BuilderFixture
 
 TEST_F(ActionsFixture, ActionsAreCreatedToldAndConnected)
 {
-    ASSERT_TRUE(Build("<r><components><label title=\"Knob\"/></components><actions>"
+    ASSERT_TRUE(Build("<r><components><label title=\"Knob\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/></components><actions>"
                       "<test_fake_action title=\"Counter\"/><tuto_action title=\"Tutorial\"/>"
                       "<actions><test_fake_action title=\"Nested\"/></actions>"
                       "<connect signal=\"MouseDownVoid\" src=\"Knob\" slot=\"Poke\" dest=\"Counter\"/>"
@@ -218,8 +234,9 @@ class ActionFaults : public ActionsFixture, public ::testing::WithParamInterface
 
 TEST_P(ActionFaults, FailTheBuild)
 {
-    EXPECT_FALSE(Build(std::string("<r><components><label title=\"Knob\"/></components><actions>") + GetParam().actions
-                       + "</actions></r>"));
+    EXPECT_FALSE(Build(
+        std::string("<r><components><label title=\"Knob\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/></components><actions>")
+        + GetParam().actions + "</actions></r>"));
     EXPECT_EQ(LastError(*build), std::string("[XML] Error on parse file gui.xml : ") + GetParam().error);
 }
 

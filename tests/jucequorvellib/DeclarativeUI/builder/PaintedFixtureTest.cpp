@@ -27,7 +27,8 @@ TEST_F(PaintedFixture, LoopOfTemplatedCellsPaintsEveryCellInItsPlace)
     <template:cell name="Cell${n}" blue="${i}"/>
   </for>
 </components>
-</rootnode>)")) << build->GetLastError();
+</rootnode>)"))
+        << build->GetLastError();
 
     const juce::Image image = root->createComponentSnapshot(root->getLocalBounds(), true, 1.0F);
     for (int n = 1; n <= 8; ++n) {
