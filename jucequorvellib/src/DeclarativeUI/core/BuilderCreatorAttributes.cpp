@@ -54,6 +54,18 @@ struct Reader
     BuildContext& context;
 };
 
+void ReadRollColours(const Reader& read, RollColours& colours)
+{
+    read.Colour("bg-dark", colours.bgDark);
+    read.Colour("bg-light", colours.bgLight);
+    read.Colour("col-inactive-color", colours.inactive);
+    read.Colour("lines-color", colours.lines);
+    read.Colour("notes-color", colours.notes);
+    read.Colour("edited-note-color", colours.editedNote);
+    read.Colour("track-length-color", colours.trackLength);
+    read.Colour("playback-line-color", colours.playbackLine);
+}
+
 } // namespace
 
 FreePianoRollSettings ReadFreePianoRollAttributes(const XmlNode* element, BuildContext& context)
@@ -72,14 +84,7 @@ FreePianoRollSettings ReadFreePianoRollAttributes(const XmlNode* element, BuildC
     settings.trackMaxLength = read.Int("track-max-length", 32);
     if (settings.trackMaxLength < 0)
         throw CException("Track length note should positive or null", kSource, 1851);
-    read.Colour("bg-dark", settings.bgDark);
-    read.Colour("bg-light", settings.bgLight);
-    read.Colour("col-inactive-color", settings.inactive);
-    read.Colour("lines-color", settings.lines);
-    read.Colour("notes-color", settings.notes);
-    read.Colour("edited-note-color", settings.editedNote);
-    read.Colour("track-length-color", settings.trackLength);
-    read.Colour("playback-line-color", settings.playbackLine);
+    ReadRollColours(read, settings);
     read.Colour("cursor-color", settings.cursor);
     return settings;
 }
@@ -90,15 +95,8 @@ FreeVelocityRollSettings ReadFreeVelocityRollAttributes(const XmlNode* element, 
     FreeVelocityRollSettings settings;
     settings.trackMaxLength = read.Int("track-max-length", 32);
     settings.freePianoRoll = read.Text("free-piano-roll");
-    read.Colour("bg-dark", settings.bgDark);
-    read.Colour("bg-light", settings.bgLight);
-    read.Colour("col-inactive-color", settings.inactive);
-    read.Colour("lines-color", settings.lines);
-    read.Colour("notes-color", settings.notes);
+    ReadRollColours(read, settings);
     read.Colour("hovered-note-color", settings.hoveredNote);
-    read.Colour("edited-note-color", settings.editedNote);
-    read.Colour("track-length-color", settings.trackLength);
-    read.Colour("playback-line-color", settings.playbackLine);
     settings.notesDrawCircle = read.Bool("notes-draw-circle", true);
     settings.prettyAlpha = read.Bool("pretty-alpha", false);
     read.Colour("pretty-alpha-color", settings.prettyAlphaColour);

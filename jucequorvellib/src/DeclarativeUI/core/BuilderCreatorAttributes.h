@@ -15,35 +15,32 @@ class BuildContext;
 // exists. Every attribute is looked up on the element, then on its predefined style; a colour
 // that is absent keeps its default.
 
-struct FreePianoRollSettings
+// The colours both note rolls read under the same names.
+struct RollColours
+{
+    Argb bgDark = 0xff4c4c4c;
+    Argb bgLight = 0xff545454;
+    Argb inactive = 0xff404040;
+    Argb lines = 0xff404040;
+    Argb notes = 0xff202020;
+    Argb editedNote = 0xffffffff;
+    Argb trackLength = 0xffffffff;
+    Argb playbackLine = 0xffff4040;
+};
+
+struct FreePianoRollSettings : RollColours
 {
     int rowsCount = 128;
     int minMidiNote = 0;
     int trackMaxLength = 32;
-    Argb bgDark = 0xff4c4c4c;
-    Argb bgLight = 0xff545454;
-    Argb inactive = 0xff404040;
-    Argb lines = 0xff404040;
-    Argb notes = 0xff202020;
-    Argb editedNote = 0xffffffff;
-    Argb trackLength = 0xffffffff;
-    Argb playbackLine = 0xffff4040;
     Argb cursor = 0xffffffff;
 };
 
-struct FreeVelocityRollSettings
+struct FreeVelocityRollSettings : RollColours
 {
     int trackMaxLength = 32; // no sign check: the velocity roll only draws up to it
     std::string freePianoRoll;
-    Argb bgDark = 0xff4c4c4c;
-    Argb bgLight = 0xff545454;
-    Argb inactive = 0xff404040;
-    Argb lines = 0xff404040;
-    Argb notes = 0xff202020;
     Argb hoveredNote = 0xffffffff;
-    Argb editedNote = 0xffffffff;
-    Argb trackLength = 0xffffffff;
-    Argb playbackLine = 0xffff4040;
     bool notesDrawCircle = true;
     bool prettyAlpha = false;
     Argb prettyAlphaColour = 0xffffffff;
