@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include <unistd.h>
 
@@ -198,6 +199,21 @@ CLog::Output* CLog::GetOutput() const
 {
     std::lock_guard<std::recursive_mutex> lock(mSinkMutex);
     return mOutput;
+}
+
+CLog::Output* CLog::ExchangeOutput(Output* output)
+{
+    std::lock_guard<std::recursive_mutex> lock(mSinkMutex);
+    return std::exchange(mOutput, output);
+}
+
+bool CLog::ReplaceOutputIf(Output* expected, Output* replacement)
+{
+    std::lock_guard<std::recursive_mutex> lock(mSinkMutex);
+    if (mOutput != expected)
+        return false;
+    mOutput = replacement;
+    return true;
 }
 
 std::string CLog::FormatFailedCheck(std::string_view condition, std::string_view file, int line,

@@ -141,6 +141,11 @@ public:
     // The sink is not owned; pass null to remove it.
     void SetOutput(Output* output);
     Output* GetOutput() const;
+    // Installs `output` and returns the one it replaces, in one step under the sink lock.
+    Output* ExchangeOutput(Output* output);
+    // Puts `replacement` back only while `expected` is still installed (someone else may have
+    // installed an output since); answers whether it did.
+    bool ReplaceOutputIf(Output* expected, Output* replacement);
 
     // The failed-check line forms.
     static std::string FormatFailedCheck(std::string_view condition, std::string_view file, int line,

@@ -123,6 +123,8 @@ public:
     }
 
     bool GetSlot(std::string_view name, SignalInfo& out);
+    // Whether the name is registered already (no on-demand registration).
+    bool HasSlot(std::string_view name) const { return mEntries.find(name) != mEntries.end(); }
     SignalType GetSlotType(std::string_view name);
 
     // The callable of that name and signature, or null.

@@ -1,0 +1,491 @@
+#include "jucequorvellib/src/DeclarativeUI/GuiBuild.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/ui/XMLUtils.h"
+#include "basictools/xml/RequireAttribute.h"
+#include "jucequorvellib/src/DeclarativeUI/ComponentFactory.h"
+#include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
+#include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
+#include "jucequorvellib/src/DeclarativeUI/SmartComponentAttributes.h"
+#include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
+#include "jucequorvellib/src/DeclarativeUI/core/BuildMessages.h"
+#include "jucequorvellib/src/DeclarativeUI/core/ComponentTemplate.h"
+#include "jucequorvellib/src/DeclarativeUI/core/ConstantsNode.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IParameterController.h"
+#include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
+
+namespace {
+
+using XmlNode = rapidxml::xml_node<char>;
+using XMLUtils::NameOf;
+using XMLUtils::ValueOf;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUIBuilder = "jucequorvellib/src/DeclarativeUI/UIBuilder";
+
+std::int64_t MicrosecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+// Configuration elements inside widget elements: never widgets.
+bool IsNonWidget(std::string_view tag)
+{
+    static const std::set<std::string_view> kTags{"graphics", "multiple_params",   "input-submenu", "output-submenu",
+                                                  "submenu",  "signals",           "point",         "lookandfeel",
+                                                  "content",  "project-save-popup"};
+    return kTags.count(tag) != 0;
+}
+
+} // namespace
+
+TagRegistry<ActionCreator>& ActionFactory()
+{
+    static TagRegistry<ActionCreator> factory;
+    return factory;
+}
+
+GuiBuild::GuiBuild(UIBuilder& hooks, SmartComponent& root, int slotIndex) : mHooks(hooks), mRoot(root)
+{
+    mContext.mSlotIndex = slotIndex;
+    mContext.mGenerator = &hooks;
+    mContext.mRootComponent = &root;
+    mContext.mResolveParameterId = [this](const std::string& title, const std::string& name, bool& internal) {
+        return mHooks.ResolveParamId(title, name, internal).value_or(kNoParameter);
+    };
+    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+        mContext.mDoubleConstants[name] = 0.0;
+    mContext.RegisterComponent("View Component", &root);
+    Resources* resources = Resources::Instance();
+    SetFolders(resources->GetResourcesFolder(), resources->GetSearchPaths());
+
+    mContext.mBuildXmlFileNode = [this](XmlNode* element) {
+        mFiles.ProcessXMLFile(IncludePath(element), [this](XmlNode* root) {
+            if (XmlNode* constants = FindSection(root, "constants"))
+                BuildConstantsAndMacrosNode(mContext, constants, false);
+            if (XmlNode* resolutions = FindSection(root, "resolutions"))
+                ReadResolutions(resolutions);
+        });
+    };
+    mContext.mBuildPredefXmlFile = [this](XmlNode* element) {
+        mKeptDocuments.push_back(mFiles.KeepXMLFile(IncludePath(element), [this](XmlNode* root) {
+            BuildConstantsAndMacrosNode(mContext, FindSection(root, "constants"), true);
+            mContext.mStyles.BuildPredefinedStylesNode(mContext, FindSection(root, "predefined-styles"));
+        }));
+    };
+    mContext.mBuildTemplateXmlFile = [this](XmlNode* element) {
+        mKeptDocuments.push_back(mFiles.KeepXMLFile(IncludePath(element), [this](XmlNode* root) {
+            BuildConstantsAndMacrosNode(mContext, FindSection(root, "constants"), true);
+            XmlNode* templates = FindSection(root, "templates");
+            if (templates == nullptr)
+                QUORVEL_THROW("template-xml-file: No node templates found");
+            ComponentTemplate::BuildTemplatesNode(templates, mContext);
+        }));
+    };
+}
+
+GuiBuild::~GuiBuild()
+{
+    // Actions listen to components: they go first, while the tree they observe still exists.
+    mContext.DestroyActions();
+}
+
+void GuiBuild::SetFolders(std::string resourcesFolder, std::list<std::string> searchPaths)
+{
+    mContext.mResourcesFolder = resourcesFolder;
+    mFiles.SetFolders(std::move(resourcesFolder), std::move(searchPaths));
+}
+
+std::string GuiBuild::IncludePath(const XmlNode* element)
+{
+    const auto* file = element->first_attribute("filename");
+    RequireAttribute(file, __FILE__, __LINE__, "filename");
+    return mContext.SubstituteConstants(std::string(ValueOf(file)));
+}
+
+bool GuiBuild::BuildUI(const std::string& guiFile, const std::string& instrumentName,
+                       const std::string& replacementFile, bool addResourcePaths, XmlNode* componentsElement)
+{
+    mMainGuiFile = guiFile;
+    mInstrumentName = instrumentName;
+    auto* log = CLog::Instance();
+    bool result = false;
+    if (!std::filesystem::is_regular_file(guiFile)) {
+        mLastError = "[XML] File not existing " + guiFile;
+        log->Log("gui", CLog::kError, mLastError);
+    } else {
+        log->Log("gui", CLog::kNotice, "[XML] Parse file ", guiFile);
+        if (addResourcePaths) {
+            Resources* resources = Resources::Instance();
+            if (instrumentName.empty()) {
+                resources->AddNewResourcesPath(std::filesystem::path(guiFile).parent_path().string() + "/");
+            } else {
+                const auto [folder, candidate] = InstrumentResourcesFolders(guiFile, instrumentName);
+                log->Log("init", CLog::kNotice, "[BuildUI Slot] Plexaro : instrument_resources_path : ", folder);
+                resources->AddNewResourcesPath(folder + "/");
+                resources->AddNewResourcesPath(candidate + "/");
+            }
+            SetFolders(resources->GetResourcesFolder(), resources->GetSearchPaths());
+        }
+        result = BuildUIFromXML(replacementFile.empty() ? guiFile : replacementFile,
+                                replacementFile.empty() ? componentsElement : nullptr);
+    }
+    if (mContext.mRecordUsedComponents) {
+        bool written = false;
+        const std::string path = WriteUsedComponents(guiFile, mContext.mUsedComponents, written);
+        log->Log("description", CLog::kNotice, "Record all used components on file ", path);
+    }
+    mKeptDocuments.clear();
+    return result;
+}
+
+bool GuiBuild::BuildUIFromXML(const std::string& file, XmlNode* componentsElement)
+{
+    mFiles.SetCurrentPath(file);
+    std::unique_ptr<XmlDocument> document;
+    try {
+        document = XmlDocument::FromFile(file, false);
+        if (!document)
+            CLog::Instance()->Log("gui", CLog::kError, " Error on opening XML document ", mMainGuiFile);
+        XmlNode* root = document ? document->Root() : nullptr;
+        if (root == nullptr)
+            QUORVEL_THROW("Node (rootnode) required not defined");
+        mContext.mSyntaxVersion = ReadSyntaxVersion(root);
+        mContext.mReferenceSyntax = mContext.mSyntaxVersion >= 2;
+        mFiles.BeginMain(file, mContext.mSyntaxVersion);
+
+        ReadSkins();
+        bool result = BuildConstantsAndMacrosNode(mContext, FindSection(root, "constants"), true).first;
+        ReadResolutions(FindSection(root, "resolutions"));
+        mContext.mStyles.BuildPredefinedStylesNode(mContext, FindSection(root, "predefined-styles"));
+        BuildSharedComponentsNode(FindSection(root, "sharedcomponents"));
+        if (XmlNode* templates = FindSection(root, "templates"))
+            ComponentTemplate::BuildTemplatesNode(templates, mContext);
+
+        XmlNode* components = componentsElement != nullptr ? componentsElement : FindSection(root, "components");
+        if (components == nullptr)
+            QUORVEL_THROW("Node (components) required not defined");
+        if (mRoot.getParentComponent() == nullptr) {
+            if (mRoot.getWidth() != 0)
+                mContext.mDoubleConstants["PW"] = mRoot.getWidth();
+            if (mRoot.getHeight() != 0)
+                mContext.mDoubleConstants["PH"] = mRoot.getHeight();
+        }
+        // The root keeps the size its owner gave it unless the description places it.
+        if (components->first_attribute() != nullptr)
+            LoadCommonAttributes(components, mRoot, mContext);
+        result = BuildComponentsNode(components, mRoot, 0) && result;
+        if (componentsElement == nullptr)
+            if (XmlNode* actions = FindSection(root, "actions"))
+                BuildActionsNode(actions);
+        mContext.mTemplates.clear();
+        EndOfBuild();
+        mFiles.EndMain();
+        return result;
+    } catch (const std::exception& error) {
+        const std::string what = error.what();
+        if (IsStrayClosingTag(what))
+            CLog::Instance()->Log("gui", CLog::kError,
+                                  " Error parsing the XML document, you might have too many closing brackets ",
+                                  mMainGuiFile);
+        mLastError = ParseFailureMessage(mFiles.RelativeToResources(mFiles.GetFailurePath()), what);
+        CLog::Instance()->Log("gui", CLog::kError, mLastError);
+    }
+    mContext.mTemplates.clear();
+    mFiles.EndMain();
+    // What was built before the failure was never initialised: it must not take clicks. The root
+    // itself stays usable for the error view the editor shows on it.
+    for (int i = 0; i < mRoot.getNumChildComponents(); ++i)
+        mRoot.getChildComponent(i)->setInterceptsMouseClicks(false, false);
+    return false;
+}
+
+void GuiBuild::ReadSkins()
+{
+    mContext.mSkinRecords.clear();
+    mContext.mSkins.clear();
+    mContext.mCurrentSkin.clear();
+    mContext.mStringConstants.erase("__SKIN__");
+    std::string folder;
+    if (!Resources::LocateFile("gui_xml/skins/", folder, false, mFiles.GetResourcesFolder(), std::list<std::string>(),
+                               true))
+        return;
+    CLog::Instance()->Log("gui", CLog::kInfo, "Found skin folder: ", folder, "gui_xml/skins/");
+    mContext.mSkinRecords = DeclarativeUI::ReadSkins(folder + "gui_xml/skins/", mContext.mSyntaxVersion);
+    for (const SkinRecord& skin : mContext.mSkinRecords)
+        mContext.mSkins.push_back(skin.name);
+    const std::optional<std::string> stored =
+        mContext.mReadSlotText ? mContext.mReadSlotText("__SKIN__") : std::optional<std::string>();
+    if (!stored)
+        return;
+    mContext.mCurrentSkin = ChooseSkin(mContext.mSkinRecords, *stored, mContext.mSlotIndex);
+    XMLUtils::AddStringConstant(mContext, "__SKIN__", mContext.mCurrentSkin, true);
+}
+
+void GuiBuild::ReadResolutions(XmlNode* element)
+{
+    mContext.mResolutions = DeclarativeUI::ReadResolutions(
+        element, mContext.mDoubleConstants, [this](XmlNode* include) { mContext.mBuildXmlFileNode(include); });
+    if (mContext.mSizeParameterId == kNoParameter || mContext.mGenerator == nullptr)
+        return;
+    const auto controller = mContext.mGenerator->CreateParameterController(mContext.mSizeParameterId, nullptr, nullptr);
+    if (controller)
+        CheckSizeParameterItems(mContext.mResolutions, controller->GetItems());
+}
+
+void GuiBuild::BuildSharedComponentsNode(XmlNode* element)
+{
+    if (element == nullptr)
+        return;
+    UIBuilderUtils::PreprocessNode(
+        element, mContext, "",
+        [this](XmlNode* child) {
+            const std::string tag(NameOf(child));
+            if (mContext.mRecordUsedComponents)
+                mContext.mUsedComponents.insert(tag);
+            if (tag == "predef-xml-file")
+                mContext.mBuildPredefXmlFile(child);
+            else if (tag == "template-xml-file")
+                mContext.mBuildTemplateXmlFile(child);
+            else if (tag == "predefined-style")
+                mContext.mStyles.AddPredefinedStyle(mContext, child);
+            // The tooltip windows, the message manager, the colour picker and the sample memories
+            // come with their widgets; until then they are accepted like the product's own tags.
+        },
+        0);
+}
+
+bool GuiBuild::BuildComponentsNode(XmlNode* node, SmartComponent& parent, int depth)
+{
+    mContext.mDoubleConstants["PW"] = parent.getWidth();
+    mContext.mDoubleConstants["PH"] = parent.getHeight();
+    UIBuilderUtils::PreprocessNode(
+        node, mContext, "",
+        [&](XmlNode* child) {
+            const std::string_view tag = NameOf(child);
+            if (tag == "components")
+                BuildComponentsNode(child, parent, depth);
+            else if (tag != "params")
+                BuildComponentNode(child, parent, depth);
+            SetSiblingConstants(parent);
+        },
+        UIBuilderUtils::kNumericLoopValues | UIBuilderUtils::kTimeArrays);
+    return true;
+}
+
+void GuiBuild::SetSiblingConstants(SmartComponent& parent)
+{
+    auto& constants = mContext.mDoubleConstants;
+    constants["PW"] = parent.getWidth();
+    constants["PH"] = parent.getHeight();
+    const SmartComponent* previous = parent.FindChild(parent.GetLastAddedChildName(), false);
+    if (previous == nullptr)
+        return;
+    const juce::Rectangle<int> b = previous->getBounds();
+    constants["PXB"] = b.getX();
+    constants["PXE"] = b.getX() + b.getWidth();
+    constants["PXC"] = b.getX() + b.getWidth() / 2;
+    constants["PYB"] = b.getY();
+    constants["PYE"] = b.getY() + b.getHeight();
+    constants["PYC"] = b.getY() + b.getHeight() / 2;
+}
+
+void GuiBuild::BuildComponentNode(XmlNode* node, SmartComponent& parent, int depth)
+{
+    std::string tag(NameOf(node));
+    for (int pass = 0; pass < 2 && tag == "component"; ++pass) {
+        const XmlNode* style = UIBuilderUtils::GetStyleOf(mContext, node);
+        const auto* attribute = XMLUtils::FindAttribute("component", node, style);
+        tag = attribute == nullptr ? std::string("smartcomponent") : mContext.ResolveValue(ValueOf(attribute));
+        if (tag.empty())
+            throw CException("Use of generic component tag <component/> but \" component\" attribute is left empty.",
+                             kUIBuilder, pass == 0 ? 2017 : 2036);
+    }
+    if (mContext.mRecordUsedComponents)
+        mContext.mUsedComponents.insert(tag);
+    if (IsNonWidget(tag))
+        return;
+    if (tag == "xmlfile_component") {
+        BuildXMLFileComponentNode(parent, depth, node);
+        return;
+    }
+    const Clock::time_point start = Clock::now();
+    const auto* titleAttribute = node->first_attribute("title");
+    if (titleAttribute == nullptr)
+        throw CException(tag + ": Attribute (title) required not defined. Parent: " + parent.getName().toStdString(),
+                         kUIBuilder, 2069);
+    const std::string title = mContext.ResolveValue(ValueOf(titleAttribute));
+    bool buildChildren = true;
+    std::unique_ptr<SmartComponent> widget = CreateComponentFromTag(node, tag, title, buildChildren);
+    if (widget == nullptr)
+        throw CException(NodeNotExistingMessage(depth, tag, title), "BuildComponentNode", 2079);
+    SmartComponent* const built = widget.get();
+    AddChildComponent(parent, std::move(widget), node);
+    mComponentTimes[tag] += MicrosecondsSince(start);
+    if (buildChildren && !BuildComponentsNode(node, *built, depth + 1))
+        throw CException("[XML] Error to build children of node " + tag + " title = " + title, "BuildComponentNode",
+                         2092);
+    const Clock::time_point update = Clock::now();
+    built->UpdateAfterChildrenLoading();
+    mComponentTimes[tag] += MicrosecondsSince(update);
+}
+
+std::unique_ptr<SmartComponent> GuiBuild::CreateComponentFromTag(XmlNode* node, const std::string& tag,
+                                                                 const std::string& title, bool& buildChildren)
+{
+    if (!tag.empty())
+        if (const ComponentCreator* creator = ComponentFactory::Instance().Find(tag)) {
+            ComponentRequest request{node, tag, title, mContext, true};
+            std::unique_ptr<SmartComponent> widget = (*creator)(request);
+            buildChildren = request.buildChildren;
+            return widget;
+        }
+    return std::unique_ptr<SmartComponent>(mHooks.CreateProductComponent(node, title));
+}
+
+void GuiBuild::AddChildComponent(SmartComponent& parent, std::unique_ptr<SmartComponent> widget, XmlNode* node)
+{
+    parent.addAndMakeVisible(widget.get());
+    widget->InitRenderContext();
+    for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
+        mContext.mDoubleConstants[name] = 0.0;
+    LoadCommonAttributes(node, *widget, mContext);
+    const std::string name = widget->getName().toStdString();
+    parent.AddNamedChild(std::move(widget));
+    mContext.RegisterComponent(name, parent.FindChild(name, false));
+}
+
+void GuiBuild::BuildXMLFileComponentNode(SmartComponent& parent, int depth, XmlNode* node)
+{
+    const auto* titleAttribute = node->first_attribute("title");
+    RequireAttribute(titleAttribute, __FILE__, __LINE__, "title");
+    const std::string title = mContext.ResolveValue(ValueOf(titleAttribute));
+    if (node->first_node() != nullptr)
+        throw CException("XML File component " + title + " Should not have children", "BuildXMLFileComponentNode",
+                         __LINE__);
+    const std::string path = IncludePath(node);
+    CLog::Instance()->Log("gui", CLog::kInfo, "Read xmlfilecomponent ", path);
+    mFiles.ProcessXMLFile(path, [&](XmlNode* root) {
+        if (XmlNode* constants = FindSection(root, "constants"))
+            BuildConstantsAndMacrosNode(mContext, constants, false);
+        XmlNode* styles = FindSection(root, "predefined-styles");
+        if (styles != nullptr)
+            mContext.mStyles.BuildPredefinedStylesNode(mContext, styles);
+        XmlNode* templates = FindSection(root, "templates");
+        if (templates != nullptr)
+            ComponentTemplate::BuildTemplatesNode(templates, mContext);
+        if (XmlNode* components = FindSection(root, "components")) {
+            if (components->first_attribute() != nullptr) {
+                auto wrapper = std::make_unique<SmartComponent>(title);
+                SmartComponent* const built = wrapper.get();
+                AddChildComponent(parent, std::move(wrapper), components);
+                BuildComponentsNode(components, *built, depth);
+                built->UpdateAfterChildrenLoading();
+            } else {
+                BuildComponentsNode(components, parent, depth);
+            }
+        }
+        if (styles != nullptr)
+            mContext.mStyles.CleanPredefinedStylesFromNode(mContext, styles);
+        if (XmlNode* actions = FindSection(root, "actions"))
+            BuildActionsNode(actions);
+        if (templates != nullptr)
+            std::erase_if(mContext.mTemplates,
+                          [templates](const auto& entry) { return entry.second.definedIn == templates; });
+    });
+}
+
+void GuiBuild::BuildActionsNode(XmlNode* node)
+{
+    UIBuilderUtils::PreprocessNode(
+        node, mContext, "", [this](XmlNode* child) { BuildActionChild(child); }, UIBuilderUtils::kNumericLoopValues);
+}
+
+void GuiBuild::BuildActionChild(XmlNode* child)
+{
+    const std::string tag(NameOf(child));
+    if (tag == "actions") {
+        BuildActionsNode(child);
+        return;
+    }
+    if (mContext.mRecordUsedComponents)
+        mContext.mUsedComponents.insert(tag);
+    const Clock::time_point start = Clock::now();
+    if (tag == "connect" || tag == "multi_connect") {
+        if (tag == "connect")
+            BuildConnectNode(child, mContext, mContext);
+        else
+            BuildMultiConnectNode(child, mContext, mContext);
+        mActionTimes[tag] += MicrosecondsSince(start);
+        return;
+    }
+    const auto* titleAttribute = child->first_attribute("title");
+    RequireAttribute(titleAttribute, __FILE__, __LINE__, "title");
+    const std::string title = mContext.ResolveValue(ValueOf(titleAttribute));
+    if (tag == "accessibilitylayer")
+        return; // the layers manager arrives with the accessibility actions
+    CLog::Instance()->Log("gui", CLog::kNotice, "[XML] Add actions ", tag, " (", title, ")");
+    std::unique_ptr<ISmartComponentListener> action;
+    if (const ActionCreator* creator = ActionFactory().Find(tag))
+        action = (*creator)(child, title, mContext);
+    if (action == nullptr) {
+        if (tag == "tuto_action") {
+            mActionTimes[tag] += MicrosecondsSince(start);
+            return;
+        }
+        throw CException("Actions - Node not existing " + tag + " title = " + title, "operator()", __LINE__);
+    }
+    mContext.RegisterAction(title, std::move(action));
+    mActionTimes[tag] += MicrosecondsSince(start);
+}
+
+void GuiBuild::EndOfBuild()
+{
+    for (const auto& [name, component] : mContext.mComponents)
+        if (component != nullptr)
+            component->InitAfterAllGUILoaded(mContext);
+    for (const auto& [name, action] : mContext.mActions)
+        action->onAllGUILoaded();
+    for (const auto& [name, component] : mContext.mComponents)
+        if (component != nullptr)
+            component->RebuildContent();
+
+    auto* log = CLog::Instance();
+    std::int64_t total = 0;
+    for (const auto* table : {&mComponentTimes, &mActionTimes})
+        for (const auto& [tag, microseconds] : *table) {
+            log->Log("timing", CLog::kDebug, "[", tag, "] BuildUI Loading time : ", microseconds / 1000, " ms.");
+            total += microseconds;
+        }
+    log->Log("timing", CLog::kInfo, "[CONSTANTS] BuildUI Loading time : ", mContext.mConstantsTime.count() / 1000,
+             " ms.");
+    log->Log("timing", CLog::kInfo, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", total / 1000, " ms.");
+    log->Log("timing", CLog::kInfo, "[XML] Parse file OK. (", mContext.mComponents.size(), " Components)");
+}
+
+void GuiBuild::SetResolution(const std::string& name)
+{
+    const ResolutionRecord* record = FindResolution(mContext.mResolutions, name);
+    if (record == nullptr) {
+        if (!name.empty())
+            CLog::Instance()->Log("gui", CLog::kError, "Resolution ", name, " not found in UIBuilder");
+        if (!mContext.mResolutions.empty())
+            mRoot.SetSize(mContext.mResolutions.back().width, mContext.mResolutions.back().height);
+        return;
+    }
+    mContext.mCurrentSizeName = name;
+    if (const std::optional<float> scale = GuiScale(mContext.mResolutions, name))
+        mContext.mGuiScale = *scale;
+    if (mContext.mSlotIndex == 0)
+        mRoot.SetSize(record->width, record->height);
+}
+
+} // namespace Quorvel::JuceQuorvelLib::DeclarativeUI
