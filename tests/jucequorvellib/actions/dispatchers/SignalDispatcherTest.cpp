@@ -1,6 +1,7 @@
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
 
 #include "jucequorvellib/actions/ActionTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,27 @@ TEST_F(SignalDispatcherTest, TargetsDieBeforeTheirSlotsAreCalledAgain)
     mContext.components.erase("A");
     Call<void()>(*dispatcher, "SignalAllVoid");
     EXPECT_EQ(TakeJournal(), (Calls{"B.Void()"}));
+}
+
+TEST(SignalDispatcherRelay, SixteenAdaptedTargetsAreReachedWithoutAllocating)
+{
+    std::vector<std::string> journal;
+    std::vector<std::unique_ptr<Slots>> targets;
+    int sum = 0;
+    SignalDispatcher dispatcher("Relay", "SignalAllInt", 0, {});
+    for (int i = 0; i < 16; ++i) {
+        targets.push_back(std::make_unique<Slots>());
+        targets.back()->RegisterSlot<void(int, int)>("Add", e_void_int_int, [&sum](int a, int b) { sum += a * b; });
+        dispatcher.AddTarget(targets.back().get(), "T", "Add($1, " + std::to_string(i) + ")");
+    }
+    dispatcher.CheckAndRecordSlots();
+    const auto& relay = *dispatcher.FindSlot<void(int)>("SignalAllInt");
+    relay(1);
+    sum = 0;
+    Quorvel::test::AllocationCounter counter;
+    relay(2);
+    EXPECT_EQ(counter.Count(), 0U);
+    EXPECT_EQ(sum, 2 * (15 * 16 / 2));
 }
 
 struct CreationError
