@@ -6,7 +6,10 @@
 #include "basictools/CException.h"
 #include "basictools/LogTestSupport.h"
 #include "basictools/xml/XmlDocument.h"
+#include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
+#include "jucequorvellib/src/actions/core/DiscreteSteps.h"
 #include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 #include "jucequorvellib/src/actions/ActionLookup.h"
 #include "support/ExceptionText.h"
@@ -64,6 +67,116 @@ private:
     std::string mName;
 };
 
+// A parameter as the fake controllers see it: a float value (with items when discrete) or data.
+struct FakeParam
+{
+    std::string name;
+    float value = 0.0F;
+    int items = 0;
+    bool isData = false;
+    std::vector<std::uint8_t> data;
+};
+
+// The parameters by id and every write made through their controllers, as text.
+struct ParamStore
+{
+    std::map<std::uint32_t, FakeParam> params;
+    std::vector<std::string> writes;
+};
+
+// A controller that writes into the store and, like the plug-in's, reports a write with the
+// notify flag back to its binding at once.
+class FakeParamController final : public DeclarativeUI::IParameterController
+{
+public:
+    FakeParamController(ParamStore& store, std::uint32_t id, DeclarativeUI::IViewControlled* binding)
+        : mStore(store), mId(id), mBinding(binding)
+    {
+    }
+
+    std::uint32_t GetParameterId() const override { return mId; }
+    float GetNormalizedValue() const override { return Param().isData ? 0.0F : Param().value; }
+    std::span<const std::uint8_t> GetDataValue() const override
+    {
+        const FakeParam& p = Param();
+        if (p.isData)
+            return p.data;
+        return {reinterpret_cast<const std::uint8_t*>(&p.value), sizeof p.value};
+    }
+    std::string GetValueAsText() const override { return {}; }
+    bool HasDisplayName() const override { return false; }
+    bool IsStepped() const override { return Param().items > 0; }
+    int GetItemCount() const override { return Param().items; }
+    int GetItemIndex() const override { return ActionLogic::StepIndexOf(Param().value, Param().items); }
+    float GetPlainValue() const override { return Param().value; }
+    float GetDefaultValue() const override { return 0.0F; }
+    std::string GetDisplayName() const override { return Param().name; }
+    std::string GetParamName() const override { return Param().name; }
+    std::string GetIdText() const override { return std::to_string(mId); }
+    std::string GetValueText() const override { return {}; }
+    std::string GetUnit() const override { return {}; }
+    std::vector<std::string> GetItems() const override
+    {
+        std::vector<std::string> items;
+        for (int i = 0; i < Param().items; ++i)
+            items.push_back(Param().name + "#" + std::to_string(i));
+        return items;
+    }
+    bool IsMidiLearnable() const override { return false; }
+    bool IsMappableToMacro() const override { return false; }
+    bool IsTransferable() const override { return false; }
+    bool BeginGesture() override { return true; }
+    bool EndGesture() override { return true; }
+    bool SelectForAssignment(bool, bool) override { return false; }
+    void SetDataFromGui(std::span<const std::uint8_t> bytes, bool notify) override
+    {
+        Param().data.assign(bytes.begin(), bytes.end());
+        mStore.writes.push_back(Param().name + " data " + std::to_string(bytes.size()) + (notify ? " notify" : ""));
+        if (notify && mBinding != nullptr)
+            mBinding->OnParamChanged(mId);
+    }
+    void SetValueFromGui(bool notify, float value) override
+    {
+        Param().value = value;
+        mStore.writes.push_back(Param().name + " = " + Receiver::Short(value) + (notify ? " notify" : ""));
+        if (notify && mBinding != nullptr)
+            mBinding->OnParamChanged(mId);
+    }
+    bool IsSelectedForMidiAssignment() const override { return false; }
+    bool IsBusy() const override { return false; }
+
+private:
+    FakeParam& Param() const { return mStore.params[mId]; }
+
+    ParamStore& mStore;
+    std::uint32_t mId;
+    DeclarativeUI::IViewControlled* mBinding;
+};
+
+class FakeParamGenerator final : public DeclarativeUI::UIBuilder
+{
+public:
+    explicit FakeParamGenerator(ParamStore& store) : UIBuilder(0), mStore(store) {}
+
+    std::unique_ptr<DeclarativeUI::IParameterController>
+    CreateParameterController(std::uint32_t id, SmartComponent*, DeclarativeUI::IViewControlled* binding) override
+    {
+        return std::make_unique<FakeParamController>(mStore, id, binding);
+    }
+    void UpdateParameterController(DeclarativeUI::IParameterController*, std::uint32_t) override {}
+    void DumpParameters(bool) override {}
+    std::optional<std::uint32_t> ResolveParamId(const std::string&, const std::string& name, bool&) override
+    {
+        for (const auto& [id, param] : mStore.params)
+            if (param.name == name)
+                return id;
+        return std::nullopt;
+    }
+
+private:
+    ParamStore& mStore;
+};
+
 // Built components are receivers named A, B, C, D; "Listener" is an action with slots,
 // "Mute" an action without.
 class ActionTestContext : public DeclarativeUI::BuildContext, public IActionLookup
@@ -77,6 +190,11 @@ public:
             components[name] = std::make_unique<Receiver>(journal, name);
         listener = std::make_unique<Receiver>(journal, "Listener");
         mStringConstants["TARGET"] = "B";
+        mGenerator = &generator;
+        mStrictParameterNames = false;
+        mResolveParameterId = [this](const std::string& title, const std::string& name, bool& internal) {
+            return generator.ResolveParamId(title, name, internal).value_or(DeclarativeUI::kNoParameter);
+        };
         mDoubleConstants["N"] = 3.0;
     }
 
@@ -103,6 +221,19 @@ public:
         return name == "Mute";
     }
 
+    // The parameters the description may name, by id.
+    std::uint32_t AddParam(std::uint32_t id, const std::string& name, float value = 0.0F, int items = 0)
+    {
+        parameters.params[id] = FakeParam{name, value, items, false, {}};
+        return id;
+    }
+    void AddDataParam(std::uint32_t id, const std::string& name, std::vector<std::uint8_t> data)
+    {
+        parameters.params[id] = FakeParam{name, 0.0F, 0, true, std::move(data)};
+    }
+
+    ParamStore parameters;
+    FakeParamGenerator generator{parameters};
     std::vector<std::string> journal;
     std::map<std::string, std::unique_ptr<Receiver>> components;
     std::unique_ptr<Receiver> listener;
