@@ -19,6 +19,8 @@ namespace Quorvel::JuceQuorvelLib {
 struct DrawableRenderContext
 {
     float renderScale = 1.f;
+    // Set by the render context of a component tree (which carries more than the scale).
+    bool isComponentTreeContext = false;
 };
 
 // A visual part of a widget (background, border, caption, foreground): optional properties read

@@ -25,6 +25,15 @@ public:
         return colour ? *colour : juce::Colour();
     }
     void SetColour(juce::Colour colour) { Store(mColour, colour); }
+    bool HasOwnColour() const { return mColour.has_value(); }
+    // Unsets the own colour, so the inherited one shows again.
+    void ClearColour()
+    {
+        if (!mColour)
+            return;
+        mColour.reset();
+        this->RequestRepaint();
+    }
 
     bool UsesGradient() const
     {

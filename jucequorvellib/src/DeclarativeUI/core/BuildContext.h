@@ -9,10 +9,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Quorvel::JuceQuorvelLib {
+class SmartComponent;
+}
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
@@ -80,6 +85,14 @@ public:
     std::function<std::optional<std::string>(const std::string& key)> mReadSlotText;
     std::function<void(const std::string& key, const std::string& value, bool notify)> mWriteSlotText;
     std::chrono::microseconds mConstantsTime{0};
+
+    // ---- What the widgets' common attributes read --------------------------------------------------
+    // Components that show tooltips, by name ("tooltip-container").
+    std::map<std::string, SmartComponent*, std::less<>> mTooltipContainers;
+    // Checks that every component lies inside its parent.
+    bool mCheckBounds = false;
+    // The kind of host the editor runs in; 2 moves the host's own cursor after unbounded drags.
+    std::int32_t mHostKind = 0;
 
     // ---- Included files (read by the builder's file layer) --------------------------------------
     std::function<void(XmlNode* element)> mBuildXmlFileNode;     // "xmlfile" in constants
