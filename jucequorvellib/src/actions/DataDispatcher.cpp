@@ -84,7 +84,7 @@ private:
 DataDispatcher::DataDispatcher(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                                const std::vector<std::uint32_t>& boundIds, std::uint32_t sourceId, bool useDataBlocks,
                                std::vector<DataBlock> blocks, float ifDestEquals, float destOffset)
-    : IViewControlled(generator, boundIds), mName(title), mSourceParamId(sourceId), mUseDataBlocks(useDataBlocks),
+    : IViewControlled(generator, boundIds), ISmartComponentListener(title), mName(title), mSourceParamId(sourceId), mUseDataBlocks(useDataBlocks),
       mBlocks(std::move(blocks)), mIfDestEquals(ifDestEquals), mDestOffset(destOffset)
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 #include "jucequorvellib/src/actions/core/DataBlocks.h"
 
@@ -17,7 +18,7 @@ class BuildContext;
 // (discrete targets by item index, with an offset and an optional condition on the target), in
 // data-block mode split into consecutive byte blocks, each written to its own target, and
 // optionally rebuilt from the targets when one of them changes.
-class DataDispatcher : public DeclarativeUI::IViewControlled
+class DataDispatcher : public DeclarativeUI::IViewControlled, public ISmartComponentListener
 {
 public:
     // Reads a `data_dispatcher` node; throws on a malformed one.

@@ -69,7 +69,7 @@ void DiscreteParamConverter::OnParamChanged(std::uint32_t)
         Convert(CurrentStep());
 }
 
-void DiscreteParamConverter::OnAllGUILoaded()
+void DiscreteParamConverter::onAllGUILoaded()
 {
     OnParamChanged(mParamId);
 }

@@ -19,7 +19,7 @@ public:
 
     void OnParamChanged(std::uint32_t id) override;
     // Converts the current step once the whole GUI exists.
-    void OnAllGUILoaded();
+    void onAllGUILoaded() override;
     void SetParamStep(int index);
 
     bool mSignalOnParamChanged = true;

@@ -124,7 +124,7 @@ struct DiscreteSignalConverter::Outputs
 };
 
 DiscreteSignalConverter::DiscreteSignalConverter(const std::string& title, Type type, std::vector<Entry> entries)
-    : mName(title), mType(type), mList(std::move(entries)), mOutputs(std::make_unique<Outputs>())
+    : ISmartComponentListener(title), mName(title), mType(type), mList(std::move(entries)), mOutputs(std::make_unique<Outputs>())
 {
     RegisterSlot<void(int)>("Convert", e_void_int, [this](int index) { Convert(index); });
     RegisterSlot<void()>("ConvertVoid", e_void_void, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 #include "jucequorvellib/src/actions/core/DiscreteSteps.h"
 
@@ -19,7 +20,7 @@ class BuildContext;
 // numbers, pairs, gradients) and emits it as the output signal of its type. The index comes
 // through the slot "Convert"; "ConvertVoid" converts every index in turn. An output signal
 // exists only once a connection or a lookup asked for it.
-class DiscreteSignalConverter : public Signals, public Slots
+class DiscreteSignalConverter : public Signals, public Slots, public ISmartComponentListener
 {
 public:
     using Type = ActionLogic::ConverterType;

@@ -13,7 +13,7 @@ using XmlNode = rapidxml::xml_node<char>;
 
 FilePathFormatter::FilePathFormatter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                                      std::vector<std::uint32_t>&& ids)
-    : IViewControlled(generator, ids), mName(name)
+    : ISmartComponentListener(name), IViewControlled(generator, ids), mName(name)
 {
     if (ids.empty())
         RegisterSlot<void(const std::string&)>("FormatFilePath", e_void_string,
@@ -62,7 +62,7 @@ void FilePathFormatter::OnParamChanged(std::uint32_t)
     FormatFilePath(std::string(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
-void FilePathFormatter::OnAllGUILoaded()
+void FilePathFormatter::onAllGUILoaded()
 {
     if (IsBound())
         OnParamChanged(DeclarativeUI::kNoParamId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 #include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 
@@ -16,7 +17,10 @@ class BuildContext;
 // Turns a path into four texts, sent as the signals "FilePath", "FileNameWithExt", "FileName"
 // and "ParentFolderName". The path comes from a data parameter (bound form: every change, and
 // the end of the GUI's loading) or from calls of the slot "FormatFilePath" (unbound form).
-class FilePathFormatter : public Signals, public Slots, public DeclarativeUI::IViewControlled
+class FilePathFormatter : public Signals,
+                          public Slots,
+                          public ISmartComponentListener,
+                          public DeclarativeUI::IViewControlled
 {
 public:
     // Reads a `file-path-formatter` node; throws CException on a malformed one.
@@ -29,7 +33,7 @@ public:
     void FormatFilePath(const std::string& text);
     void OnParamChanged(std::uint32_t id) override;
     // The bound form sends the stored path once the GUI is complete.
-    void OnAllGUILoaded();
+    void onAllGUILoaded() override;
 
     bool IsBound() const { return !GetEntries().empty(); }
     const std::string& GetName() const { return mName; }

@@ -40,7 +40,7 @@ LinkedComponentParamDispatcher::LinkedComponentParamDispatcher(const std::string
                                                                DeclarativeUI::IParameterControllerGenerator* generator,
                                                                const std::vector<std::uint32_t>& ids, UpdateMode mode,
                                                                bool absoluteLink, bool keepDiff)
-    : IViewControlled(generator, ids), mName(title), mUpdateMode(mode), mLinks(ModeOf(absoluteLink, keepDiff))
+    : ISmartComponentListener(title), IViewControlled(generator, ids), mName(title), mUpdateMode(mode), mLinks(ModeOf(absoluteLink, keepDiff))
 {
     if (ids.empty())
         Init(ids); // refuses an empty family with the binding's own message

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 #include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 #include "jucequorvellib/src/actions/core/ParameterLinks.h"
@@ -18,7 +19,10 @@ class BuildContext;
 // its move, at a fixed distance, or to its very value). The roles come through the slot
 // "LinkedComponentParamDispatcherStatus", the source's moves through "lcpdParamChanged"; the
 // followers are written, or their new values emitted as "lcpd_updateparam".
-class LinkedComponentParamDispatcher : public DeclarativeUI::IViewControlled, public Signals, public Slots
+class LinkedComponentParamDispatcher : public ISmartComponentListener,
+                                       public DeclarativeUI::IViewControlled,
+                                       public Signals,
+                                       public Slots
 {
 public:
     enum class UpdateMode

@@ -96,7 +96,7 @@ bool IsOneOf(const std::string& mode, std::initializer_list<const char*> names)
 
 SignalDispatcher::SignalDispatcher(const std::string& name, const std::string& mode, unsigned int generatedSlots,
                                    const std::vector<std::string>& arguments)
-    : mName(name), mMode(mode), mGeneratedSlots(generatedSlots), mArguments(arguments)
+    : ISmartComponentListener(name), mName(name), mMode(mode), mGeneratedSlots(generatedSlots), mArguments(arguments)
 {
     RegisterSlot<void(int)>("Enable", e_void_int, [this](int value) { mEnabled = value > 0; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class IActionLookup;
 // through an AND or OR of several inputs, through a lookup table, or with the arguments dropped.
 // Each target is reached through a signal of the dispatcher connected by name to the target's
 // slot, so the slot may carry an argument list. "Enable" switches all sending off and on.
-class SignalDispatcher : public Slots, public Signals
+class SignalDispatcher : public ISmartComponentListener, public Slots, public Signals
 {
 public:
     // Reads a `signal_dispatcher` node; throws CException on a malformed one.

@@ -6,6 +6,7 @@
 #include "basictools/CException.h"
 #include "basictools/LogTestSupport.h"
 #include "basictools/xml/XmlDocument.h"
+#include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
@@ -206,10 +207,17 @@ public:
         return found->second.get();
     }
     Slots* FindSlots(const std::string& name) override { return components.at(name).get(); }
+    SmartComponent* FindComponent(const std::string& name) override
+    {
+        const auto found = widgets.find(name);
+        return found == widgets.end() ? nullptr : found->second;
+    }
     Slots* FindComponentSlots(const std::string& name) override
     {
         const auto found = components.find(name);
-        return found == components.end() ? nullptr : found->second.get();
+        if (found != components.end())
+            return found->second.get();
+        return FindComponent(name);
     }
     bool FindActionSlots(const std::string& name, Slots*& slots) override
     {
@@ -236,6 +244,8 @@ public:
     FakeParamGenerator generator{parameters};
     std::vector<std::string> journal;
     std::map<std::string, std::unique_ptr<Receiver>> components;
+    // Smart components by name (owned by the test).
+    std::map<std::string, SmartComponent*> widgets;
     std::unique_ptr<Receiver> listener;
 };
 

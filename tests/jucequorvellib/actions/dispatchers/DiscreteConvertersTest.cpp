@@ -138,7 +138,7 @@ TEST_F(DiscreteConverterTest, ParamConverterFollowsTheStepAndSetsIt)
 {
     auto converter = BuildParam(R"(<discrete_param_converter type="int" param="Mode"/>)");
     Output(*converter, "Int");
-    converter->OnAllGUILoaded();
+    converter->onAllGUILoaded();
     mContext.parameters.params[30].value = 1.0F;
     converter->OnParamChanged(30);
     EXPECT_EQ(Take(), (Calls{"A.Int(2)", "A.Int(3)"}));
@@ -153,7 +153,7 @@ TEST_F(DiscreteConverterTest, ParamConverterCanStayQuietUntilAsked)
 {
     auto converter = BuildParam(R"(<discrete_param_converter type="string" param="Mode" signal_on_param_changed="0"/>)");
     Output(*converter, "String");
-    converter->OnAllGUILoaded();
+    converter->onAllGUILoaded();
     converter->OnParamChanged(30);
     EXPECT_TRUE(Take().empty());
     (*converter->FindSlot<void()>("ConvertAndSignalParam"))();

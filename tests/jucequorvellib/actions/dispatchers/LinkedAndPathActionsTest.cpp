@@ -182,7 +182,7 @@ TEST_F(FilePathFormatterTest, BoundFormatsTheParameterDataOnChangesAndAfterLoadi
     auto formatter = Build(R"(<file-path-formatter param="Sample" check-if-path-exists="0"/>)");
     EXPECT_TRUE(formatter->IsBound());
     EXPECT_EQ(formatter->FindSlot<void(const std::string&)>("FormatFilePath"), nullptr);
-    formatter->OnAllGUILoaded();
+    formatter->onAllGUILoaded();
     EXPECT_EQ(mSent, (Texts{"FilePath=" + path, "FileNameWithExt=take.wav", "FileName=take", "ParentFolderName=folder"}));
     mSent.clear();
     mContext.parameters.params[20].data.clear();
