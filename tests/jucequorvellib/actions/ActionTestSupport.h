@@ -319,6 +319,19 @@ private:
     LogTestSupport::CollectingOutput mSink;
 };
 
+// A malformed description and the exact message its creation throws (without the source place).
+struct DescriptionError
+{
+    const char* name;
+    const char* xml;
+    const char* message;
+};
+
+inline std::string DescriptionErrorName(const testing::TestParamInfo<DescriptionError>& info)
+{
+    return info.param.name;
+}
+
 inline std::unique_ptr<XmlDocument> ParseFixture(const std::string& xml)
 {
     return XmlDocument::FromString(xml, false);

@@ -94,14 +94,7 @@ TEST_F(ComponentActionsTest, MouseDispatcherDropsADestroyedTargetAndStopsWithThe
     EXPECT_TRUE(dispatcher->GetTargets().empty());
 }
 
-struct MouseError
-{
-    const char* name;
-    const char* xml;
-    const char* message;
-};
-
-class MouseDispatcherCreation : public ComponentActionsTest, public testing::WithParamInterface<MouseError>
+class MouseDispatcherCreation : public ComponentActionsTest, public testing::WithParamInterface<DescriptionError>
 {
 };
 
@@ -115,17 +108,17 @@ TEST_P(MouseDispatcherCreation, RefusesTheDescription)
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, MouseDispatcherCreation,
     testing::Values(
-        MouseError{"NoMask", "<mouse_dispatcher/>", "Attribute (mask-name) required not defined"},
-        MouseError{"MaskNotFound", R"(<mouse_dispatcher mask-name="Nope"/>)", "Maskcomponent Nope not found for MouseDispatcher Mouse"},
-        MouseError{"UnknownChild", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent title="Left" event_type="x"/><component/></mouse_dispatcher>)",
+        DescriptionError{"NoMask", "<mouse_dispatcher/>", "Attribute (mask-name) required not defined"},
+        DescriptionError{"MaskNotFound", R"(<mouse_dispatcher mask-name="Nope"/>)", "Maskcomponent Nope not found for MouseDispatcher Mouse"},
+        DescriptionError{"UnknownChild", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent title="Left" event_type="x"/><component/></mouse_dispatcher>)",
                    "[MOUSE DISPATCHER] Unknown node component"},
-        MouseError{"ChildWithoutTitle", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent event_type="x"/></mouse_dispatcher>)",
+        DescriptionError{"ChildWithoutTitle", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent event_type="x"/></mouse_dispatcher>)",
                    "Attribute (title) required not defined"},
-        MouseError{"TargetNotFound", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent title="Z" event_type="x"/></mouse_dispatcher>)",
+        DescriptionError{"TargetNotFound", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent title="Z" event_type="x"/></mouse_dispatcher>)",
                    "The MouseDispatcher target component Z has not been found."},
-        MouseError{"NoEventType", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent title="Left"/></mouse_dispatcher>)",
+        DescriptionError{"NoEventType", R"(<mouse_dispatcher mask-name="Mask"><smartcomponent title="Left"/></mouse_dispatcher>)",
                    "Attribute (event_type) required not defined"}),
-    [](const testing::TestParamInfo<MouseError>& info) { return std::string(info.param.name); });
+    DescriptionErrorName);
 
 TEST_F(ComponentActionsTest, MultiComponentListenerSendsTheFirstVisible)
 {

@@ -155,14 +155,7 @@ TEST_F(DataDispatcherTest, ForwardConditionOnTheTarget)
     EXPECT_EQ(TakeWrites(), (Writes{"P1 = 0.2"}));
 }
 
-struct CreationError
-{
-    const char* name;
-    const char* xml;
-    const char* message;
-};
-
-class DataDispatcherCreation : public DataDispatcherTest, public testing::WithParamInterface<CreationError>
+class DataDispatcherCreation : public DataDispatcherTest, public testing::WithParamInterface<DescriptionError>
 {
 };
 
@@ -175,19 +168,19 @@ TEST_P(DataDispatcherCreation, RefusesTheDescription)
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, DataDispatcherCreation,
     testing::Values(
-        CreationError{"NoParam", R"x(<data_dispatcher forward_to="P1"/>)x", "No parameter attribute for node Dispatch"},
-        CreationError{"UnknownParam", R"x(<data_dispatcher param="Nope" forward_to="P1"/>)x", "Param id not found Nope"},
-        CreationError{"NoForwardTo", R"x(<data_dispatcher param="P1"/>)x", "No parameter attribute for node data_dispatcher"},
-        CreationError{"UnknownChild", R"x(<data_dispatcher param="Data"><block/></data_dispatcher>)x",
+        DescriptionError{"NoParam", R"x(<data_dispatcher forward_to="P1"/>)x", "No parameter attribute for node Dispatch"},
+        DescriptionError{"UnknownParam", R"x(<data_dispatcher param="Nope" forward_to="P1"/>)x", "Param id not found Nope"},
+        DescriptionError{"NoForwardTo", R"x(<data_dispatcher param="P1"/>)x", "No parameter attribute for node data_dispatcher"},
+        DescriptionError{"UnknownChild", R"x(<data_dispatcher param="Data"><block/></data_dispatcher>)x",
                       "[DATA DISPATCHER] Unknown node block"},
-        CreationError{"BlockWithoutTarget", R"x(<data_dispatcher param="Data"><data_block skip="0"/></data_dispatcher>)x",
+        DescriptionError{"BlockWithoutTarget", R"x(<data_dispatcher param="Data"><data_block skip="0"/></data_dispatcher>)x",
                       "No parameter attribute for node data_block"},
-        CreationError{"CheckValueTooBig", R"x(<data_dispatcher param="Data"><data_block forward_to="P1" check_value="256"/></data_dispatcher>)x",
+        DescriptionError{"CheckValueTooBig", R"x(<data_dispatcher param="Data"><data_block forward_to="P1" check_value="256"/></data_dispatcher>)x",
                       "attribute check_value too big: 256 (max 255)"},
-        CreationError{"BadBoolean", R"x(<data_dispatcher param="Data" build_data_when_children_changed="yes"><data_block forward_to="P1"/></data_dispatcher>)x",
+        DescriptionError{"BadBoolean", R"x(<data_dispatcher param="Data" build_data_when_children_changed="yes"><data_block forward_to="P1"/></data_dispatcher>)x",
                       "Invalid argument for attribute build_data_when_children_changed in node Dispatch: required one of 0, false, 1, true instead of : yes"},
-        CreationError{"NonNumericOffset", R"x(<data_dispatcher param="P1" forward_to="P2" dest_offset="one"/>)x", "stof"}),
-    [](const testing::TestParamInfo<CreationError>& info) { return std::string(info.param.name); });
+        DescriptionError{"NonNumericOffset", R"x(<data_dispatcher param="P1" forward_to="P2" dest_offset="one"/>)x", "stof"}),
+    DescriptionErrorName);
 
 } // namespace
 } // namespace Quorvel::JuceQuorvelLib::test

@@ -160,14 +160,7 @@ TEST_F(DiscreteConverterTest, ParamConverterCanStayQuietUntilAsked)
     EXPECT_EQ(Take(), (Calls{"A.String(Mode#2)"}));
 }
 
-struct ConverterError
-{
-    const char* name;
-    const char* xml;
-    const char* message;
-};
-
-class DiscreteConverterCreation : public DiscreteConverterTest, public testing::WithParamInterface<ConverterError>
+class DiscreteConverterCreation : public DiscreteConverterTest, public testing::WithParamInterface<DescriptionError>
 {
 };
 
@@ -189,22 +182,22 @@ TEST_P(DiscreteConverterCreation, RefusesTheDescription)
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, DiscreteConverterCreation,
     testing::Values(
-        ConverterError{"NoType", R"(<discrete_signal_converter/>)", "Attribute (type) required not defined"},
-        ConverterError{"UnknownType", R"(<discrete_signal_converter type="float"/>)", "[discrete_signal_converter] Unknown type float"},
-        ConverterError{"UnknownParamType", R"(<discrete_param_converter type="Int" param="Mode"/>)", "[discrete_param_converter] Unknown type Int"},
-        ConverterError{"IgnoredWithValue", R"(<discrete_signal_converter type="int"><child ignore="true" int="1"/></discrete_signal_converter>)",
+        DescriptionError{"NoType", R"(<discrete_signal_converter/>)", "Attribute (type) required not defined"},
+        DescriptionError{"UnknownType", R"(<discrete_signal_converter type="float"/>)", "[discrete_signal_converter] Unknown type float"},
+        DescriptionError{"UnknownParamType", R"(<discrete_param_converter type="Int" param="Mode"/>)", "[discrete_param_converter] Unknown type Int"},
+        DescriptionError{"IgnoredWithValue", R"(<discrete_signal_converter type="int"><child ignore="true" int="1"/></discrete_signal_converter>)",
                        "[discrete_signal_converter] ignored child can't have a value.Conv"},
-        ConverterError{"MissingValue", R"(<discrete_signal_converter type="int_int"><child int1="1"/></discrete_signal_converter>)",
+        DescriptionError{"MissingValue", R"(<discrete_signal_converter type="int_int"><child int1="1"/></discrete_signal_converter>)",
                        "Attribute (int2) required not defined"},
-        ConverterError{"BadIgnore", R"(<discrete_signal_converter type="int"><child ignore="yes"/></discrete_signal_converter>)",
+        DescriptionError{"BadIgnore", R"(<discrete_signal_converter type="int"><child ignore="yes"/></discrete_signal_converter>)",
                        "Invalid argument for attribute ignore in node child: required one of 0, false, 1, true instead of : yes"},
-        ConverterError{"NegativeConstant", R"(<discrete_constant_converter type="int" constant="-1"><child int="1"/></discrete_constant_converter>)",
+        DescriptionError{"NegativeConstant", R"(<discrete_constant_converter type="int" constant="-1"><child int="1"/></discrete_constant_converter>)",
                        "Conv: attribute constant must be positive."},
-        ConverterError{"ConstantTooBig", R"(<discrete_constant_converter type="int" constant="2"><child int="1"/></discrete_constant_converter>)",
+        DescriptionError{"ConstantTooBig", R"(<discrete_constant_converter type="int" constant="2"><child int="1"/></discrete_constant_converter>)",
                        "attribute constant too big: 2 (max 1)"},
-        ConverterError{"ColourListShorterThanItems", R"(<discrete_param_converter type="color" param="Mode"><child color="#FF0000"/><child color="#00FF00"/><child color="#0000FF"/></discrete_param_converter>)",
+        DescriptionError{"ColourListShorterThanItems", R"(<discrete_param_converter type="color" param="Mode"><child color="#FF0000"/><child color="#00FF00"/><child color="#0000FF"/></discrete_param_converter>)",
                        "IViewControlled - The parameter Mode(attached to None) have 4 discrete values but this not match to the component nb values (3)"}),
-    [](const testing::TestParamInfo<ConverterError>& info) { return std::string(info.param.name); });
+    DescriptionErrorName);
 
 } // namespace
 } // namespace Quorvel::JuceQuorvelLib::test

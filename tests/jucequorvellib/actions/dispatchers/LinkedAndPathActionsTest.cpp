@@ -112,14 +112,7 @@ TEST_F(LinkedDispatcherTest, AFollowerMovedByHandKeepsItsNewDistance)
     EXPECT_EQ(TakeWrites(), (Texts{"Gain2S = 0.2"}));
 }
 
-struct LinkError
-{
-    const char* name;
-    const char* xml;
-    const char* message;
-};
-
-class LinkedCreation : public LinkedDispatcherTest, public testing::WithParamInterface<LinkError>
+class LinkedCreation : public LinkedDispatcherTest, public testing::WithParamInterface<DescriptionError>
 {
 };
 
@@ -133,15 +126,15 @@ TEST_P(LinkedCreation, RefusesTheDescription)
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, LinkedCreation,
     testing::Values(
-        LinkError{"NoPrefix", R"(<linkedcompparamdispatcher params_count="3"/>)",
+        DescriptionError{"NoPrefix", R"(<linkedcompparamdispatcher params_count="3"/>)",
                   "[LINKED COMPONENT PARAM DISPATCHER] Missing attribute param_prefix"},
-        LinkError{"NoCount", R"(<linkedcompparamdispatcher param_prefix="Gain"/>)",
+        DescriptionError{"NoCount", R"(<linkedcompparamdispatcher param_prefix="Gain"/>)",
                   "[LINKED COMPONENT PARAM DISPATCHER] Missing attribute params_count"},
-        LinkError{"NameResolvesToNothing", R"(<linkedcompparamdispatcher param_prefix="Gain" param_suffix="S" params_count="4"/>)",
+        DescriptionError{"NameResolvesToNothing", R"(<linkedcompparamdispatcher param_prefix="Gain" param_suffix="S" params_count="4"/>)",
                   "[LINKED COMPONENT PARAM DISPATCHER] Parameter Gain4S not found for Links"},
-        LinkError{"NoParameter", R"(<linkedcompparamdispatcher param_prefix="Gain" params_count="0"/>)",
+        DescriptionError{"NoParameter", R"(<linkedcompparamdispatcher param_prefix="Gain" params_count="0"/>)",
                   "Init failed, no param id defined for component"}),
-    [](const testing::TestParamInfo<LinkError>& info) { return std::string(info.param.name); });
+    DescriptionErrorName);
 
 class FilePathFormatterTest : public testing::Test
 {

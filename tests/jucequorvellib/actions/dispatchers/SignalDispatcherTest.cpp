@@ -237,14 +237,7 @@ TEST(SignalDispatcherRelay, SixteenAdaptedTargetsAreReachedWithoutAllocating)
     EXPECT_EQ(sum, 2 * (15 * 16 / 2));
 }
 
-struct CreationError
-{
-    const char* name;
-    const char* xml;
-    const char* message;
-};
-
-class SignalDispatcherCreation : public SignalDispatcherTest, public testing::WithParamInterface<CreationError>
+class SignalDispatcherCreation : public SignalDispatcherTest, public testing::WithParamInterface<DescriptionError>
 {
 };
 
@@ -256,50 +249,50 @@ TEST_P(SignalDispatcherCreation, RefusesTheDescription)
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, SignalDispatcherCreation,
     testing::Values(
-        CreationError{"NoSlotTransfered", R"x(<signal_dispatcher/>)x", "Attribute (slot_transfered) required not defined"},
-        CreationError{"UnknownChild", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><targets/></signal_dispatcher>)x",
+        DescriptionError{"NoSlotTransfered", R"x(<signal_dispatcher/>)x", "Attribute (slot_transfered) required not defined"},
+        DescriptionError{"UnknownChild", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><targets/></signal_dispatcher>)x",
                       "[SIGNAL DISPATCHER] Unknown node targets"},
-        CreationError{"ChildWithoutTitle", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target slot="Void"/></signal_dispatcher>)x",
+        DescriptionError{"ChildWithoutTitle", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target slot="Void"/></signal_dispatcher>)x",
                       "SignalDispatcher : a child with no title can't have any attributes"},
-        CreationError{"TargetNotFound", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="Z" slot="Void"/></signal_dispatcher>)x",
+        DescriptionError{"TargetNotFound", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="Z" slot="Void"/></signal_dispatcher>)x",
                       "The SignalDispatcher target component \"Z\" has not been found."},
-        CreationError{"TargetWithoutSlots", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="Mute" slot="Void"/></signal_dispatcher>)x",
+        DescriptionError{"TargetWithoutSlots", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="Mute" slot="Void"/></signal_dispatcher>)x",
                       "The SignalDispatcher target component \"Mute\" has no slots."},
-        CreationError{"TargetWithoutSlot", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="A"/></signal_dispatcher>)x",
+        DescriptionError{"TargetWithoutSlot", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="A"/></signal_dispatcher>)x",
                       "Attribute (slot) required not defined"},
-        CreationError{"UnknownMode", R"x(<signal_dispatcher slot_transfered="SignalEverything"/>)x",
+        DescriptionError{"UnknownMode", R"x(<signal_dispatcher slot_transfered="SignalEverything"/>)x",
                       "The SignalDispatcher Relay cannot handle slot SignalEverything"},
-        CreationError{"UselessArguments", R"x(<signal_dispatcher slot_transfered="TransfertVoidToChildren" arguments=""/>)x",
+        DescriptionError{"UselessArguments", R"x(<signal_dispatcher slot_transfered="TransfertVoidToChildren" arguments=""/>)x",
                       "SignalDispatcher Relay: \"arguments\" are useless for slot TransfertVoidToChildren"},
-        CreationError{"AddIdxTwoTargets", R"x(<signal_dispatcher slot_transfered="Void_AddIdx" nb-generated-slots="3"><target title="A" slot="Int"/><target title="B" slot="Int"/></signal_dispatcher>)x",
+        DescriptionError{"AddIdxTwoTargets", R"x(<signal_dispatcher slot_transfered="Void_AddIdx" nb-generated-slots="3"><target title="A" slot="Int"/><target title="B" slot="Int"/></signal_dispatcher>)x",
                       "The SignalDispatcher Relay cannot have more than one child for slot Void_AddIdx"},
-        CreationError{"AndWithoutCount", R"x(<signal_dispatcher slot_transfered="And"><target title="A" slot="Int"/></signal_dispatcher>)x",
+        DescriptionError{"AndWithoutCount", R"x(<signal_dispatcher slot_transfered="And"><target title="A" slot="Int"/></signal_dispatcher>)x",
                       "SignalDispatcher Relay: slot And requires a 'nb-generated-slots' attribute"},
-        CreationError{"OrWithoutTarget", R"x(<signal_dispatcher slot_transfered="Or" nb-generated-slots="2"/>)x",
+        DescriptionError{"OrWithoutTarget", R"x(<signal_dispatcher slot_transfered="Or" nb-generated-slots="2"/>)x",
                       "The SignalDispatcher Relay must have at least one child for slot Or"},
-        CreationError{"DropWithCount", R"x(<signal_dispatcher slot_transfered="DropString" nb-generated-slots="1"><target title="A" slot="Void"/></signal_dispatcher>)x",
+        DescriptionError{"DropWithCount", R"x(<signal_dispatcher slot_transfered="DropString" nb-generated-slots="1"><target title="A" slot="Void"/></signal_dispatcher>)x",
                       "SignalDispatcher Relay: slot DropString doesn't use 'nb-generated-slots' attribute."},
-        CreationError{"DropTwoTargets", R"x(<signal_dispatcher slot_transfered="DropStringInt"><target title="A" slot="Void"/><target title="B" slot="Void"/></signal_dispatcher>)x",
+        DescriptionError{"DropTwoTargets", R"x(<signal_dispatcher slot_transfered="DropStringInt"><target title="A" slot="Void"/><target title="B" slot="Void"/></signal_dispatcher>)x",
                       "The SignalDispatcher Relay must have exactly one child for slot DropStringInt"},
-        CreationError{"ReindexWithoutArguments", R"x(<signal_dispatcher slot_transfered="ReindexVoid"><target title="A" slot="Int"/></signal_dispatcher>)x",
+        DescriptionError{"ReindexWithoutArguments", R"x(<signal_dispatcher slot_transfered="ReindexVoid"><target title="A" slot="Int"/></signal_dispatcher>)x",
                       "SignalDispatcher Relay: must have an \"arguments\" attribute for slot ReindexVoid"},
-        CreationError{"ReindexSignedItem", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments="1,-2"/>)x",
+        DescriptionError{"ReindexSignedItem", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments="1,-2"/>)x",
                       "SignalDispatcher Relay: bad argument \"-2\"  for ReindexVoid. Expected integer or \"_\"."},
-        CreationError{"ReindexEmptyItem", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments="1,,2"/>)x",
+        DescriptionError{"ReindexEmptyItem", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments="1,,2"/>)x",
                       "SignalDispatcher Relay: bad argument \"\"  for ReindexVoid. Expected integer or \"_\"."},
-        CreationError{"ReindexEmptyValue", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments=""/>)x",
+        DescriptionError{"ReindexEmptyValue", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments=""/>)x",
                       "SignalDispatcher Relay: bad argument \"\"  for ReindexVoid. Expected integer or \"_\"."},
-        CreationError{"ReindexItemBeyondInt", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments="99999999999"/>)x",
+        DescriptionError{"ReindexItemBeyondInt", R"x(<signal_dispatcher slot_transfered="ReindexVoid" arguments="99999999999"/>)x",
                       "SignalDispatcher Relay: bad argument \"99999999999\"  for ReindexVoid. Expected integer or \"_\"."},
-        CreationError{"NegativeGeneratedCount", R"x(<signal_dispatcher slot_transfered="And" nb-generated-slots="-1"/>)x",
+        DescriptionError{"NegativeGeneratedCount", R"x(<signal_dispatcher slot_transfered="And" nb-generated-slots="-1"/>)x",
                       "SignalDispatcher Relay: 'nb-generated-slots' can't be negative (-1)."},
-        CreationError{"TargetSlotMissing", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="A" slot="Nothing"/></signal_dispatcher>)x",
+        DescriptionError{"TargetSlotMissing", R"x(<signal_dispatcher slot_transfered="SignalAllVoid"><target title="A" slot="Nothing"/></signal_dispatcher>)x",
                       "SignalDispatcher Relay: failed to connect to children slots."},
-        CreationError{"TargetSlotOfAnotherType", R"x(<signal_dispatcher slot_transfered="SignalAllInt"><target title="A" slot="String"/></signal_dispatcher>)x",
+        DescriptionError{"TargetSlotOfAnotherType", R"x(<signal_dispatcher slot_transfered="SignalAllInt"><target title="A" slot="String"/></signal_dispatcher>)x",
                       "SignalDispatcher Relay: failed to connect to children slots."},
-        CreationError{"SignalWithoutSource", R"x(<signal_dispatcher slot_transfered="SignalAllVoid" signal="Changed"/>)x",
+        DescriptionError{"SignalWithoutSource", R"x(<signal_dispatcher slot_transfered="SignalAllVoid" signal="Changed"/>)x",
                       "signal_dispatcher: can't have attribute signal without attribute src."}),
-    [](const testing::TestParamInfo<CreationError>& info) { return std::string(info.param.name); });
+    DescriptionErrorName);
 
 } // namespace
 } // namespace Quorvel::JuceQuorvelLib::test
