@@ -1,0 +1,1 @@
+harlowe_add_benchmark(actions LIBS jucequorvellib_actions)

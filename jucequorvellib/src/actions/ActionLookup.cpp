@@ -1,0 +1,12 @@
+#include "jucequorvellib/src/actions/ActionLookup.h"
+
+#include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
+
+namespace Quorvel::JuceQuorvelLib {
+
+Slots* IActionLookup::FindComponentSlots(const std::string& name)
+{
+    return FindComponent(name);
+}
+
+} // namespace Quorvel::JuceQuorvelLib
