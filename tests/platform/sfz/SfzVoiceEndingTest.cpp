@@ -1,5 +1,6 @@
 // How voices end when something other than their own release ends them: stolen at the
-// polyphony, cut by off_by, and release-triggered voices whose samples loop.
+// polyphony, cut by off_by, release-triggered voices whose samples loop, and held notes that
+// have decayed to silence.
 #include "SfzTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,33 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopingReleaseSample,
                                            LoopingReleaseCase{"Continuous", "loop_mode=loop_continuous"},
                                            LoopingReleaseCase{"Sustain", "loop_mode=loop_sustain"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A held note whose looped sample decays to silence through its envelope (sustain 0) ends its
+// voice there, key still down: it does not keep a voice, inaudible, until the key is let go. A
+// sustain above 0 holds it, as before.
+TEST(SfzVoiceEnding, HeldLoopDecayedToSilenceFreesItsVoice)
+{
+    TempFolder folder;
+    SineSpec loop;
+    loop.frequency = 480.0; // whole periods in the loop
+    loop.seconds = 0.5;
+    loop.loopStart = 4800;
+    loop.loopEnd = 23999;
+    WriteSine(folder.Path() / "loop.wav", loop);
+    for (const char* sustain : {"0", "20"})
+    {
+        SCOPED_TRACE(std::string("ampeg_sustain=") + sustain);
+        Engine engine(kRate);
+        ASSERT_TRUE(engine.Load(folder.WriteText(
+            "inst.sfz", std::string("<region> sample=loop.wav key=60 loop_mode=loop_continuous ampeg_decay=0.5 "
+                                    "ampeg_sustain=") + sustain + "\n")));
+        engine.Send(NoteOn(60, 127));
+        const auto early = engine.Render(0.2);
+        EXPECT_GT(Rms(early, 0, At(0.05)), 0.05) << "the note sounds";
+        engine.Render(1.0); // past the decay's reach, past the sample's end, key down
+        EXPECT_EQ(engine.ActiveVoices(), std::string(sustain) == "0" ? 0 : 1);
+    }
+}
 
 // A release region whose amplitude is at zero (its level control turned down) starts no voice,
 // so it never takes one from the notes; turned up, it plays.
