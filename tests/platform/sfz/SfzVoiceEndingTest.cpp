@@ -76,6 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {60}, {57}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Half a second of a 480 Hz sine whose file loop holds whole periods (0.1 s to its end).
+void WriteLoopingSine(const std::filesystem::path& path)
+{
+    SineSpec loop;
+    loop.frequency = 480.0;
+    loop.seconds = 0.5;
+    loop.loopStart = 4800;
+    loop.loopEnd = 23999;
+    WriteSine(path, loop);
+}
+
 struct LoopingReleaseCase
 {
     const char* name;
@@ -94,12 +105,7 @@ class LoopingReleaseSample : public ::testing::TestWithParam<LoopingReleaseCase>
 TEST_P(LoopingReleaseSample, EndsWithItsSample)
 {
     TempFolder folder;
-    SineSpec loop;
-    loop.frequency = 480.0; // whole periods in the loop
-    loop.seconds = 0.5;
-    loop.loopStart = 4800;
-    loop.loopEnd = 23999;
-    WriteSine(folder.Path() / "loop.wav", loop);
+    WriteLoopingSine(folder.Path() / "loop.wav");
     SineSpec attack;
     attack.seconds = 0.3;
     WriteSine(folder.Path() / "attack.wav", attack);
@@ -129,12 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopingReleaseSample,
 TEST(SfzVoiceEnding, HeldLoopDecayedToSilenceFreesItsVoice)
 {
     TempFolder folder;
-    SineSpec loop;
-    loop.frequency = 480.0; // whole periods in the loop
-    loop.seconds = 0.5;
-    loop.loopStart = 4800;
-    loop.loopEnd = 23999;
-    WriteSine(folder.Path() / "loop.wav", loop);
+    WriteLoopingSine(folder.Path() / "loop.wav");
     for (const char* sustain : {"0", "20"})
     {
         SCOPED_TRACE(std::string("ampeg_sustain=") + sustain);
