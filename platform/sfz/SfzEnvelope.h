@@ -102,8 +102,10 @@ public:
                     out[i++] = mLevel;
                     if (mLevel - mSustain <= kSilence * (1.0f - mSustain + kSilence))
                     {
+                        // A decay to silence ends the note (a looped sample would otherwise
+                        // hold its voice, inaudible, for as long as the key stays down).
                         mLevel = mSustain;
-                        mStage = Stage::Sustain;
+                        mStage = mSustain > 0.0f ? Stage::Sustain : Stage::Done;
                         break;
                     }
                 }

@@ -1,6 +1,6 @@
 // The generated sample set played through the whole engine library, as a player hears it:
 // velocity, evenness across the keyboard, direct and microphone sounds in phase, held notes
-// that end without a cut, and a sustain pedal released over a full keyboard without a step.
+// that ring on over their loops and end without a cut, and a sustain pedal released over a full keyboard without a step.
 #include "tools/render/EngineInstance.h"
 #include "tools/render/EngineLibrary.h"
 #include "tools/render/EngineRender.h"
@@ -293,6 +293,31 @@ TEST_F(InstrumentSound, HeldNotesFadeOutInsteadOfStoppingWhenTheirSampleEnds)
                 std::printf("key %d held: fastest fall %.1f dB in 40 ms (at %.2f s, %.0f dB under its peak)\n", key,
                             worst, double(worstAt) * kLevelWindow, peak - levels[worstAt - 1]);
         }
+    }
+}
+
+// A held key rings on over its sample's loop as a piano string does: long in the bass, shorter
+// up the keyboard (seconds for the level to fall 60 dB under its peak).
+TEST_F(InstrumentSound, HeldNotesRingLongInTheBassAndShorterInTheTreble)
+{
+    struct Row
+    {
+        int key;
+        double shortest, longest;
+    } const rows[] = {{36, 10.0, 20.0}, {60, 5.0, 12.0}, {84, 2.0, 6.0}};
+    double previous = 1e9;
+    for (const Row& row : rows) {
+        const double seconds = row.longest + 2.0;
+        const auto levels = ShortLevels(Mono(Render({{0.01, 0x90, std::uint8_t(row.key), 100},
+                                                     {seconds, 0x80, std::uint8_t(row.key), 0}}, seconds)));
+        const auto peak = std::max_element(levels.begin(), levels.end());
+        const auto fallen = std::find_if(peak, levels.end(), [&](double l) { return l < *peak - 60.0; });
+        const double ring = double(fallen - levels.begin()) * kLevelWindow;
+        EXPECT_GE(ring, row.shortest) << "key " << row.key;
+        EXPECT_LE(ring, row.longest) << "key " << row.key;
+        EXPECT_LT(ring, previous) << "key " << row.key;
+        previous = ring;
+        std::printf("key %d held: 60 dB under its peak after %.1f s\n", row.key, ring);
     }
 }
 

@@ -99,17 +99,35 @@ TEST(PianoVoiceModel, LouderAndBrighterWithVelocity)
     }
 }
 
+// The note as a held key sounds it: the sample, its loop repeated, under the player's envelope
+// (an exponential fall of 80 dB over the note's envelope decay).
+RenderedSample Held(const RenderedSample& s, int note, double seconds)
+{
+    RenderedSample heard;
+    heard.channels = s.channels;
+    const long frames = long(s.frames.size()) / s.channels;
+    const double fall = std::log(1e-4) / (PianoVoiceModel::EnvelopeDecay(note) * kRate);
+    long position = 0;
+    for (long i = 0; i < long(seconds * kRate); ++i, ++position) {
+        if (position == frames)
+            position = s.loopStart;
+        for (int c = 0; c < s.channels; ++c)
+            heard.frames.push_back(float(s.frames[size_t(position * s.channels + c)] * std::exp(fall * double(i))));
+    }
+    return heard;
+}
+
 TEST(PianoVoiceModel, DecaysAndBassRingsLongerThanTreble)
 {
     const PianoVoiceModel model(kRate);
     auto decayDb = [&](int note) {
-        const auto s = model.RenderDirect(note, 0.7f);
+        const auto s = Held(model.RenderDirect(note, 0.7f), note, 2.0);
         return 20 * std::log10(Rms(Channel(s, 0, 0.1, 0.3)) / Rms(Channel(s, 0, 1.6, 1.8)));
     };
     const double bass = decayDb(36), treble = decayDb(96);
     EXPECT_GT(bass, 2.0);
     EXPECT_GT(treble, bass + 10.0);
-    EXPECT_GT(PianoVoiceModel::NoteDuration(21), PianoVoiceModel::NoteDuration(108));
+    EXPECT_GT(PianoVoiceModel::SustainTime(21), 4.0 * PianoVoiceModel::SustainTime(108));
 }
 
 TEST(PianoVoiceModel, AcousticIsStereoWithBassLeftAndTrebleRight)
@@ -154,15 +172,31 @@ TEST(PianoVoiceModel, LayersAndPickupsOfAKeyAreInPhase)
     }
 }
 
-// A held note never outlasts its sample: each one fades to silence before its last frame.
-TEST(PianoVoiceModel, AttackSamplesEndInSilence)
+// A held note outlasts its sample: each one ends in a loop that joins without a step (the jump
+// from its last frame back to its first is no larger than a step within it) at a steady level
+// (the player's envelope carries the decay on).
+TEST(PianoVoiceModel, AttackSamplesEndInASeamlessLoop)
 {
     const PianoVoiceModel model(kRate);
     for (int note : {21, 60, 108}) {
-        const auto s = model.RenderAcoustic(note, 1.0f);
-        const double duration = PianoVoiceModel::NoteDuration(note);
-        const double peak = Rms(Channel(s, 0, 0.0, 0.1));
-        EXPECT_LT(Rms(Channel(s, 0, duration - 0.05, duration)), peak * 1e-4) << note; // -80 dB
+        for (const auto& s : {model.RenderDirect(note, 1.0f), model.RenderAcoustic(note, 0.5f)}) {
+            SCOPED_TRACE("key " + std::to_string(note) + ", channels " + std::to_string(s.channels));
+            const long frames = long(s.frames.size()) / s.channels;
+            ASSERT_GE(s.loopStart, long(0.5 * kRate));
+            ASSERT_EQ(s.loopEnd, frames - 1);
+            ASSERT_GE(s.loopEnd - s.loopStart, long(0.5 * kRate));
+            for (int c = 0; c < s.channels; ++c) {
+                auto at = [&](long i) { return double(s.frames[size_t(i * s.channels + c)]); };
+                double largestStep = 0.0;
+                for (long i = s.loopStart; i < s.loopEnd; ++i)
+                    largestStep = std::max(largestStep, std::abs(at(i + 1) - at(i)));
+                EXPECT_LE(std::abs(at(s.loopStart) - at(s.loopEnd)), largestStep);
+                const double middle = (s.loopStart + s.loopEnd) / 2.0 / kRate;
+                const double first = Rms(Channel(s, c, s.loopStart / double(kRate), middle));
+                const double second = Rms(Channel(s, c, middle, s.loopEnd / double(kRate)));
+                EXPECT_NEAR(20 * std::log10(second / first), 0.0, 0.2);
+            }
+        }
     }
     EXPECT_GT(PianoVoiceModel::DampingTime(28), 2.0 * PianoVoiceModel::DampingTime(96));
 }

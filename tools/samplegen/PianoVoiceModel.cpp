@@ -108,9 +108,47 @@ double FadeIn(size_t i, size_t frames)
 
 PianoVoiceModel::PianoVoiceModel(int sampleRate) : mSampleRate(sampleRate) {}
 
+namespace {
+
+// A held note's attack plays before its loop for a quarter of its 60 dB fall (the prompt sound
+// of the struck string is over by then), between 0.8 and 2 seconds.
+double LoopStartSeconds(int midiNote)
+{
+    return std::clamp(0.25 * PianoVoiceModel::SustainTime(midiNote), 0.8, 2.0);
+}
+
+// About a second of loop: long enough that its repetition is not heard as a pulse, and fine
+// enough a frequency grid (1 Hz) that the partials' tuning barely moves.
+constexpr double kLoopSeconds = 1.0;
+
+} // namespace
+
+double PianoVoiceModel::SustainTime(int midiNote)
+{
+    return std::clamp(26.0 * std::pow(2.0, -(midiNote - 21) / 28.0), 3.0, 26.0);
+}
+
+double PianoVoiceModel::EnvelopeDecay(int midiNote)
+{
+    return SustainTime(midiNote) * 80.0 / 60.0;
+}
+
+long PianoVoiceModel::LoopStartFrame(int midiNote, int sampleRate)
+{
+    return std::lround(LoopStartSeconds(midiNote) * sampleRate);
+}
+
+long PianoVoiceModel::LoopFrames(int midiNote, int sampleRate)
+{
+    // A whole number of the fundamental's periods, so that the fundamental keeps its pitch.
+    const double f0 = NoteFrequency(midiNote);
+    const double periods = std::max(1.0, std::round(kLoopSeconds * f0));
+    return std::lround(periods * sampleRate / f0);
+}
+
 double PianoVoiceModel::NoteDuration(int midiNote)
 {
-    return std::clamp(10.0 - 0.1 * (midiNote - 21), 2.5, 10.0);
+    return LoopStartSeconds(midiNote) + kLoopSeconds;
 }
 
 double PianoVoiceModel::DampingTime(int midiNote)
@@ -141,8 +179,16 @@ void PianoVoiceModel::AddStrings(std::vector<float>& out, int stride, int channe
     const double nyquistGuard = std::min(17000.0, 0.45 * sr);
     // Stiffer, shorter strings are more inharmonic.
     const double inharmonicity = 0.00012 * std::pow(2.0, (midiNote - 21) / 14.0);
-    // The aftersound of the fundamental falls 30 dB until the note's fade-out begins.
-    const double tau = kFadeStart * NoteDuration(midiNote) / 3.45 * (1.0 + std::pow(f0 / 1800.0, 1.3) * 2.0 + 0.02);
+    // The aftersound of the fundamental falls 60 dB in the note's sustain time, as the player's
+    // envelope goes on falling over the loop.
+    const double envelopeTau = SustainTime(midiNote) / std::log(1000.0);
+    const double tau = envelopeTau * (1.0 + std::pow(f0 / 1800.0, 1.3) * 2.0 + 0.02);
+    // From the loop's start every partial runs on a grid of whole cycles per loop and falls at
+    // the envelope's rate (the stored sample is divided by it: a steady, seamless loop).
+    const size_t loopStart = std::min(frames, size_t(LoopStartFrame(midiNote, mSampleRate)));
+    const double loopFrames = double(LoopFrames(midiNote, mSampleRate));
+    const double envelopeStep = std::exp(-1.0 / (envelopeTau * sr));
+    auto onGrid = [&](double f) { return std::round(f * loopFrames / sr) * sr / loopFrames; };
     // A harder, faster hammer excites higher partials.
     // Even a soft blow leaves a few partials in the bass.
     const double hammerCutoff = f0 * (2.0 + 20.0 * velocity * velocity) + 250.0 + 200.0 * velocity;
@@ -191,20 +237,28 @@ void PianoVoiceModel::AddStrings(std::vector<float>& out, int stride, int channe
         const std::complex<double> rot1 = std::polar(1.0, 2.0 * kPi * fk / sr);
         const std::complex<double> rot2 = std::polar(1.0, 2.0 * kPi * fk * detune / sr);
         std::complex<double> osc1 = std::polar(1.0, phase1), osc2 = std::polar(1.0, phase2);
+        const std::complex<double> loopRot1 = std::polar(1.0, 2.0 * kPi * onGrid(fk) / sr);
+        const std::complex<double> loopRot2 = std::polar(1.0, 2.0 * kPi * onGrid(fk * detune) / sr);
         const double promptStep = std::exp(-1.0 / (prompt * sr));
         const double slowStep = std::exp(-1.0 / (tauK * sr));
         double promptEnv = 0.65 * amp, slowEnv = 0.35 * amp;
         for (size_t i = 0; i < frames; ++i) {
+            if (i == loopStart) {
+                slowEnv += promptEnv;
+                promptEnv = 0.0;
+            }
             out[i * stride + channel] += static_cast<float>((promptEnv + slowEnv) * 0.5 * (osc1.imag() + osc2.imag()));
-            osc1 *= rot1;
-            osc2 *= rot2;
+            const bool looping = i >= loopStart;
+            osc1 *= looping ? loopRot1 : rot1;
+            osc2 *= looping ? loopRot2 : rot2;
             promptEnv *= promptStep;
-            slowEnv *= slowStep;
+            slowEnv *= looping ? envelopeStep : slowStep;
             if ((i & 1023) == 1023) { // keep the oscillators on the unit circle
                 osc1 /= std::abs(osc1);
                 osc2 /= std::abs(osc2);
             }
-            if (promptEnv + slowEnv < 1e-7)
+            // A partial gone before the loop stays out of it; one in it runs to the end.
+            if (!looping && promptEnv + slowEnv < 1e-7)
                 break;
         }
     }
@@ -263,11 +317,24 @@ void PianoVoiceModel::FadeTail(RenderedSample& s, double from) const
     }
 }
 
+void PianoVoiceModel::MakeLoop(RenderedSample& s, int midiNote) const
+{
+    const size_t frames = s.frames.size() / size_t(s.channels);
+    s.loopStart = std::min(LoopStartFrame(midiNote, mSampleRate), long(frames) - 1);
+    s.loopEnd = long(frames) - 1;
+    // Divided by the envelope the player will apply (exp(-t / tau), frame by frame).
+    const double rise = std::exp(std::log(1000.0) / (SustainTime(midiNote) * mSampleRate));
+    double gain = 1.0;
+    for (size_t i = 0; i < frames; ++i, gain *= rise)
+        for (int c = 0; c < s.channels; ++c)
+            s.frames[i * size_t(s.channels) + size_t(c)] *= static_cast<float>(gain);
+}
+
 RenderedSample PianoVoiceModel::RenderDirect(int midiNote, float velocity) const
 {
     RenderedSample s;
     s.channels = 1;
-    const size_t frames = static_cast<size_t>(NoteDuration(midiNote) * mSampleRate);
+    const size_t frames = size_t(LoopStartFrame(midiNote, mSampleRate) + LoopFrames(midiNote, mSampleRate));
     s.frames.assign(frames, 0.0f);
     AddStrings(s.frames, 1, 0, midiNote, velocity, Pickup::Direct);
 
@@ -280,12 +347,19 @@ RenderedSample PianoVoiceModel::RenderDirect(int midiNote, float velocity) const
         s.frames[i] += static_cast<float>(0.02 * velocity * lp(rnd.Uniform()) * std::exp(-double(i) / (0.003 * mSampleRate)));
 
     Level(s, 0.16 * std::pow(10.0, (LevelDb(velocity) + KeyLevelDb(midiNote)) / 20.0));
-    // Hit hard, the pick-up amplifier barks: a soft saturation of unit small-signal gain.
+    // Hit hard, the pick-up amplifier barks: a soft saturation of unit small-signal gain. By the
+    // loop the note is quiet enough to pass straight through (the loop must repeat exactly), so
+    // the saturation hands over to the plain signal in the 100 ms before it.
     const float drive = 0.3f + 1.2f * velocity * velocity;
-    for (float& v : s.frames)
-        v = std::tanh(drive * v) / drive;
+    const double loopStart = double(LoopStartFrame(midiNote, mSampleRate));
+    const double handOver = 0.1 * mSampleRate;
+    for (size_t i = 0; i < s.frames.size(); ++i) {
+        const double w = std::clamp((loopStart - double(i)) / handOver, 0.0, 1.0);
+        const float v = s.frames[i];
+        s.frames[i] = static_cast<float>(w * std::tanh(drive * v) / drive + (1.0 - w) * v);
+    }
     LimitPeak(s);
-    FadeTail(s, kFadeStart);
+    MakeLoop(s, midiNote);
     return s;
 }
 
@@ -293,7 +367,7 @@ RenderedSample PianoVoiceModel::RenderAcoustic(int midiNote, float velocity) con
 {
     RenderedSample s;
     s.channels = 2;
-    const size_t frames = static_cast<size_t>(NoteDuration(midiNote) * mSampleRate);
+    const size_t frames = size_t(LoopStartFrame(midiNote, mSampleRate) + LoopFrames(midiNote, mSampleRate));
     s.frames.assign(frames * 2, 0.0f);
     AddStrings(s.frames, 2, 0, midiNote, velocity, Pickup::MicLeft);
     AddStrings(s.frames, 2, 1, midiNote, velocity, Pickup::MicRight);
@@ -313,7 +387,7 @@ RenderedSample PianoVoiceModel::RenderAcoustic(int midiNote, float velocity) con
     }
     Level(s, 0.065 * std::pow(10.0, (LevelDb(velocity) + KeyLevelDb(midiNote)) / 20.0));
     LimitPeak(s);
-    FadeTail(s, kFadeStart);
+    MakeLoop(s, midiNote);
     return s;
 }
 

@@ -65,7 +65,9 @@ void WriteGlobal(std::ostringstream& s, SfzSound sound)
          "// Amplitude envelope: attack, decay/sustain reduction, release (Env Attack / Env Release),\n"
          "// and the string's natural ring after key-up.\n"
          "ampeg_attack=0.001 ampeg_attack_oncc263=2\n"
-         "ampeg_decay=0 ampeg_decay_oncc264=20 ampeg_sustain=100 ampeg_sustain_oncc265=-100\n"
+         "// A held note decays over its sample's loop: each region sets its decay (80 dB), AmpSustain\n"
+         "// raises the level it settles at.\n"
+         "ampeg_decay=0 ampeg_decay_oncc264=20 ampeg_sustain=0 ampeg_sustain_oncc265=100\n"
          "ampeg_release=0.3 ampeg_release_oncc266=4 ampeg_release_oncc301=3\n"
          "// Dynamics: how much velocity changes loudness within a layer.\n"
          "amp_veltrack=35 amp_veltrack_oncc262=65\n"
@@ -125,7 +127,13 @@ void WriteAttackRegions(std::ostringstream& s, SfzSound sound, bool light)
             s << "<region> sample="
               << (sound == SfzSound::Direct ? SampleSet::DirectFile(note, layer) : SampleSet::AcousticFile(note, layer))
               << " lokey=" << lokey << " hikey=" << hikey << " pitch_keycenter=" << note
-              << " pitch_oncc305=" << detune << " ampeg_release=" << Seconds(PianoVoiceModel::DampingTime(note)) << "\n";
+              << " pitch_oncc305=" << detune << " ampeg_release=" << Seconds(PianoVoiceModel::DampingTime(note));
+            // The loop the sample ends in, and the envelope's fall that carries the note over it.
+            const int rate = SampleSet::SampleRate(note);
+            const long loopStart = PianoVoiceModel::LoopStartFrame(note, rate);
+            s << " loop_mode=loop_continuous loop_start=" << loopStart
+              << " loop_end=" << loopStart + PianoVoiceModel::LoopFrames(note, rate) - 1
+              << " ampeg_decay=" << Seconds(PianoVoiceModel::EnvelopeDecay(note)) << "\n";
         }
     }
 }

@@ -1,5 +1,6 @@
 // How voices end when something other than their own release ends them: stolen at the
-// polyphony, cut by off_by, and release-triggered voices whose samples loop.
+// polyphony, cut by off_by, release-triggered voices whose samples loop, and held notes that
+// have decayed to silence.
 #include "SfzTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {60}, {57}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Half a second of a 480 Hz sine whose file loop holds whole periods (0.1 s to its end).
+void WriteLoopingSine(const std::filesystem::path& path)
+{
+    SineSpec loop;
+    loop.frequency = 480.0;
+    loop.seconds = 0.5;
+    loop.loopStart = 4800;
+    loop.loopEnd = 23999;
+    WriteSine(path, loop);
+}
+
 struct LoopingReleaseCase
 {
     const char* name;
@@ -93,12 +105,7 @@ class LoopingReleaseSample : public ::testing::TestWithParam<LoopingReleaseCase>
 TEST_P(LoopingReleaseSample, EndsWithItsSample)
 {
     TempFolder folder;
-    SineSpec loop;
-    loop.frequency = 480.0; // whole periods in the loop
-    loop.seconds = 0.5;
-    loop.loopStart = 4800;
-    loop.loopEnd = 23999;
-    WriteSine(folder.Path() / "loop.wav", loop);
+    WriteLoopingSine(folder.Path() / "loop.wav");
     SineSpec attack;
     attack.seconds = 0.3;
     WriteSine(folder.Path() / "attack.wav", attack);
@@ -121,6 +128,28 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopingReleaseSample,
                                            LoopingReleaseCase{"Continuous", "loop_mode=loop_continuous"},
                                            LoopingReleaseCase{"Sustain", "loop_mode=loop_sustain"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A held note whose looped sample decays to silence through its envelope (sustain 0) ends its
+// voice there, key still down: it does not keep a voice, inaudible, until the key is let go. A
+// sustain above 0 holds it, as before.
+TEST(SfzVoiceEnding, HeldLoopDecayedToSilenceFreesItsVoice)
+{
+    TempFolder folder;
+    WriteLoopingSine(folder.Path() / "loop.wav");
+    for (const char* sustain : {"0", "20"})
+    {
+        SCOPED_TRACE(std::string("ampeg_sustain=") + sustain);
+        Engine engine(kRate);
+        ASSERT_TRUE(engine.Load(folder.WriteText(
+            "inst.sfz", std::string("<region> sample=loop.wav key=60 loop_mode=loop_continuous ampeg_decay=0.5 "
+                                    "ampeg_sustain=") + sustain + "\n")));
+        engine.Send(NoteOn(60, 127));
+        const auto early = engine.Render(0.2);
+        EXPECT_GT(Rms(early, 0, At(0.05)), 0.05) << "the note sounds";
+        engine.Render(1.0); // past the decay's reach, past the sample's end, key down
+        EXPECT_EQ(engine.ActiveVoices(), std::string(sustain) == "0" ? 0 : 1);
+    }
+}
 
 // A release region whose amplitude is at zero (its level control turned down) starts no voice,
 // so it never takes one from the notes; turned up, it plays.

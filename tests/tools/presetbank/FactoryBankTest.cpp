@@ -10,6 +10,7 @@
 #include "tools/render/EngineInstance.h"
 #include "tools/render/EngineLibrary.h"
 #include "tools/render/EngineRender.h"
+#include "engine/dsp/ModuleParam.h"
 #include "wrapperlib/QuorvelProcessor/LoaderTestSupport.h"
 #include "wrapperlib/src/QuorvelProcessor/PlugInHandler.h"
 
@@ -22,6 +23,7 @@
 #include <thread>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -164,43 +166,51 @@ double PeakDbfs(const std::vector<std::vector<float>>& channels)
     return 20.0 * std::log10(std::max(peak, 1e-9f));
 }
 
-TEST(FactoryBankLevel, EveryPresetPlaysTheDemoBetweenMinusSixAndMinusOneDbfs)
+using EngineSettings = std::vector<std::pair<std::string, float>>;
+
+// The engine's own names and values of preset parameters, as the plug-in sends them.
+std::vector<EngineSettings> ToEngineSettings(const std::vector<std::map<std::string, float>>& presets)
 {
-    LoaderLogCapture log;
     TempFolder folder;
     WrapperLib::ProcessorDescriptors::Instance()->Clear();
-    constexpr std::uint32_t kInstrument = 7900;
+    // Each test reads the description as a fresh instrument of its own.
+    static std::uint32_t nextInstrument = 7900;
+    const std::uint32_t kInstrument = nextInstrument++;
     WrapperLib::ContentLoader loader(kInstrument, true, std::vector<std::string>{});
-    ASSERT_EQ(loader.Load(folder.WriteText("Harlowe.xml", ReadText(kRoot / "data/resources/Harlowe.xml")).string(),
+    EXPECT_EQ(loader.Load(folder.WriteText("Harlowe.xml", ReadText(kRoot / "data/resources/Harlowe.xml")).string(),
                           "Reaper"),
               1);
     const auto& descriptors = WrapperLib::InstrumentParamDescArray::GetInstrumentDescriptors(kInstrument);
-
-    // The engine's own names and values, as the plug-in sends them.
-    const std::vector<PresetData> presets = SourceBank().mPresets;
-    std::vector<std::vector<std::pair<std::string, float>>> settings(presets.size());
+    std::vector<EngineSettings> settings(presets.size());
     for (size_t k = 0; k < presets.size(); ++k)
-        for (const auto& [name, value] : presets[k].mParameters)
+        for (const auto& [name, value] : presets[k])
         {
             const auto id = descriptors.FindParamIdByName(name);
-            ASSERT_TRUE(id.has_value()) << name << " is not a parameter of the instrument";
+            EXPECT_TRUE(id.has_value()) << name << " is not a parameter of the instrument";
+            if (!id)
+                continue;
             const auto& descriptor = descriptors.GetDescriptor(*id);
-            ASSERT_TRUE(descriptor.IsTransmitted()) << name;
+            EXPECT_TRUE(descriptor.IsTransmitted()) << name;
             float engineValue = value;
-            ASSERT_TRUE(WrapperLib::PlugInHandler::ScaleParamValueToIProcessor(descriptor, 0, engineValue, value))
+            EXPECT_TRUE(WrapperLib::PlugInHandler::ScaleParamValueToIProcessor(descriptor, 0, engineValue, value))
                 << name;
             settings[k].emplace_back(descriptor.mProcessorParamName, engineValue);
         }
+    return settings;
+}
 
-    // One fresh instance per preset; a few at once, since most of each render's time is spent
-    // waiting for its samples to load.
+// Plays `events` through one fresh engine instance per setting, a few at once (most of each
+// render's time is spent waiting for its samples to load); an error leaves its render empty.
+std::vector<std::vector<std::vector<float>>> RenderEach(const std::vector<EngineSettings>& settings,
+                                                        const std::vector<tools::TimedMidiEvent>& events,
+                                                        double seconds)
+{
     tools::EngineLibrary library(HARLOWE_ENGINE_LIBRARY_PATH);
-    const auto events = tools::DemoPhrase();
-    std::vector<double> peaks(presets.size(), 0.0);
-    std::vector<std::string> errors(presets.size());
+    std::vector<std::vector<std::vector<float>>> renders(settings.size());
+    std::vector<std::string> errors(settings.size());
     std::atomic<size_t> next{0};
     auto worker = [&] {
-        for (size_t k = next++; k < presets.size(); k = next++)
+        for (size_t k = next++; k < settings.size(); k = next++)
         {
             try
             {
@@ -210,8 +220,8 @@ TEST(FactoryBankLevel, EveryPresetPlaysTheDemoBetweenMinusSixAndMinusOneDbfs)
                 if (!engine.WaitUntilLoaded(std::chrono::seconds(120)))
                     throw std::runtime_error("samples still loading");
                 tools::EngineRenderSettings render;
-                render.frames = static_cast<std::size_t>((events.back().seconds + 1.5) * 48000.0);
-                peaks[k] = PeakDbfs(tools::RenderThroughEngine(engine, events, render));
+                render.frames = static_cast<std::size_t>(seconds * 48000.0);
+                renders[k] = tools::RenderThroughEngine(engine, events, render);
             }
             catch (const std::exception& e)
             {
@@ -224,12 +234,158 @@ TEST(FactoryBankLevel, EveryPresetPlaysTheDemoBetweenMinusSixAndMinusOneDbfs)
         threads.emplace_back(worker);
     for (auto& thread : threads)
         thread.join();
+    for (size_t k = 0; k < settings.size(); ++k)
+        EXPECT_EQ(errors[k], "") << "render " << k;
+    return renders;
+}
+
+std::map<std::string, float> PresetValues(const FactoryBank& bank, const std::string& name)
+{
+    for (const PresetData& preset : bank.mPresets)
+        if (preset.mId.mName == name)
+            return preset.mParameters;
+    ADD_FAILURE() << "no preset " << name;
+    return {};
+}
+
+TEST(FactoryBankLevel, EveryPresetPlaysTheDemoBetweenMinusSixAndMinusOneDbfs)
+{
+    LoaderLogCapture log;
+    const std::vector<PresetData> presets = SourceBank().mPresets;
+    std::vector<std::map<std::string, float>> values;
+    for (const PresetData& preset : presets)
+        values.push_back(preset.mParameters);
+    const auto events = tools::DemoPhrase();
+    const auto renders = RenderEach(ToEngineSettings(values), events, events.back().seconds + 1.5);
     for (size_t k = 0; k < presets.size(); ++k)
     {
         SCOPED_TRACE(presets[k].mId.mName);
-        EXPECT_EQ(errors[k], "");
-        EXPECT_GE(peaks[k], -6.0);
-        EXPECT_LE(peaks[k], -1.0);
+        ASSERT_FALSE(renders[k].empty());
+        const double peak = PeakDbfs(renders[k]);
+        EXPECT_GE(peak, -6.0);
+        EXPECT_LE(peak, -1.0);
+    }
+}
+
+// ---- the tremolo heard through the whole instrument -------------------------------------------
+
+// Level of a held note in 5 ms windows, in dB.
+std::vector<double> LevelDb(const std::vector<float>& x)
+{
+    constexpr size_t kWindow = 240;
+    std::vector<double> level;
+    for (size_t i = 0; i + kWindow <= x.size(); i += kWindow)
+    {
+        double sum = 0.0;
+        for (size_t j = i; j < i + kWindow; ++j)
+            sum += double(x[j]) * x[j];
+        level.push_back(10.0 * std::log10(sum / kWindow + 1e-20));
+    }
+    return level;
+}
+
+// How the tremolo moves one channel: its level against the same note played dry, from 0.5 s to
+// 3.5 s (the note's own decay cancels out), as the swing in dB (2nd to 98th percentile), the
+// rate in hertz (upward crossings of the mean) and the movement itself.
+struct Pulsing
+{
+    double swingDb = 0.0;
+    double rateHz = 0.0;
+    std::vector<double> movement;
+};
+
+Pulsing MeasurePulsing(const std::vector<float>& tremolo, const std::vector<float>& dry)
+{
+    const auto a = LevelDb(tremolo), b = LevelDb(dry);
+    constexpr size_t kFrom = 100, kTo = 700; // 5 ms windows
+    Pulsing p;
+    for (size_t i = kFrom; i < kTo && i < a.size() && i < b.size(); ++i)
+        p.movement.push_back(a[i] - b[i]);
+    if (p.movement.size() < 2)
+        return p;
+    double mean = 0.0;
+    for (double v : p.movement)
+        mean += v;
+    mean /= double(p.movement.size());
+    for (double& v : p.movement)
+        v -= mean;
+    std::vector<double> sorted = p.movement;
+    std::sort(sorted.begin(), sorted.end());
+    p.swingDb = sorted[sorted.size() * 98 / 100] - sorted[sorted.size() * 2 / 100];
+    // Crossings with a little hysteresis, so that a wobble at the mean counts once.
+    int crossings = 0;
+    bool low = p.movement[0] < 0.0;
+    for (double v : p.movement)
+        if (low && v > 0.25)
+            ++crossings, low = false;
+        else if (!low && v < -0.25)
+            low = true;
+    p.rateHz = crossings / (double(p.movement.size()) * 0.005);
+    return p;
+}
+
+double Correlation(const std::vector<double>& x, const std::vector<double>& y)
+{
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+        xy += x[i] * y[i], xx += x[i] * x[i], yy += y[i] * y[i];
+    return xy / std::sqrt(xx * yy + 1e-30);
+}
+
+// The tremolo presets, and the dry opening preset with the tremolo at full depth at a slow, a
+// middle and a fast rate, against the dry opening preset: a clear pulsing at the set rate, the
+// two sides moving against each other (the right one runs 0.4485 of a cycle ahead).
+TEST(FactoryBankTremolo, PulsesClearlyAtTheSetRateWithTheSidesApart)
+{
+    LoaderLogCapture log;
+    const FactoryBank bank = SourceBank();
+    const auto dry = PresetValues(bank, "Studio Clean");
+    auto fullDepth = [&](float rate) {
+        auto values = dry;
+        values["TremoloOnOff"] = 1.0f;
+        values["TremoloDepth"] = 1.0f;
+        values["Tremolo Speed Unsynced"] = rate;
+        return values;
+    };
+    // Exponential taper from 0.945 to 11.05 Hz with shape 5.5, as the rate knob shows it.
+    auto hertz = [](float normalized) {
+        dsp::ModuleParam rate = dsp::ModuleParam::WithMapping("rate", 4, false, 0.945f, 11.05f, 5.5f, 0.5f);
+        rate.SetNormalizedValue(normalized);
+        return double(rate.GetPlainValue());
+    };
+    struct Row
+    {
+        std::string what;
+        std::map<std::string, float> values;
+        double minimumSwingDb;
+    };
+    const std::vector<Row> rows = {
+        {"Gentle Tremolo", PresetValues(bank, "Gentle Tremolo"), 2.5},
+        {"Deep Tremolo", PresetValues(bank, "Deep Tremolo"), 5.0},
+        {"full depth, slow", fullDepth(0.2f), 5.0},
+        {"full depth, middle", fullDepth(0.5f), 5.0},
+        {"full depth, fast", fullDepth(0.8f), 5.0},
+    };
+    std::vector<std::map<std::string, float>> values{dry};
+    for (const Row& row : rows)
+        values.push_back(row.values);
+    const std::vector<tools::TimedMidiEvent> heldC4 = {{0.0, 0x90, 60, 100}, {3.8, 0x80, 60, 0}};
+    const auto renders = RenderEach(ToEngineSettings(values), heldC4, 4.0);
+    ASSERT_EQ(renders[0].size(), 2u);
+    for (size_t k = 0; k < rows.size(); ++k)
+    {
+        SCOPED_TRACE(rows[k].what);
+        ASSERT_EQ(renders[k + 1].size(), 2u);
+        const Pulsing left = MeasurePulsing(renders[k + 1][0], renders[0][0]);
+        const Pulsing right = MeasurePulsing(renders[k + 1][1], renders[0][1]);
+        const double expectedHz = hertz(rows[k].values.at("Tremolo Speed Unsynced"));
+        for (const Pulsing* side : {&left, &right})
+        {
+            EXPECT_GE(side->swingDb, rows[k].minimumSwingDb);
+            // Three seconds hold a whole number of cycles give or take one.
+            EXPECT_NEAR(side->rateHz, expectedHz, 0.1 * expectedHz + 0.34);
+        }
+        EXPECT_LT(Correlation(left.movement, right.movement), -0.5) << "the sides move against each other";
     }
 }
 
