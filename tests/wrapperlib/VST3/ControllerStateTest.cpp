@@ -149,7 +149,8 @@ TEST_F(ControllerState, TheStateIsThePresetFileOfItsRecord)
     PresetData read;
     ASSERT_TRUE(JuceQuorvelLib::ReadPresetFile(path, read, 0));
     EXPECT_EQ(read.mParameters, record.mParameters);
-    EXPECT_EQ(read.mData.at("__STATE__RESERVED__MODIFIED"), "0");
+    // Volume changed after the opening preset: the state says the preset is modified.
+    EXPECT_EQ(read.mData.at("__STATE__RESERVED__MODIFIED"), "1");
 }
 
 TEST_F(ControllerState, GetStateFailsOnAShortWriteAndBeforeInitialize)
