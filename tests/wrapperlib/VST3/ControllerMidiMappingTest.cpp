@@ -4,6 +4,8 @@
 
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/RpnAssembler.h"
+#include "support/AllocationCounter.h"
+#include "support/HostProcessData.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -222,6 +224,31 @@ TEST_F(ControllerMidi, ALearnedControllerSurvivesAStateRoundTrip)
     EXPECT_EQ(restored.mParamId, static_cast<std::int32_t>(Id("Volume")));
     Move(0, 74, 127);
     EXPECT_FLOAT_EQ(mController->GetParamFloatValue(Id("Volume")), 1.0f);
+}
+
+// A host that turns MIDI controllers into helper changes of the audio block only: while learning,
+// the block hands them to the message thread, without allocating.
+TEST_F(ControllerMidi, AControllerInTheAudioBlockIsLearnedOnTheMessageThread)
+{
+    const std::uint32_t volume = Id("Volume");
+    RunOnMessageThread([&] {
+        mController->SetMidiAssignMode(true);
+        mController->SetLastSelectedParameterId(volume, false, false);
+    });
+    HostParameterChanges changes;
+    Steinberg::Vst::ProcessData data{};
+    data.inputParameterChanges = &changes;
+    changes.Add(FirstHelper() + 3 * 130 + 74, 0, 0.25);
+    {
+        AllocationCounter counter;
+        mController->process(data);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    Flush(*mController);
+    EXPECT_EQ(JuceQuorvelLib::MidiConfigManager::GetCCsOfParam(mController->GetCurrentMidiConfig(false),
+                                                                static_cast<int>(volume), false),
+              (std::vector<std::pair<int, int>>{{74, 3}}));
+
 }
 
 TEST(RpnAssembler, FourControlChangesMakeOneMessageAndEachMessageNeedsAllFourAgain)

@@ -217,7 +217,7 @@ Steinberg::tresult BaseController::InitializeSteps(Steinberg::FUnknown* context)
     DetectHost();
 
     mContentLoader = std::make_unique<ContentLoader>(mInstrumentId, true, mMidiControllerNames);
-    if (mParamXML.empty() || mContentLoader->Load(mParamXML, GetDetectedHostName(mHostCode, GetHostFullPath())) != 1)
+    if (mParamXML.empty() || ReadParameterDescription() != 1)
     {
         // A host that gets an exception out of initialize goes down with it: refuse instead.
         CLog::Instance()->Log("init", CLog::kError, "[initialize] cannot read the parameter description ", mParamXML);

@@ -479,6 +479,12 @@ private:
     Steinberg::tresult InitializeSteps(Steinberg::FUnknown* context);
     Steinberg::tresult TerminateSteps();
     bool IsWrapperHost() const;
+    // The contents loader's reading of the parameter description, timed.
+    int ReadParameterDescription();
+    // Audio thread: while learning, the MIDI controllers the host put into the block go to the
+    // message thread to be learned (a host maps them to helper parameters of the block only).
+    void HandOverLearnedControllers(const Steinberg::Vst::ProcessData& data);
+    std::atomic<std::uint32_t> mFirstMidiHelper{0xFFFFFFFFu};
 };
 
 } // namespace Quorvel::WrapperLib

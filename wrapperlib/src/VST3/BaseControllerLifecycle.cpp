@@ -3,8 +3,14 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
+#include "basictools/ModulePaths.h"
+#include "basictools/PathUtils.h"
+#include "wrapperlib/src/HostProcessing/HostDetection.h"
+#include "wrapperlib/src/PlugInPresets/LoadStepTimer.h"
+#include "wrapperlib/src/QuorvelProcessor/ContentLoader.h"
 #include "jucequorvellib/src/Preset/PresetFolders.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/PlugInPresets/PresetManager.h"
 #include "wrapperlib/src/VST3/ControllerConstants.h"
@@ -84,6 +90,12 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
     return Steinberg::kResultFalse;
 }
 
+int BaseController::ReadParameterDescription()
+{
+    LoadStepTimer timer("Read Parameter XML " + GetFileName(mParamXML), this);
+    return mContentLoader->Load(mParamXML, GetDetectedHostName(mHostCode, GetHostFullPath()));
+}
+
 // ---- Preset manager ----------------------------------------------------------------------------
 
 void BaseController::CreatePresetManager()
@@ -92,6 +104,8 @@ void BaseController::CreatePresetManager()
     mPresetHost = std::make_unique<ControllerPresetHost>(*this);
     mPresetHost->GetManager().SetPresetsRoot(JuceQuorvelLib::GetPresetsFolder());
     SetPresetManager(mPresetHost.get());
+    mFirstMidiHelper.store(ParameterDescriptors::GetFirstMIDICCHelperVstIndex(mSlots[0][0].mInstrumentId),
+                           std::memory_order_release);
 }
 
 void BaseController::DestroyPresetManager()
@@ -101,6 +115,7 @@ void BaseController::DestroyPresetManager()
     // A load waiting for an earlier one gives up and the loader thread ends before anything
     // it reaches goes.
     mPresetHost->Stop();
+    mFirstMidiHelper.store(kNoParamId, std::memory_order_release);
     SetPresetManager(nullptr);
     mPresetHost.reset();
 }

@@ -7,6 +7,9 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -352,6 +355,35 @@ Steinberg::tresult BaseController::OnMidiControllerParam(std::uint32_t id, doubl
     if (!(assignment.mOnlyIfChanged && apply == current))
         SetParamValue(kSourceMidi, target, ParamValue(apply));
     return Steinberg::kResultOk;
+}
+
+void BaseController::HandOverLearnedControllers(const Steinberg::Vst::ProcessData& data)
+{
+    Steinberg::Vst::IParameterChanges* changes = data.inputParameterChanges;
+    const std::uint32_t first = mFirstMidiHelper.load(std::memory_order_acquire);
+    if (changes == nullptr || first == kNoParamId || mMessageListener == nullptr)
+        return;
+    // Read as the other audio-thread readers of reserved values do: no look-up by name, no lock.
+    const auto assign = GetReservedInternalParamId(ReservedInternalKey::kMidiAssign, 0u);
+    const ParamValue* mode = assign ? GetParamRawValue(*assign) : nullptr;
+    if (mode == nullptr || !mode->IsFloat() || mode->GetFloat() < 0.5f)
+        return;
+    const Steinberg::int32 count = changes->getParameterCount();
+    for (Steinberg::int32 i = 0; i < count; ++i)
+    {
+        Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue == nullptr || queue->getPointCount() <= 0)
+            continue;
+        const std::uint32_t id = queue->getParameterId();
+        if (id < first || id >= first + kMidiHelperCount)
+            continue;
+        Steinberg::int32 offset = 0;
+        Steinberg::Vst::ParamValue value = 0.0;
+        if (queue->getPoint(queue->getPointCount() - 1, offset, value) != Steinberg::kResultOk)
+            continue;
+        ParamValue posted(static_cast<float>(value));
+        mMessageListener->Post(BaseControllerMessageListener::eSetParamNormalizedFromHost, kSourceHost, id, posted);
+    }
 }
 
 bool BaseController::ApplyRpnMessage(std::uint32_t& id, float& value, const RpnMessage& message)
