@@ -1,4 +1,0 @@
-harlowe_add_benchmark(controller_lifecycle LIBS wrapperlib_VST3)
-# The controller reads the instrument's own description from the working copy.
-target_compile_definitions(bench_controller_lifecycle PRIVATE HARLOWE_SOURCE_ROOT="${HARLOWE_SOURCE_ROOT}")
-target_include_directories(bench_controller_lifecycle PRIVATE ${HARLOWE_SOURCE_ROOT}/tests)
