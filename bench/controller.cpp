@@ -1,13 +1,18 @@
 // The controller's edit path: MIDI controller values arriving through their helper parameters,
 // an editor edit applied on the message thread, and the time from a post on another thread to
 // the value applied on the message thread (woken at once, or at the next hand-off tick for a
-// real-time poster).
+// real-time poster). Its life cycle: initialize to a ready instance over Harlowe's description
+// (warm: the description was read once in the process; the samples load later, in the engine),
+// and the host state of a full Harlowe setting written and read back.
 #include "basictools/Resources.h"
 #include "support/TempFolder.h"
 #include "wrapperlib/src/QuorvelProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "public.sdk/source/common/memorystream.h"
+
+#include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
 
@@ -147,6 +152,66 @@ BENCHMARK(BM_PostToApplyLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)
 
 void BM_PostToApplyLatencyFromTheAudioThread(benchmark::State& state) { PostToApply(state, true); }
 BENCHMARK(BM_PostToApplyLatencyFromTheAudioThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+Steinberg::IPtr<BaseController> CreateController()
+{
+    ProcessorDescriptors::Instance()->Clear();
+    auto controller = Steinberg::owned(new BaseController(BaseController::kProductInstrumentId));
+    controller->LoadDescriptionXml("Harlowe.so");
+    return controller;
+}
+
+void BM_InitializeToReady(benchmark::State& state)
+{
+    ControllerFixture& fixture = Fixture(); // the description has been read once: warm
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto controller = CreateController();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(controller->initialize(&fixture.mHost));
+        state.PauseTiming();
+        controller->terminate();
+        controller = nullptr;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InitializeToReady)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_GetStateOfAFullSetting(benchmark::State& state)
+{
+    BaseController& controller = *Fixture().mController;
+    std::int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        Steinberg::MemoryStream stream;
+        benchmark::DoNotOptimize(controller.getState(&stream));
+        bytes = stream.getSize();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_GetStateOfAFullSetting)->Unit(benchmark::kMillisecond);
+
+// Read, posted and applied on the message thread.
+void BM_SetStateOfAFullSetting(benchmark::State& state)
+{
+    BaseController& controller = *Fixture().mController;
+    Steinberg::MemoryStream saved;
+    controller.getState(&saved);
+    const std::string bytes(saved.getData(), static_cast<std::size_t>(saved.getSize()));
+    for (auto _ : state)
+    {
+        Steinberg::MemoryStream stream(const_cast<char*>(bytes.data()), static_cast<Steinberg::TSize>(bytes.size()));
+        benchmark::DoNotOptimize(controller.setState(&stream));
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+            [](void* data) -> void* {
+                static_cast<BaseController*>(data)->GetMessageListener()->Drain();
+                return nullptr;
+            },
+            &controller);
+    }
+}
+BENCHMARK(BM_SetStateOfAFullSetting)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

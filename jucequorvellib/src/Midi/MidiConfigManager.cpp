@@ -307,6 +307,11 @@ bool MidiConfigManager::SetRPNNonExclusive(bool nonExclusive, int number, int ch
     return true;
 }
 
+void MidiConfigManager::NotifyParamSelectedForAssignment(int paramId, bool selected)
+{
+    ForEachListener([&](IListener& l) { l.OnParamSelectedForAssignment(paramId, selected); });
+}
+
 bool MidiConfigManager::SetMIDICCAssigned(int paramId, int number, int channel, bool fallback, bool /*fromUser*/)
 {
     CLog::Instance()->Log("midi", CLog::kInfo, "MidiConfigManager::SetMIDICCAssigned [CC ", number, ",Ch", channel,

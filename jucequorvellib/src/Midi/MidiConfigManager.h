@@ -121,6 +121,8 @@ public:
     virtual bool SetMIDICCAssigned(int paramId, int number, int channel, bool fallback, bool fromUser);
     virtual void NotifyMidiConfigChanged();
     virtual void NotifyMidiAssignmentChanged(int paramId, int number, int channel, bool fallback, float min, float max);
+    // The learn target changed (-1: none).
+    void NotifyParamSelectedForAssignment(int paramId, bool selected);
 
     // ---- List helpers ----------------------------------------------------------------------
     virtual int FindMidiConfigIndex(const MidiConfigKey& key, const MidiConfigList& list) const;

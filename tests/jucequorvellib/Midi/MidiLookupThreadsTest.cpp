@@ -83,6 +83,7 @@ TEST(MidiLookupThreads, TheGuiEditsWhileTheAudioThreadLooksUp)
 
     std::atomic<bool> stop{false};
     std::atomic<long> lookUps{0};
+    std::atomic<bool> lookedUp{false};
     std::thread audio([&] {
         long count = 0;
         float value = 0.5f;
@@ -94,6 +95,7 @@ TEST(MidiLookupThreads, TheGuiEditsWhileTheAudioThreadLooksUp)
                 manager.ComputeTakeoverValue(1, number, 0, info.mTakeoverMode, value,
                                              static_cast<float>(count % 128) / 127.0f);
                 ++count;
+                lookedUp.store(true, std::memory_order_relaxed);
             }
         }
         lookUps.store(count);
@@ -109,6 +111,9 @@ TEST(MidiLookupThreads, TheGuiEditsWhileTheAudioThreadLooksUp)
         default: manager.SetMIDICCAssigned(edit % 120, -1, 0, false, true); break;
         }
     }
+    // On a loaded machine the edits may all be done before the audio thread first runs.
+    while (!lookedUp.load(std::memory_order_relaxed))
+        std::this_thread::yield();
     stop.store(true);
     audio.join();
     EXPECT_GT(lookUps.load(), 0);

@@ -95,17 +95,31 @@ TEST_F(ControllerTest, TheGuiRuntimeAndTheLogClientAreCountedOverInstances)
     EXPECT_TRUE(BaseControllerInitFirst::HasPrivateMessageThread());
 }
 
-TEST_F(ControllerTest, InitializeRegistersTheControllerAndASecondContextIsRefused)
+TEST_F(ControllerTest, InitializeRegistersTheControllerAndASecondCallChangesNothing)
 {
     const std::size_t running = RunningControllers::Count();
     auto controller = Make(SmallDescription(), "Some DAW");
     EXPECT_TRUE(controller->IsInitialized());
     EXPECT_EQ(controller->GetHostName(), "Some DAW");
     EXPECT_EQ(RunningControllers::Count(), running + 1);
-    FakeHostApplication other;
-    EXPECT_EQ(controller->initialize(&other), Steinberg::kResultFalse);
+    const auto* manager = controller->GetPlugInPresetManager();
+    const Steinberg::int32 parameters = controller->getParameterCount();
+    FakeHostApplication other("Other DAW");
+    EXPECT_EQ(controller->initialize(&other), Steinberg::kResultOk);
+    EXPECT_EQ(controller->GetHostName(), "Some DAW");
+    EXPECT_EQ(controller->GetPlugInPresetManager(), manager);
+    EXPECT_EQ(controller->getParameterCount(), parameters);
+    EXPECT_EQ(RunningControllers::Count(), running + 1);
     Finish(controller);
     EXPECT_EQ(RunningControllers::Count(), running);
+}
+
+TEST_F(ControllerTest, UnderAWrapperASecondInitializeWithTheContextStillHeldIsRefused)
+{
+    auto controller = Make(SmallDescription(), "VST2 Wrapper");
+    FakeHostApplication other("VST2 Wrapper");
+    EXPECT_EQ(controller->initialize(&other), Steinberg::kResultFalse);
+    Finish(controller);
 }
 
 TEST(RunningControllers, TheFirstAddAndTheLastRemoveAreReported)

@@ -4,6 +4,8 @@
 
 #include "jucequorvellib/src/Preset/PresetArchive.h"
 #include "jucequorvellib/src/Preset/PresetFiles.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/PlugInPresets/PresetManager.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -149,7 +151,8 @@ TEST_F(ControllerState, TheStateIsThePresetFileOfItsRecord)
     PresetData read;
     ASSERT_TRUE(JuceQuorvelLib::ReadPresetFile(path, read, 0));
     EXPECT_EQ(read.mParameters, record.mParameters);
-    EXPECT_EQ(read.mData.at("__STATE__RESERVED__MODIFIED"), "0");
+    // Volume changed after the opening preset: the state says the preset is modified.
+    EXPECT_EQ(read.mData.at("__STATE__RESERVED__MODIFIED"), "1");
 }
 
 TEST_F(ControllerState, GetStateFailsOnAShortWriteAndBeforeInitialize)
@@ -248,5 +251,88 @@ TEST_F(ControllerState, TwoStatesBeforeTheMessageThreadRunsApplyInTheirOrder)
     mController->UnregisterController(Id(*mController, "Volume"), &listener);
 }
 
+
+// What a state carries besides the values: the preset's name, bank and modified mark, and the
+// MIDI configuration.
+TEST_F(ControllerState, TheStateCarriesThePresetsIdentityTheModifiedMarkAndTheMidiConfiguration)
+{
+    JuceQuorvelLib::PresetData preset;
+    preset.mId.mName = "Warm Keys";
+    preset.mId.mPackName = "Stage";
+    preset.mId.mInstrumentId = mController->GetInstrumentId();
+    preset.mParameters["Volume"] = 0.125f;
+    RunOnMessageThread([&] { ASSERT_TRUE(mController->setStateFromPresetData(preset, false)); });
+    EXPECT_EQ(Value(*mController, "Volume"), 0.125f);
+    EXPECT_FALSE(mController->GetPlugInPresetManager()->IsCurrentPresetModified());
+    Write(*mController, "Mode", 1.0f);
+    EXPECT_TRUE(mController->GetPlugInPresetManager()->IsCurrentPresetModified());
+    RunOnMessageThread([&] {
+        mController->SetMidiAssignMode(true);
+        mController->SetLastSelectedParameterId(Id(*mController, "Volume"), false, false);
+        mController->setParamNormalized(
+            ParameterDescriptors::GetFirstMIDICCHelperVstIndex(mController->GetInstrumentId()) + 2 * 130 + 21, 0.5);
+        mController->SetMidiAssignMode(false);
+    });
+    const std::string state = SaveState(*mController);
+    Finish(mController);
+
+    TempFolder second{"harlowe_controller_"};
+    mController = Make(SmallDescription(), "Fake Host", &second);
+    EXPECT_EQ(Restore(state), Steinberg::kResultOk);
+    const JuceQuorvelLib::PresetData& current = mController->GetPlugInPresetManager()->GetCurrentPreset();
+    EXPECT_EQ(current.mId.mName, "Warm Keys");
+    EXPECT_EQ(current.mId.mPackName, "Stage");
+    EXPECT_TRUE(mController->GetPlugInPresetManager()->IsCurrentPresetModified());
+    EXPECT_EQ(Value(*mController, "Volume"), 0.125f);
+    EXPECT_EQ(Value(*mController, "Mode"), 1.0f);
+    const MidiLearnAssignment learned = mController->FindAssignment(21, 2);
+    EXPECT_TRUE(learned.mFound);
+    EXPECT_EQ(learned.mParamId, static_cast<std::int32_t>(Id(*mController, "Volume")));
+    // The listener still reads the configuration after the load; the modified key is consumed.
+    EXPECT_EQ(mController->GetStateData().mData.count("__STATE__RESERVED__MIDICONFIG"), 1u);
+    EXPECT_EQ(mController->GetStateData().mData.count("__STATE__RESERVED__MODIFIED"), 0u);
+}
+
+TEST_F(ControllerState, APresetWithoutNameOrBankIsSavedAsState)
+{
+    JuceQuorvelLib::PresetData preset;
+    preset.mId.mName = "Only A Name";
+    preset.mId.mInstrumentId = mController->GetInstrumentId();
+    RunOnMessageThread([&] { mController->setStateFromPresetData(preset, false); });
+    PresetData record;
+    RunOnMessageThread([&] { record = mController->BuildStateRecord(); });
+    EXPECT_EQ(record.mId.mName, "STATE");
+    EXPECT_EQ(record.mId.mPackName, "STATE");
+    EXPECT_EQ(record.mData.count("__STATE__RESERVED__MIDICONFIG"), 1u);
+}
+
+TEST_F(ControllerState, TheStandaloneApplicationKeepsAnUnchangedMidiConfigurationOutOfTheState)
+{
+    Finish(mController);
+    TempFolder other{"harlowe_controller_"};
+    mController = Make(SmallDescription(), "Standalone Quorvel", &other);
+    PresetData record;
+    RunOnMessageThread([&] { record = mController->BuildStateRecord(); });
+    EXPECT_EQ(record.mData.count("__STATE__RESERVED__MIDICONFIG"), 0u);
+}
+
+TEST_F(ControllerState, BrowserKeysOfAStateNeverReachThePreset)
+{
+    JuceQuorvelLib::PresetData preset;
+    preset.mId.mName = "P";
+    preset.mId.mPackName = "B";
+    preset.mId.mInstrumentId = mController->GetInstrumentId();
+    preset.mData["__STATE__RESERVED__LIKED"] = "0";
+    preset.mData["__STATE__RESERVED__PL"] = "Gone";
+    preset.mData["__STATE__RESERVED__PL__UUID"] = "1234";
+    preset.mData["__STATE__RESERVED__STAGE_VIEW"] = "1";
+    RunOnMessageThread([&] { mController->setStateFromPresetData(preset, true); });
+    for (const char* key : {"__STATE__RESERVED__LIKED", "__STATE__RESERVED__PL", "__STATE__RESERVED__PL__UUID",
+                            "__STATE__RESERVED__STAGE_VIEW"})
+    {
+        EXPECT_EQ(preset.mData.count(key), 0u) << key;
+        EXPECT_EQ(mController->GetPlugInPresetManager()->GetCurrentPreset().mData.count(key), 0u) << key;
+    }
+}
 } // namespace
 } // namespace Quorvel::test

@@ -112,6 +112,14 @@ void PresetManager::ClearLoadFlags()
     mAsyncLoader->ClearLoadState();
 }
 
+void PresetManager::MarkCurrentPresetModified()
+{
+    if (mModified)
+        return;
+    mModified = true;
+    PostPresetMessage(eCurrentPresetChanged);
+}
+
 void PresetManager::SetWellKnownParam(std::uint32_t slot, const char* name, float value)
 {
     if (mController == nullptr)

@@ -77,6 +77,10 @@ public:
     // The controller's host-state restore: no load is pending or running any more.
     void ClearLoadFlags();
     bool IsLoadPending() const { return mLoadPending.load(); }
+    // A value of the current preset changed: it is modified (listeners hear it once).
+    void MarkCurrentPresetModified();
+    // The host-state restore takes over the saved mark.
+    void SetCurrentPresetModified(bool modified) { mModified = modified; }
     bool IsStepTwoRunning() const { return mStepTwoRunning.load(); }
     // This thread is the loader's and applies a load: the incoming parameter set is in use.
     bool IsApplyingOnLoaderThread() const;

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
 #include "wrapperlib/src/VST3/BaseControllerProcessingHost.h"
+#include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
 #include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
 #include "wrapperlib/src/HostProcessing/HostDetection.h"
@@ -197,7 +198,7 @@ void BaseController::LoadDescriptionXml(const std::string& stem)
     }
 }
 
-Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* context)
+Steinberg::tresult BaseController::InitializeSteps(Steinberg::FUnknown* context)
 {
     CLog::Instance()->Log("init", CLog::kDebug, "In : BaseController:", __LINE__, " [initialize] ");
     const Steinberg::tresult result = SingleComponentEffect::initialize(context);
@@ -216,7 +217,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     DetectHost();
 
     mContentLoader = std::make_unique<ContentLoader>(mInstrumentId, true, mMidiControllerNames);
-    if (mParamXML.empty() || mContentLoader->Load(mParamXML, GetDetectedHostName(mHostCode, GetHostFullPath())) != 1)
+    if (mParamXML.empty() || ReadParameterDescription() != 1)
     {
         // A host that gets an exception out of initialize goes down with it: refuse instead.
         CLog::Instance()->Log("init", CLog::kError, "[initialize] cannot read the parameter description ", mParamXML);
@@ -227,7 +228,9 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
         SlotData slot0{&mSlots[0][0], &mParameterSets.GetCurrent(), &mListenerRegistry, 0, false};
         AddParams(slot0, mReservedTables[0], mInstrumentId);
         mSlots[1][0].mInstrumentId = mInstrumentId;
+        BuildUnits();
     });
+    CreatePresetManager();
 
     // The engine is created last; without it the instrument stays silent but the host keeps
     // a working instance (its state, parameters and editor), so this is logged, not refused.
@@ -252,12 +255,13 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     return Steinberg::kResultOk;
 }
 
-Steinberg::tresult PLUGIN_API BaseController::terminate()
+Steinberg::tresult BaseController::TerminateSteps()
 {
     CLog::Instance()->Log("exit", CLog::kDebug, "In : BaseController:", __LINE__, " [terminate] ");
     mTerminating.store(true);
     mInitialized = false;
     RunningControllers::Remove(this);
+    DestroyPresetManager();
     RunOnMessageThreadAndWait([this] {
         for (bool alternate : {true, false})
             for (std::uint32_t slot = kSlotCount; slot-- > 0;)

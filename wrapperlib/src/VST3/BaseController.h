@@ -3,6 +3,7 @@
 #include "jucequorvellib/src/Midi/IMidiAssignmentManager.h"
 #include "jucequorvellib/src/Preset/PresetData.h"
 #include "platform/vst3/SingleComponentEffect.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "wrapperlib/src/Params/IParamManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
@@ -16,6 +17,7 @@
 #include "wrapperlib/src/VST3/ControllerNeighbours.h"
 #include "wrapperlib/src/VST3/IControllerPresetManager.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
+#include "wrapperlib/src/VST3/RpnAssembler.h"
 #include "wrapperlib/src/VST3/StandaloneHostNotifier.h"
 
 #include <array>
@@ -33,7 +35,9 @@
 namespace Quorvel::WrapperLib {
 
 class ContentLoader;
+class ControllerPresetHost;
 class ControllerProcessing;
+class PresetManager;
 class ProcessDataDrainTimer;
 
 // The slot context every look-up and slot set-up takes: the slot's record, the host-visible
@@ -65,7 +69,8 @@ class BaseController : public BaseControllerInitFirst,
                        public JuceQuorvelLib::StandaloneHostNotifier,
                        public IEngineController,
                        public IMidiLearnRouter,
-                       public ITimingSink
+                       public ITimingSink,
+                       public Steinberg::Vst::IMidiMapping
 {
 public:
     static constexpr std::uint32_t kProductInstrumentId = 92;
@@ -325,10 +330,10 @@ public:
     bool IsChannelPressureController(int number) const override { return number == 128; }
     bool IsPitchBendController(int number) const override { return number == 129; }
     bool IsProgramChangeController(int, int) const override { return false; }
-    bool IsMidiAssignModeOn() const override { return mMidiAssignModeOn; }
-    void SetMidiAssignMode(bool on) override { mMidiAssignModeOn = on; }
-    int GetCurrentParamIdSelectedForMidiCCAssignment() const override { return mSelectedForMidiAssign; }
-    void SetCurrentParamIdSelectedForMidiCCAssignment(int paramId, bool) override { mSelectedForMidiAssign = paramId; }
+    bool IsMidiAssignModeOn() const override;
+    void SetMidiAssignMode(bool on) override;
+    int GetCurrentParamIdSelectedForMidiCCAssignment() const override;
+    void SetCurrentParamIdSelectedForMidiCCAssignment(int paramId, bool selected) override;
     int GetMidiAssignParamId() const override;
     int GetMidiAssignmentChangedValue() const override;
 
@@ -358,8 +363,28 @@ public:
     REFCOUNT_METHODS(SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
     {
+        QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
         return SingleComponentEffect::queryInterface(iid, obj);
     }
+
+    // ---- Plug-in preset manager, host MIDI mapping and MIDI learn (BaseControllerPresets.cpp,
+    // BaseControllerMidiMapping.cpp) -----------------------------------------------------------
+    // The preset manager of the instance: from initialize to terminate, else null.
+    PresetManager* GetPlugInPresetManager() const;
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) override;
+    bool SetMIDICCAssigned(int paramId, int number, int channel, bool fallback, bool notifyHost) override;
+    // A widget touched while learning becomes the learn target (or loses its controllers).
+    void SetLastSelectedParameterId(std::uint32_t paramId, bool unassign, bool setMode);
+    void LearnFromController(int number, int channel);
+    int GetAssignedParamId(int number, int channel, bool fallback) const;
+    // The MIDI configuration carried by a state, applied after the state's values.
+    void RestoreMidiConfigFromState(const JuceQuorvelLib::PresetData& data);
+    // An RPN or NRPN message through the fallback configuration: the parameter and its value.
+    bool ApplyRpnMessage(std::uint32_t& id, float& value, const RpnMessage& message);
+    // Units, program lists and the channel units of the program-change parameters.
+    void BuildUnits();
 
 protected:
     bool IsOnMessageThread() const;
@@ -444,6 +469,22 @@ private:
     std::unique_ptr<ProcessingHost> mProcessingHost;
     std::unique_ptr<ControllerProcessing> mProcessing;
     std::unique_ptr<ProcessDataDrainTimer> mDrainTimer;
+
+    friend class ControllerPresetHost;
+    std::unique_ptr<ControllerPresetHost> mPresetHost;
+    RpnAssembler mRpnAssembler;
+    void CreatePresetManager();
+    void DestroyPresetManager();
+    // The steps of initialize and terminate; the host-facing calls catch what they throw.
+    Steinberg::tresult InitializeSteps(Steinberg::FUnknown* context);
+    Steinberg::tresult TerminateSteps();
+    bool IsWrapperHost() const;
+    // The contents loader's reading of the parameter description, timed.
+    int ReadParameterDescription();
+    // Audio thread: while learning, the MIDI controllers the host put into the block go to the
+    // message thread to be learned (a host maps them to helper parameters of the block only).
+    void HandOverLearnedControllers(const Steinberg::Vst::ProcessData& data);
+    std::atomic<std::uint32_t> mFirstMidiHelper{0xFFFFFFFFu};
 };
 
 } // namespace Quorvel::WrapperLib

@@ -108,6 +108,9 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
 Steinberg::tresult BaseController::ApplyHostValue(std::uint32_t tag, double value)
 {
     const std::uint32_t firstHelper = ParameterDescriptors::GetFirstMIDICCHelperVstIndex(mSlots[0][0].mInstrumentId);
+    // A MIDI controller handed over from another thread.
+    if (firstHelper != kNoParamId && tag >= firstHelper && tag < firstHelper + kMidiHelperCount)
+        return OnMidiControllerParam(tag, value);
     // The host moved the parameter: controllers assigned to it forget their last value.
     for (const auto& [number, channel] : GetCCsOfParam(GetCurrentMidiConfig(false), static_cast<int>(tag), false))
     {
@@ -140,13 +143,6 @@ Steinberg::tresult BaseController::ApplyHostValue(std::uint32_t tag, double valu
     parameter->SetNormalizedFromHost(value);
     ParamValue newValue(static_cast<float>(value));
     SetParamValue(kSourceHost, tag, newValue);
-    return Steinberg::kResultOk;
-}
-
-Steinberg::tresult BaseController::OnMidiControllerParam(std::uint32_t id, double value)
-{
-    if (auto* parameter = FindVstParam(id))
-        parameter->SetNormalizedFromHost(value);
     return Steinberg::kResultOk;
 }
 

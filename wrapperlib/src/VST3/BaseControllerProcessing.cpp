@@ -155,6 +155,7 @@ Steinberg::tresult PLUGIN_API BaseController::process(Steinberg::Vst::ProcessDat
     // Whatever the block posts to the message thread is queued without waking it (that takes a
     // lock); the hand-off timer collects it.
     const RealtimeThreadScope realtime;
+    HandOverLearnedControllers(data);
     return mProcessing->process(data);
 }
 

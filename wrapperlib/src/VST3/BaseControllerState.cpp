@@ -6,6 +6,9 @@
 #include "jucequorvellib/src/Preset/PresetArchive.h"
 #include "jucequorvellib/src/Preset/PresetFiles.h"
 #include "platform/vst3/Vst2Persistence.h"
+#include "wrapperlib/src/PlugInPresets/IPresetController.h"
+#include "wrapperlib/src/PlugInPresets/PresetManager.h"
+#include "wrapperlib/src/PlugInPresets/PresetParamWrapper.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
@@ -14,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <sstream>
 #include <string_view>
 
@@ -26,6 +30,11 @@ namespace {
 constexpr const char* kStateCategory = "state";
 constexpr std::string_view kArchiveSignature = "22 serialization::archive";
 constexpr const char* kModifiedKey = "__STATE__RESERVED__MODIFIED";
+constexpr const char* kLikedKey = "__STATE__RESERVED__LIKED";
+constexpr const char* kPlaylistKey = "__STATE__RESERVED__PL";
+constexpr const char* kPlaylistEntryKey = "__STATE__RESERVED__PL__UUID";
+constexpr const char* kStageViewKey = "__STATE__RESERVED__STAGE_VIEW";
+constexpr const char* kMidiConfigKey = "__STATE__RESERVED__MIDICONFIG";
 
 // The bytes from the stream's position to its end; nothing when the stream cannot say how many
 // there are or delivers fewer than it announced (a short read never becomes a state).
@@ -81,56 +90,41 @@ void LogCaught(int line, const char* what)
                           "in file : BaseControllerState:", line, " ", what);
 }
 
-// Every parameter of the slot's instrument whose description asks for it to be stored in a
-// state, with its controller-wide id.
-void ForEachStateParam(std::uint32_t slot, std::uint32_t instrumentId,
-                       const std::function<void(std::uint32_t, const ParamDescriptor&)>& fn)
-{
-    const ParameterDescriptors* descriptors = InstrumentParamDescArray::FindInstrumentDescriptors(instrumentId);
-    if (descriptors == nullptr)
-        return;
-    std::uint32_t index = 0;
-    for (const ParamDescriptor& d : descriptors->mInternalParamDescriptors)
-    {
-        if (d.HasFlag(ParamFlags::kSavedInState))
-            fn(MakeSlotParamId(slot, index) | kInternalParamBit, d);
-        ++index;
-    }
-    index = 0;
-    for (const ParamDescriptor& d : descriptors->mVstParamDescriptors)
-    {
-        if (d.HasFlag(ParamFlags::kSavedInState))
-            fn(MakeSlotParamId(slot, index), d);
-        ++index;
-    }
-}
-
 } // namespace
 
 PresetData BaseController::BuildStateRecord()
 {
-    PresetData record;
-    for (std::uint32_t slot = 0; slot < kSlotCount; ++slot)
+    PresetManager* manager = GetPlugInPresetManager();
+    if (manager == nullptr)
+        throw std::runtime_error("The preset manager hasn't been created yet");
+    // Mask 1: the parameters whose description stores them in a host state, of every slot.
+    PresetParamWrapper& wrapper = manager->GetParamWrapper();
+    wrapper.SetFilterMask(0x1);
+    PresetData record = manager->BuildPresetFromParameters(wrapper, 0, kCurrentParamSet);
+
+    const PresetData& current = manager->GetCurrentPreset();
+    record.mId = current.mId;
+    if (record.mId.mName.empty() || record.mId.mPackName.empty())
     {
-        const std::uint32_t instrumentId = mSlots[0][slot].mInstrumentId;
-        if (instrumentId == 0)
-            continue;
-        ForEachStateParam(slot, instrumentId, [&](std::uint32_t id, const ParamDescriptor& d) {
-            const BaseParameter* parameter = FindParameterQuietly(id, false);
-            if (parameter == nullptr)
-                return;
-            const ParamValue& value = parameter->GetValue();
-            const std::string key = MakeSlotParamName(slot, d.mName);
-            if (value.IsFloat())
-                record.mParameters[key] = value.GetFloat();
-            else
-                record.mData[key].assign(reinterpret_cast<const char*>(value.GetData()), value.GetSize());
-        });
+        record.mId.mName = "STATE";
+        record.mId.mPackName = "STATE";
     }
-    record.mId.mInstrumentId = mInstrumentId;
-    record.mId.mName = "STATE";
-    record.mId.mPackName = "STATE";
-    record.mData[kModifiedKey] = "0";
+    record.mSlotIds = current.mSlotIds;
+    record.mNestedSlotIds = current.mNestedSlotIds;
+    record.mData[kModifiedKey] = manager->IsCurrentPresetModified() ? "1" : "0";
+
+    // The browser context (the neutral browser until the real one is attached).
+    if (mBrowser->GetListMode() == 1 && record.mId.mIsFavorite)
+        record.mData[kLikedKey] = "1";
+    if (mBrowser->IsStageView())
+        record.mData[kStageViewKey] = "1";
+
+    // The stand-alone application keeps its own MIDI configuration unless the user changed it.
+    const bool standalone = mHostName == "Standalone Quorvel";
+    if (!standalone || GetCurrentMidiConfig(false).mModified)
+        record.mData[kMidiConfigKey] = WriteMidiConfigFile();
+    else
+        record.mData.erase(kMidiConfigKey);
     return record;
 }
 
@@ -276,50 +270,83 @@ void BaseController::ApplyHostStateOnMessageThread()
     }
     mStateData = std::move(record);
     setStateFromPresetData(mStateData, true);
+    RestoreMidiConfigFromState(mStateData);
 }
 
 bool BaseController::setStateFromPresetData(PresetData& data, bool honourModified)
 {
-    (void)honourModified;
     CLog::Instance()->Log(kStateCategory, CLog::kInfo, "In : BaseController:", __LINE__, " [setStateFromPresetData] ");
-    if (!mInitialized)
+    PresetManager* manager = GetPlugInPresetManager();
+    if (!mInitialized || manager == nullptr)
         return false;
-    mRestoringState = true;
-    bool applied = false;
-    for (std::uint32_t slot = 0; slot < kSlotCount; ++slot)
+    struct Restoring
     {
-        const std::uint32_t instrumentId = mSlots[0][slot].mInstrumentId;
-        if (instrumentId == 0)
-            continue;
-        ForEachStateParam(slot, instrumentId, [&](std::uint32_t id, const ParamDescriptor& d) {
-            if (d.HasFlag(ParamFlags::kIgnoreOnLoad) || FindParameterQuietly(id, false) == nullptr)
-                return;
-            const std::string key = MakeSlotParamName(slot, d.mName);
-            ParamValue value = d.mDefaultValue;
-            if (d.mDefaultValue.IsFloat())
-            {
-                const auto found = data.mParameters.find(key);
-                if (found != data.mParameters.end())
-                    value.SetFloat(found->second);
-            }
-            else
-            {
-                const auto found = data.mData.find(key);
-                if (found != data.mData.end() &&
-                    (found->second.size() == d.mDefaultValue.GetSize() || d.HasFlag(ParamFlags::kVariableSize)))
-                    value.StoreBytes(found->second.data(), found->second.size());
-            }
-            SetParamValue(kSourceController, id, value);
-            applied = true;
-        });
+        bool& mFlag;
+        explicit Restoring(bool& flag) : mFlag(flag) { mFlag = true; }
+        ~Restoring() { mFlag = false; }
+    } restoring(mRestoringState);
+
+    // The browser context the state carries; the keys never reach the preset.
+    bool contextRestored = false;
+    if (data.mData.erase(kLikedKey) > 0)
+    {
+        mBrowser->SetListMode(1, true);
+        contextRestored = true;
     }
-    mRestoringState = false;
-    // The engine takes the whole state at once, whatever the host forwards of the edits.
-    if (applied)
-        BindSlotToEngine();
-    if (applied && componentHandler != nullptr)
+    // No playlist controller in this product: a playlist the state names does not exist here.
+    data.mData.erase(kPlaylistEntryKey);
+    data.mData.erase(kPlaylistKey);
+    if (const auto stage = data.mData.find(kStageViewKey); stage != data.mData.end())
+    {
+        mBrowser->SetStageView(stage->second == "1");
+        data.mData.erase(stage);
+        contextRestored = true;
+    }
+    (void)contextRestored;
+
+    bool markModified = false;
+    if (const auto modified = data.mData.find(kModifiedKey);
+        honourModified && modified != data.mData.end() && modified->second == "1")
+    {
+        data.mData.erase(modified);
+        markModified = true;
+    }
+
+    // Whatever an earlier load left pending is over: the state replaces it.
+    manager->ClearLoadFlags();
+    PresetLoadRequest request;
+    request.mSlot = 0;
+    request.mOption = 1;
+    request.mAsynchronous = false;
+    const bool loaded = manager->Load(data, request);
+    if (markModified)
+    {
+        manager->SetCurrentPresetModified(true);
+        manager->PostPresetMessage(JuceQuorvelLib::IPresetManager::eCurrentPresetChanged);
+    }
+    // The host reads every value again (it may not have forwarded what changed).
+    if (loaded && componentHandler != nullptr)
         componentHandler->restartComponent(Steinberg::Vst::kParamValuesChanged);
-    return applied;
+    CLog::Instance()->Log(kStateCategory, CLog::kInfo, "Out : BaseController:", __LINE__, " [setStateFromPresetData] ");
+    return loaded;
+}
+
+void BaseController::RestoreMidiConfigFromState(const PresetData& data)
+{
+    const auto text = data.mData.find(kMidiConfigKey);
+    if (text == data.mData.end() || text->second.empty())
+        return;
+    try
+    {
+        if (!ReadMidiConfigFile(text->second))
+            CLog::Instance()->Log("midi", CLog::kError, "The MIDI configuration of the state could not be read");
+        NotifyMidiConfigChanged();
+    }
+    catch (const std::exception& e)
+    {
+        // The configuration in use stays as it was.
+        CLog::Instance()->Log("midi", CLog::kError, "The MIDI configuration of the state could not be read: ", e.what());
+    }
 }
 
 } // namespace Quorvel::WrapperLib
