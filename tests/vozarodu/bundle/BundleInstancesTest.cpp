@@ -68,8 +68,8 @@ std::string Describe(const std::map<std::string, int>& before, const std::map<st
 
 // An instance holds about 44 MB once it has played (bench_bundle): a session that leaked its
 // instance, its engine or its samples would pass this within a session or two, while twenty
-// sessions of allocator churn stay well below it (about 0.4 MB a session measured).
-constexpr double kMaxGrowthMegabytes = 24.0;
+// sessions of allocator churn stay below it (0.4 to 1 MB a session measured).
+constexpr double kMaxGrowthMegabytes = 40.0;
 
 double ResidentMegabytes()
 {
