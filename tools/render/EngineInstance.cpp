@@ -1,6 +1,7 @@
 #include "tools/render/EngineInstance.h"
 
 #include "basictools/CException.h"
+#include "tools/render/RenderCommand.h"
 
 #include <xmmintrin.h>
 
@@ -35,12 +36,6 @@ std::string BoundedText(const char* field, std::size_t size)
     while (length < size && field[length] != '\0')
         ++length;
     return std::string(field, length);
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 // Outputs the plug-in could ever route; anything beyond is a broken Info record.
@@ -152,13 +147,10 @@ const EngineInstance::Parameter* EngineInstance::FindParameter(const std::string
 std::vector<std::string> EngineInstance::SimilarNames(const std::string& text, std::size_t count) const
 {
     std::vector<std::string> names;
-    const std::string wanted = Lower(text);
-    if (wanted.empty())
-        return names;
+    names.reserve(mParameters.size());
     for (const Parameter& p : mParameters)
-        if (names.size() < count && Lower(p.name).find(wanted) != std::string::npos)
-            names.push_back(p.name);
-    return names;
+        names.push_back(p.name);
+    return tools::SimilarNames(names, text, count);
 }
 
 void EngineInstance::SetParameter(const std::string& name, float normalized)

@@ -2,138 +2,45 @@
 // of an engine library, loaded and driven the way the plug-in drives it, and writes a WAV file.
 
 #include "basictools/CException.h"
-#include "tools/render/DemoPhrase.h"
 #include "tools/render/EngineInstance.h"
 #include "tools/render/EngineLibrary.h"
 #include "tools/render/EngineRender.h"
 #include "tools/render/MidiFile.h"
-#include "tools/render/WavFile.h"
+#include "tools/render/RenderCommand.h"
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
 using Quorvel::tools::EngineInstance;
 using Quorvel::tools::EngineLibrary;
+using Quorvel::tools::RenderOptions;
 using Quorvel::tools::TimedMidiEvent;
 
-const char* const kUsage =
-    "Usage: harlowe-render --out FILE.wav [options]\n"
-    "Plays a MIDI file (or the built-in demo phrase) through the whole instrument of the engine\n"
-    "library (both sample layers, tone EQ, amplifier, tremolo, effects rack) and writes a WAV file.\n"
-    "  --out FILE.wav        the WAV file to write (24-bit, one channel per engine output)\n"
-    "  --midi FILE.mid       a Standard MIDI File (default: the built-in demo phrase)\n"
-    "  --seconds S           length to render (default: the sequence plus 3 s of tail)\n"
-    "  --rate HZ             sample rate, 44100 to 192000 (default 48000)\n"
-    "  --param NAME=VALUE    set the engine parameter NAME (exact name, see --list-params) to VALUE,\n"
-    "                        a NORMALIZED value from 0 to 1 as the plug-in's host sends it (not the\n"
-    "                        value in the parameter's unit); may be repeated, applied in order\n"
-    "                        before the first block\n"
-    "  --engine PATH         the engine library (default: libharloweProcessor.so in ../lib beside\n"
-    "                        this program)\n"
-    "  --load-timeout S      how long to wait for the instrument's samples to load (default 120)\n"
-    "  --list-params         list the engine's parameters (id, name, normalized value) and exit\n"
-    "  --help                this text\n"
-    "Exit status: 0 done, 1 failure (library, MIDI file, parameter, writing), 2 usage error.\n";
-
-struct Options
+// This program's own path (empty when it cannot be read).
+std::filesystem::path SelfPath()
 {
-    std::string out, midi, engine;
-    std::vector<std::pair<std::string, float>> params;
-    double seconds = 0.0;
-    double loadTimeout = 120.0;
-    int rate = 48000;
-    bool listParams = false;
-};
-
-[[noreturn]] void Usage(const std::string& error)
-{
-    std::cerr << "harlowe-render: " << error << "\n\n" << kUsage;
-    std::exit(2);
-}
-
-double Number(const std::string& text, const std::string& what)
-{
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(v))
-        Usage("'" + text + "' is not a number (" + what + ")");
-    return v;
-}
-
-Options Parse(int argc, char** argv)
-{
-    Options o;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                Usage(arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h")
-        {
-            std::cout << kUsage;
-            std::exit(0);
-        }
-        else if (arg == "--out")
-            o.out = value();
-        else if (arg == "--midi")
-            o.midi = value();
-        else if (arg == "--engine")
-            o.engine = value();
-        else if (arg == "--seconds")
-            o.seconds = Number(value(), arg);
-        else if (arg == "--rate")
-            o.rate = static_cast<int>(Number(value(), arg));
-        else if (arg == "--load-timeout")
-            o.loadTimeout = Number(value(), arg);
-        else if (arg == "--list-params")
-            o.listParams = true;
-        else if (arg == "--param")
-        {
-            const std::string setting = value();
-            const std::size_t equals = setting.rfind('=');
-            if (equals == std::string::npos || equals == 0)
-                Usage("--param needs NAME=VALUE, got '" + setting + "'");
-            const double v = Number(setting.substr(equals + 1), "--param " + setting.substr(0, equals));
-            if (v < 0.0 || v > 1.0)
-                Usage("--param " + setting.substr(0, equals) + ": the value must be a normalized value from 0 to 1");
-            o.params.emplace_back(setting.substr(0, equals), static_cast<float>(v));
-        }
-        else
-            Usage("unknown option '" + arg + "'");
-    }
-    if (o.out.empty() && !o.listParams)
-        Usage("--out is required");
-    if (o.rate < 44100 || o.rate > 192000)
-        Usage("--rate must be between 44100 and 192000");
-    if (o.seconds < 0.0 || o.seconds > 3600.0)
-        Usage("--seconds must be between 0 and 3600");
-    if (o.loadTimeout <= 0.0 || o.loadTimeout > 3600.0)
-        Usage("--load-timeout must be above 0 and at most 3600");
-    return o;
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error);
 }
 
 // The engine library installed beside this program: <prefix>/bin/harlowe-render and
 // <prefix>/lib/libharloweProcessor.so.
 std::string DefaultEnginePath()
 {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::filesystem::path self = SelfPath();
+    if (self.empty())
         return "libharloweProcessor.so";
     return (self.parent_path().parent_path() / "lib" / "libharloweProcessor.so").string();
 }
@@ -156,76 +63,72 @@ int ListParameters(EngineInstance& engine)
     return 0;
 }
 
-int Run(const Options& o)
+int Run(const RenderOptions& o)
 {
-    const std::vector<TimedMidiEvent> events =
-        o.midi.empty() ? Quorvel::tools::DemoPhrase() : Quorvel::tools::ReadMidiFile(o.midi);
+    const std::vector<TimedMidiEvent> events = Quorvel::tools::RenderEvents(o);
 
     const std::string enginePath = o.engine.empty() ? DefaultEnginePath() : o.engine;
     EngineLibrary library(enginePath);
-    int result = 0;
+    EngineInstance engine(library, static_cast<float>(o.rate));
+    ReportEngineLog(engine);
+    if (o.listParams)
+        return ListParameters(engine);
+
+    for (const auto& [name, value] : o.params)
     {
-        EngineInstance engine(library, static_cast<float>(o.rate));
-        ReportEngineLog(engine);
-        if (o.listParams)
-            return ListParameters(engine);
-
-        for (const auto& [name, value] : o.params)
-        {
-            if (engine.FindParameter(name) == nullptr)
-            {
-                std::string message = "unknown parameter '" + name + "'";
-                const auto similar = engine.SimilarNames(name, 5);
-                for (std::size_t k = 0; k < similar.size(); ++k)
-                    message += (k == 0 ? " (did you mean '" : "', '") + similar[k];
-                if (!similar.empty())
-                    message += "'?)";
-                QUORVEL_THROW(message + "; --list-params lists them");
-            }
-            engine.SetParameter(name, value);
-        }
-
-        const auto waitStart = std::chrono::steady_clock::now();
-        if (engine.IsLoading())
-            std::cerr << "harlowe-render: waiting for the instrument's samples to load...\n";
-        if (!engine.WaitUntilLoaded(std::chrono::milliseconds(static_cast<long long>(o.loadTimeout * 1000.0))))
-            QUORVEL_THROW("the instrument's samples were still loading after " + std::to_string(int(o.loadTimeout)) +
-                          " s (see the engine's log; a longer --load-timeout may help)");
-        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count();
-        if (waited > 1.0)
-            std::cerr << "harlowe-render: samples loaded in " << std::lround(waited) << " s\n";
-        ReportEngineLog(engine);
-
-        const double lastEvent = events.empty() ? 0.0 : events.back().seconds;
-        const double seconds = o.seconds > 0.0 ? o.seconds : lastEvent + 3.0;
-        Quorvel::tools::EngineRenderSettings settings;
-        settings.frames = static_cast<std::size_t>(std::ceil(seconds * o.rate));
-        const bool progress = seconds > 20.0 || isatty(STDERR_FILENO);
-        if (progress)
-            settings.progress = [](double done) { std::fprintf(stderr, "\rrendering %5.1f %%", 100.0 * done); };
-        const auto channels = Quorvel::tools::RenderThroughEngine(engine, events, settings);
-        if (progress)
-            std::fprintf(stderr, "\n");
-        ReportEngineLog(engine);
-
-        std::size_t clipped = 0;
-        for (const auto& channel : channels)
-            clipped += std::size_t(std::count_if(channel.begin(), channel.end(), [](float v) { return std::abs(v) > 1.0f; }));
-        if (clipped > 0)
-            std::cerr << "harlowe-render: warning: " << clipped
-                      << " samples above full scale were clipped; lower \"Synth_Master_Volume\"\n";
-        Quorvel::tools::WriteWavFile(o.out, channels, o.rate);
-        std::cout << "wrote " << o.out << " (" << double(channels.front().size()) / o.rate << " s, " << o.rate
-                  << " Hz, " << library.Description() << ")\n";
+        if (engine.FindParameter(name) == nullptr)
+            QUORVEL_THROW(Quorvel::tools::UnknownParameterMessage(name, engine.SimilarNames(name, 5)));
+        engine.SetParameter(name, value);
     }
-    return result;
+
+    const double loadTimeout = o.loadTimeout > 0.0 ? o.loadTimeout : 120.0;
+    const auto waitStart = std::chrono::steady_clock::now();
+    if (engine.IsLoading())
+        std::cerr << "harlowe-render: waiting for the instrument's samples to load...\n";
+    if (!engine.WaitUntilLoaded(std::chrono::milliseconds(static_cast<long long>(loadTimeout * 1000.0))))
+        QUORVEL_THROW("the instrument's samples were still loading after " + std::to_string(int(loadTimeout)) +
+                      " s (see the engine's log; a longer --load-timeout may help)");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count();
+    if (waited > 1.0)
+        std::cerr << "harlowe-render: samples loaded in " << std::lround(waited) << " s\n";
+    ReportEngineLog(engine);
+
+    Quorvel::tools::EngineRenderSettings settings;
+    settings.frames = Quorvel::tools::RenderFrames(o, events);
+    const double seconds = double(settings.frames) / o.rate;
+    const bool progress = seconds > 20.0 || isatty(STDERR_FILENO);
+    if (progress)
+        settings.progress = [](double done) { std::fprintf(stderr, "\rrendering %5.1f %%", 100.0 * done); };
+    const auto channels = Quorvel::tools::RenderThroughEngine(engine, events, settings);
+    if (progress)
+        std::fprintf(stderr, "\n");
+    ReportEngineLog(engine);
+    Quorvel::tools::WriteRenderResult(o, channels, "Synth_Master_Volume", library.Description());
+    return 0;
+}
+
+// The plug-in is rendered by a helper program: the plug-in takes any program whose name holds
+// "harlowe" for the stand-alone host and behaves as it does for that host, while this mode
+// must play the bundle as an ordinary VST 3 host does. The helper lives beside this program
+// and reads the same command line.
+[[noreturn]] void RunPluginHelper(char** argv)
+{
+    const std::filesystem::path helper = SelfPath().parent_path() / Quorvel::tools::kPluginRenderHelper;
+    const std::string path = helper.string();
+    argv[0] = const_cast<char*>(path.c_str());
+    ::execv(path.c_str(), argv);
+    std::cerr << "harlowe-render: cannot start the plug-in host " << path << ": " << std::strerror(errno)
+              << " (build the target " << Quorvel::tools::kPluginRenderHelper << ")\n";
+    std::exit(1);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const Options options = Parse(argc, argv);
+    const RenderOptions options = Quorvel::tools::ParseRenderOptions(argc, argv);
+    if (!options.plugin.empty())
+        RunPluginHelper(argv);
     try
     {
         return Run(options);

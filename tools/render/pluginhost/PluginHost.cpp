@@ -33,6 +33,7 @@ juce::OwnedArray<juce::PluginDescription> ScanBundle(const std::string& bundlePa
 struct PluginHost::Impl
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<juce::PluginDescription> description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
@@ -45,14 +46,23 @@ PluginHost::PluginHost(const std::string& bundlePath, double sampleRate, int max
     auto found = ScanBundle(bundlePath);
     if (found.isEmpty())
         throw CException("no VST 3 plug-in found in " + bundlePath, __FILE__, __LINE__);
+    mImpl->description = std::make_unique<juce::PluginDescription>(*found[0]);
+    mImpl->instance = CreateInstance();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::CreateInstance()
+{
     juce::VST3PluginFormat format;
     juce::String error;
-    mImpl->instance = format.createInstanceFromDescription(*found[0], sampleRate, maxBlock, error);
-    if (mImpl->instance == nullptr)
-        throw CException("could not create " + bundlePath + ": " + error.toStdString(), __FILE__, __LINE__);
-    mImpl->instance->enableAllBuses();
-    mImpl->instance->setRateAndBufferSizeDetails(sampleRate, maxBlock);
-    mImpl->instance->prepareToPlay(sampleRate, maxBlock);
+    auto instance = format.createInstanceFromDescription(*mImpl->description, mSampleRate, mMaxBlock, error);
+    if (instance == nullptr)
+        throw CException("could not create " + mImpl->description->fileOrIdentifier.toStdString() + ": " +
+                             error.toStdString(),
+                         __FILE__, __LINE__);
+    instance->enableAllBuses();
+    instance->setRateAndBufferSizeDetails(mSampleRate, mMaxBlock);
+    instance->prepareToPlay(mSampleRate, mMaxBlock);
+    return instance;
 }
 
 PluginHost::~PluginHost()
@@ -182,6 +192,26 @@ std::vector<std::vector<float>> PluginHost::Render(const std::vector<TimedMidiEv
             std::copy_n(buffer.getReadPointer(c), n, out[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(start));
     }
     return out;
+}
+
+void PluginHost::Settle(std::chrono::milliseconds duration)
+{
+    auto& plugin = *mImpl->instance;
+    const int channels = std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, mMaxBlock);
+    juce::MidiBuffer midi;
+    // A fixed count of blocks, so two runs leave the plug-in's free-running parts at one place.
+    const auto blockTime = std::chrono::duration<double>(mMaxBlock / mSampleRate);
+    const auto blocks = static_cast<long>(std::ceil(std::chrono::duration<double>(duration) / blockTime));
+    const auto start = std::chrono::steady_clock::now();
+    for (long k = 0; k < blocks; ++k)
+    {
+        buffer.clear();
+        plugin.processBlock(buffer, midi);
+        const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(blockTime * (k + 1));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        PumpMessages(static_cast<int>(std::max<long long>(left.count(), 0)));
+    }
 }
 
 void PluginHost::PumpMessages(int milliseconds)

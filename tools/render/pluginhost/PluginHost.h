@@ -2,6 +2,7 @@
 
 #include "tools/render/MidiFile.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ public:
     static std::vector<ScannedPlugin> Scan(const std::string& bundlePath);
 
     juce::AudioPluginInstance& Instance();
+    // Another instance of the same class, prepared like the first (the caller releases it
+    // before the host goes).
+    std::unique_ptr<juce::AudioPluginInstance> CreateInstance();
     double SampleRate() const { return mSampleRate; }
     int LatencySamples() const;
 
@@ -62,6 +66,12 @@ public:
     // output channels, planar. `automation` calls run before each block with the block's first
     // frame, so a test can move parameters while it plays.
     std::vector<std::vector<float>> Render(const std::vector<TimedMidiEvent>& events, std::size_t frames, int hostBlock);
+
+    // Gives a fresh or just-changed plug-in time for its background work (sample loads, which it
+    // starts from its process calls; a state it applies on its own message thread) before anything
+    // is played: blocks of silence paced in real time over `duration`, the message loop running
+    // between them. A VST 3 plug-in tells its host nothing of its loading, so a host can only wait.
+    void Settle(std::chrono::milliseconds duration);
 
     // Runs the message loop for a while, so the plug-in's posted work gets done.
     static void PumpMessages(int milliseconds);
