@@ -212,9 +212,13 @@ TEST_P(UndoGates, ChangesAreRefusedRightAfterTheHistoryActs)
     EXPECT_EQ(mUndo.WillStartNewTransaction(), c.mRecorded);
     EXPECT_EQ(Edit(3, 0.9f), c.mRecorded);
     if (c.mRecorded)
+    {
         EXPECT_EQ(mUndo.GetTransactionName(mUndo.GetCurrentTransactionNumber()), "P3 : 0% > 90%");
+    }
     else
+    {
         EXPECT_EQ(mUndo.GetNumberOfTransactions(), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, UndoGates,
