@@ -32,7 +32,8 @@ PresetUndoableChange::PresetUndoableChange(IPresetUndoTarget& target, bool modif
         mDescription = description;
     else if (mPart >= 1)
     {
-        const auto index = static_cast<std::size_t>(mPart);
+        // Part n's record is the n-th of the slot list.
+        const auto index = static_cast<std::size_t>(mPart - 1);
         const std::string name = index < mAfter.mSlotIds.size() ? mAfter.mSlotIds[index].mName : std::string();
         mDescription = "Preset Load (Part " + std::to_string(mPart) + ") : " + name;
     }
