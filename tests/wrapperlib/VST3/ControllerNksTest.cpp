@@ -166,20 +166,29 @@ TEST_F(ControllerNks, TheTextExportListsThePagesOnTheDesktop)
     const NksExport result = mController->WriteNKSExportFile();
     const std::string text = ReadAll(file);
     EXPECT_EQ(text, result.mText);
-    const std::string head = "# PERFORMANCE\n--- 0 Volume\n--- 1 Mode\n# GROUPS\n# Master\n=== Main\n----- 0 Volume\n"
-                             "----- 1 Mode\n";
-    EXPECT_EQ(text.substr(0, head.size()), head);
-    EXPECT_EQ(text.find("older"), std::string::npos);
+    // CC 74 first; the older, longer file is replaced whole.
+    EXPECT_EQ(text, "# PERFORMANCE\n"
+                    "--- 0 Volume\n"
+                    "--- 1 Mode\n"
+                    "# GROUPS\n"
+                    "# Master\n"
+                    "=== Main\n"
+                    "----- 0 Volume\n"
+                    "----- 1 Mode\n");
 
-    // The menu's ids count from 1 across the whole menu.
+    // The menu: ids from 1 across the whole menu; the single section's parameters sit directly
+    // in their group's submenu.
     juce::PopupMenu menu = BuildNksPopupMenu(result.mMenu);
-    std::vector<int> ids;
+    std::vector<std::string> items;
     for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
-        if (it.getItem().subMenu == nullptr)
-            ids.push_back(it.getItem().itemID);
-    ASSERT_GE(ids.size(), 4u);
-    for (std::size_t k = 0; k < ids.size(); ++k)
-        EXPECT_EQ(ids[k], static_cast<int>(k) + 1);
+    {
+        const auto& item = it.getItem();
+        items.push_back(item.subMenu != nullptr ? "[" + item.text.toStdString() + "]"
+                                                : std::to_string(item.itemID) + " " + item.text.toStdString() +
+                                                      (item.isEnabled && !item.isTicked ? "" : " (state)"));
+    }
+    const std::vector<std::string> expected = {"[Performance]", "1 Volume", "2 Mode", "[Master]", "3 Volume", "4 Mode"};
+    EXPECT_EQ(items, expected);
 }
 
 TEST_F(ControllerNks, AnExportThatCannotBeWrittenLeavesTheMenuEmpty)

@@ -102,7 +102,7 @@ public:
     virtual void EndPresetUndoStep() = 0;
     // The controller's undo history, which groups the preset manager's own operations; none by
     // default.
-    virtual JuceQuorvelLib::IUndoSystem* GetUndoSystem() { return nullptr; }
+    virtual JuceQuorvelLib::IUndoSystem* GetPresetUndoSystem() { return nullptr; }
 
     // ---- Threads and timing --------------------------------------------------------------------
     virtual ITimingSink* GetTimingSink() = 0;

@@ -142,7 +142,7 @@ void PresetManager::SetPresetLoading(bool on, std::uint32_t slot)
 
 JuceQuorvelLib::IUndoSystem* PresetManager::GetUndoSystem() const
 {
-    return mController != nullptr ? mController->GetUndoSystem() : nullptr;
+    return mController != nullptr ? mController->GetPresetUndoSystem() : nullptr;
 }
 
 void PresetManager::BeginPresetUndoableChange(unsigned slot)

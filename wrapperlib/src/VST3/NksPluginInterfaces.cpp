@@ -33,23 +33,11 @@ Steinberg::tresult NksPluginInterfaces::Query(const Steinberg::TUID iid, void** 
     return Steinberg::kResultOk;
 }
 
-Steinberg::tresult PLUGIN_API NksPluginInterfaces::Metadata::queryInterface(const Steinberg::TUID iid, void** obj)
-{
-    return mParts.mOwner->queryInterface(iid, obj);
-}
-Steinberg::uint32 PLUGIN_API NksPluginInterfaces::Metadata::addRef() { return mParts.mOwner->addRef(); }
-Steinberg::uint32 PLUGIN_API NksPluginInterfaces::Metadata::release() { return mParts.mOwner->release(); }
 Steinberg::tresult PLUGIN_API NksPluginInterfaces::Metadata::writeMetadata(Steinberg::IBStream* stream)
 {
     return mParts.mWrite ? mParts.mWrite(stream) : Steinberg::kResultFalse;
 }
 
-Steinberg::tresult PLUGIN_API NksPluginInterfaces::Vendor::queryInterface(const Steinberg::TUID iid, void** obj)
-{
-    return mParts.mOwner->queryInterface(iid, obj);
-}
-Steinberg::uint32 PLUGIN_API NksPluginInterfaces::Vendor::addRef() { return mParts.mOwner->addRef(); }
-Steinberg::uint32 PLUGIN_API NksPluginInterfaces::Vendor::release() { return mParts.mOwner->release(); }
 Steinberg::int32 PLUGIN_API NksPluginInterfaces::Vendor::query(Steinberg::int32 code, Steinberg::int64 sizeOrValue,
                                                                void* answer)
 {

@@ -27,29 +27,33 @@ public:
     Steinberg::tresult Query(const Steinberg::TUID iid, void** obj);
 
 private:
-    class Metadata final : public nks::INKSMetadataPlugin
+    // One interface of the owner: reference counting and further queries are the owner's.
+    template <class Interface>
+    class Part : public Interface
     {
     public:
-        explicit Metadata(NksPluginInterfaces& parts) : mParts(parts) {}
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override;
-        Steinberg::uint32 PLUGIN_API release() override;
-        Steinberg::tresult PLUGIN_API writeMetadata(Steinberg::IBStream* stream) override;
+        explicit Part(NksPluginInterfaces& parts) : mParts(parts) {}
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+        {
+            return mParts.mOwner->queryInterface(iid, obj);
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return mParts.mOwner->addRef(); }
+        Steinberg::uint32 PLUGIN_API release() override { return mParts.mOwner->release(); }
 
-    private:
+    protected:
         NksPluginInterfaces& mParts;
     };
-    class Vendor final : public nks::INKS1Plugin
+    class Metadata final : public Part<nks::INKSMetadataPlugin>
     {
     public:
-        explicit Vendor(NksPluginInterfaces& parts) : mParts(parts) {}
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-        Steinberg::uint32 PLUGIN_API addRef() override;
-        Steinberg::uint32 PLUGIN_API release() override;
+        using Part::Part;
+        Steinberg::tresult PLUGIN_API writeMetadata(Steinberg::IBStream* stream) override;
+    };
+    class Vendor final : public Part<nks::INKS1Plugin>
+    {
+    public:
+        using Part::Part;
         Steinberg::int32 PLUGIN_API query(Steinberg::int32 code, Steinberg::int64 sizeOrValue, void* answer) override;
-
-    private:
-        NksPluginInterfaces& mParts;
     };
 
     Steinberg::FUnknown* mOwner = nullptr;
