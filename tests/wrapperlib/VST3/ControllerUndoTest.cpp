@@ -245,5 +245,14 @@ TEST_F(ControllerUndo, AnAbandonedLoadGivesRecordingBack)
     EXPECT_EQ(History().GetNumberOfTransactions(), 1);
 }
 
+TEST_F(ControllerUndo, PresetStepsReportedOffTheMessageThreadAreIgnored)
+{
+    // This test's own thread is not the message thread.
+    mController->PrepareUndoForPresetLoad(0);
+    EXPECT_TRUE(History().IsEnabled());
+    LoadPreset("Warm", 0.2f, 0.5f);
+    EXPECT_EQ(History().GetNumberOfTransactions(), 1);
+}
+
 } // namespace
 } // namespace Quorvel::test

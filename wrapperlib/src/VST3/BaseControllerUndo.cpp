@@ -63,6 +63,14 @@ private:
     BaseController& mController;
 };
 
+// The history has no locks: a preset step reported from another thread is dropped, not raced.
+bool RefusesOffMessageThread(bool onMessageThread, const char* what)
+{
+    if (!onMessageThread)
+        CLog::Instance()->Log("preset", CLog::kWarning, "[Undo] ", what, " called off the message thread: ignored");
+    return !onMessageThread;
+}
+
 } // namespace
 
 bool BaseController::PassesUndoFilter(int source, std::uint32_t id) const
@@ -119,6 +127,8 @@ void BaseController::SetUndoRecording(bool on, bool clearWhenOff)
 
 void BaseController::PrepareUndoForPresetLoad(int part)
 {
+    if (RefusesOffMessageThread(IsOnMessageThread(), "PrepareUndoForPresetLoad"))
+        return;
     PresetLoadUndoRecord& record = mUndoState.mPresetLoad;
     UndoSystem& undo = *mUndoState.mSystem;
     if (record.mArmed || undo.IsUpdating() || mRestoringState || !mInitialized || !mUndoState.mRecording)
@@ -139,7 +149,7 @@ void BaseController::PrepareUndoForPresetLoad(int part)
 
 void BaseController::RecordPresetLoadForUndo()
 {
-    if (!mUndoState.mRecording)
+    if (!mUndoState.mRecording || RefusesOffMessageThread(IsOnMessageThread(), "RecordPresetLoadForUndo"))
         return;
     UndoSystem& undo = *mUndoState.mSystem;
     PresetLoadUndoRecord& record = mUndoState.mPresetLoad;
@@ -165,7 +175,7 @@ void BaseController::RecordPresetLoadForUndo()
 
 void BaseController::CancelPresetLoadUndo()
 {
-    if (!mUndoState.mRecording)
+    if (!mUndoState.mRecording || RefusesOffMessageThread(IsOnMessageThread(), "CancelPresetLoadUndo"))
         return;
     PresetLoadUndoRecord& record = mUndoState.mPresetLoad;
     if (record.mArmed)
