@@ -3,7 +3,8 @@
 // the value applied on the message thread (woken at once, or at the next hand-off tick for a
 // real-time poster). Its life cycle: initialize to a ready instance over Harlowe's description
 // (warm: the description was read once in the process; the samples load later, in the engine),
-// and the host state of a full Harlowe setting written and read back.
+// and the host state of a full Harlowe setting written and read back. The undo history's memory
+// for preset loads, and the NKS metadata request.
 #include "basictools/Resources.h"
 #include "support/TempFolder.h"
 #include "wrapperlib/src/QuorvelProcessor/ProcessorDescriptors.h"
@@ -212,6 +213,61 @@ void BM_SetStateOfAFullSetting(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SetStateOfAFullSetting)->Unit(benchmark::kMillisecond);
+
+
+// The bytes the undo history holds for 100 preset loads of Harlowe's whole state, against its cap.
+void BM_UndoHeldBytesOfHundredPresetLoads(benchmark::State& state)
+{
+    class NullPresetTarget : public IPresetUndoTarget
+    {
+    public:
+        bool HasBrowserController() const override { return true; }
+        JuceQuorvelLib::PresetData CapturePresetFromParameters() override { return {}; }
+        const JuceQuorvelLib::PresetData& GetCurrentPreset() const override { return mPreset; }
+        bool IsCurrentPresetModified() const override { return false; }
+        void MarkModified() override {}
+        std::string WriteTemporaryPresetFile(const JuceQuorvelLib::PresetData&) override { return {}; }
+        void RemoveTemporaryPresetFiles() override {}
+        bool LoadPresetFromPath(int, int, const std::string&, int, bool) override { return true; }
+        JuceQuorvelLib::PresetData mPreset;
+    } target;
+    const JuceQuorvelLib::PresetData snapshot = Fixture().mController->BuildStateRecord();
+    std::size_t held = 0;
+    int kept = 0;
+    for (auto _ : state)
+    {
+        std::int64_t now = 1'000'000'000;
+        UndoSystem undo([&now] { return now; }, {});
+        for (int k = 0; k < 100; ++k)
+        {
+            now += 200'000'000;
+            undo.AddChange(std::make_unique<PresetUndoableChange>(target, false, snapshot, snapshot, 0));
+        }
+        held = undo.GetHeldBytes();
+        kept = undo.GetNumberOfTransactions();
+    }
+    state.counters["held_MiB"] = static_cast<double>(held) / (1024.0 * 1024.0);
+    state.counters["cap_MiB"] = static_cast<double>(UndoLimits{}.mMaxHeldBytes) / (1024.0 * 1024.0);
+    state.counters["steps_kept"] = kept;
+    state.counters["values_per_state"] = static_cast<double>(snapshot.mParameters.size() + snapshot.mData.size());
+}
+BENCHMARK(BM_UndoHeldBytesOfHundredPresetLoads)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An NKS host's request: Harlowe's whole metadata document built and written into its stream.
+void BM_WriteNksMetadata(benchmark::State& state)
+{
+    BaseController& controller = *Fixture().mController;
+    controller.LoadMIDIConfigs(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/plugin.prefmidi.xml", true);
+    std::int64_t size = 0;
+    for (auto _ : state)
+    {
+        Steinberg::MemoryStream stream;
+        benchmark::DoNotOptimize(controller.WriteNKSPerformanceGroups(&stream));
+        size = stream.getSize();
+    }
+    state.counters["document_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_WriteNksMetadata)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -56,6 +56,26 @@ public:
         mJournal.push_back(std::string("end ") + (flag ? "true" : "false"));
     }
     bool IsTransactionOpen() const override { return mOpen; }
+    // The rest of the history is not what these tests look at.
+    void AddLambdaChange(std::function<bool()>, std::function<bool()>, const std::string&) override {}
+    bool IsEnabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    int GetCurrentTransactionNumber() const override { return 0; }
+    int GetNumberOfTransactions() const override { return 0; }
+    std::string GetTransactionName(int) const override { return {}; }
+    void Undo() override {}
+    bool CanUndo() const override { return false; }
+    void Redo() override {}
+    bool CanRedo() const override { return false; }
+    bool IsUpdating() const override { return false; }
+    void Clear() override {}
+    void SetCurrentTransactionNumber(unsigned) override {}
+    void SetNextTransactionName(const std::string&) override {}
+    void OpenTransaction() override {}
+    void RestartMergeWindow() override {}
+    bool HasPendingTransactionName() const override { return false; }
+    bool WillStartNewTransaction() const override { return false; }
+    void SetReverseUndoOrder(bool) override {}
     bool mOpen = false;
 
 private:

@@ -229,6 +229,15 @@ TEST_F(PresetManagerTest, PresetLoadingIsPublishedThroughItsParameter)
     EXPECT_TRUE(mController.mSetCalls.empty());
 }
 
+TEST_F(PresetManagerTest, ItsOwnPresetStepsGoToTheControllersUndoHistory)
+{
+    EXPECT_EQ(mManager->GetUndoSystem(), nullptr);
+    mManager->BeginPresetUndoableChange(0);
+    EXPECT_TRUE(mController.Happened("undo begin"));
+    mManager->EndPresetUndoableChange();
+    EXPECT_TRUE(mController.Happened("undo end"));
+}
+
 TEST_F(PresetManagerTest, WellKnownParametersAreSetWithThePresetSource)
 {
     mManager->SetMapControllerTab(0.75f);

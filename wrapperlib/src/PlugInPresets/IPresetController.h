@@ -6,6 +6,7 @@
 // swap, the slots' fade and swap hand-shake with the audio thread, the engine cache's lock
 // words, the timing sink and the message thread. The controller implements it; tests fake it.
 
+#include "jucequorvellib/src/Preset/IUndoSystem.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParamValue.h"
@@ -99,6 +100,9 @@ public:
     virtual bool RestartComponent(std::int32_t flags) = 0;
     virtual void BeginPresetUndoStep(int kind) = 0;
     virtual void EndPresetUndoStep() = 0;
+    // The controller's undo history, which groups the preset manager's own operations; none by
+    // default.
+    virtual JuceQuorvelLib::IUndoSystem* GetPresetUndoSystem() { return nullptr; }
 
     // ---- Threads and timing --------------------------------------------------------------------
     virtual ITimingSink* GetTimingSink() = 0;

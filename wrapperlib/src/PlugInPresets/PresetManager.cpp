@@ -148,6 +148,23 @@ void PresetManager::SetPresetLoading(bool on, std::uint32_t slot)
     }
 }
 
+JuceQuorvelLib::IUndoSystem* PresetManager::GetUndoSystem() const
+{
+    return mController != nullptr ? mController->GetPresetUndoSystem() : nullptr;
+}
+
+void PresetManager::BeginPresetUndoableChange(unsigned slot)
+{
+    if (mController != nullptr)
+        mController->BeginPresetUndoStep(static_cast<int>(slot));
+}
+
+void PresetManager::CommitPresetUndoableChange()
+{
+    if (mController != nullptr)
+        mController->EndPresetUndoStep();
+}
+
 void PresetManager::UpdatePresetModeParam(std::uint32_t slot)
 {
     if (mController == nullptr || !mController->FindWellKnownParam(slot, "PresetMode"))

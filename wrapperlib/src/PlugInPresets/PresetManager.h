@@ -117,6 +117,12 @@ public:
     int QueryControllerExtension() const { return 0; }
     bool CanImportSysEx() const { return false; }
 
+    // ---- Undo: the preset states around the manager's own operations go to the controller ------
+    JuceQuorvelLib::IUndoSystem* GetUndoSystem() const override;
+    void BeginPresetUndoableChange(unsigned slot) override;
+    void CommitPresetUndoableChange() override;
+    void EndPresetUndoableChange() override { CommitPresetUndoableChange(); }
+
     bool HasPresetBrowserController() const { return mBrowserController != nullptr; }
     AsyncPresetLoader& GetAsyncLoader() const { return *mAsyncLoader; }
     PresetParamWrapper& GetParamWrapper() const { return *mWrapper; }

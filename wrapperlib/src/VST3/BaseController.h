@@ -15,6 +15,9 @@
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerNeighbours.h"
+#include "wrapperlib/src/VST3/ControllerUndoState.h"
+#include "wrapperlib/src/VST3/NksPluginInterfaces.h"
+#include "wrapperlib/src/Nks/NksExport.h"
 #include "wrapperlib/src/VST3/IControllerPresetManager.h"
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 #include "wrapperlib/src/VST3/RpnAssembler.h"
@@ -359,13 +362,39 @@ public:
     const InternalParamTable* GetInternalParamIds(int table, std::uint32_t slot) const override;
     void ReportTiming(const std::string& label, const std::string& unit, double scale, double value) override;
 
+    // ---- Undo history (BaseControllerUndo.cpp) and NKS (BaseControllerNks.cpp) ---------------
+    JuceQuorvelLib::IUndoSystemGetter& GetUndoSystemGetter() { return mUndoState; }
+    UndoSystem& GetUndoSystem() { return *mUndoState.mSystem; }
+    ControllerUndoState& GetUndoState() { return mUndoState; }
+    void SetUndoRecording(bool on, bool clearWhenOff);
+    bool IsUndoRecording() const { return mUndoState.mRecording; }
+    // The preset manager's side of a preset load: before it is applied, after it, and when it is
+    // abandoned. Preset loads are recorded only with a target that can replay them.
+    void SetPresetUndoTarget(IPresetUndoTarget* target) { mUndoState.mPresetTarget = target; }
+    void PrepareUndoForPresetLoad(int part);
+    void RecordPresetLoadForUndo();
+    void CancelPresetLoadUndo();
+    std::vector<NksParamEntry> GetNKSPerformanceParams();
+    ParamGroupTree GetParamGroupTree();
+    Steinberg::tresult WriteNKSPerformanceGroups(Steinberg::IBStream* stream);
+    Steinberg::int32 HandleNKSVendorQuery(Steinberg::int32 code, Steinberg::int64 sizeOrValue, void* answer);
+    // Writes "<desktop>/<processor>_NKS2.txt" and shows the same pages as a menu (when a display
+    // exists; asynchronously, the host's run loop keeps running).
+    void ExportNKSFile();
+    // The file part of it: the menu is left empty when the file could not be written.
+    NksExport WriteNKSExportFile();
+    std::string GetNKSExportPath() const;
+
     OBJ_METHODS(BaseController, SingleComponentEffect)
     REFCOUNT_METHODS(SingleComponentEffect)
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-    {
-        QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
-        return SingleComponentEffect::queryInterface(iid, obj);
-    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+
+protected:
+    bool PassesUndoFilter(int source, std::uint32_t id) const;
+    ControllerUndoState mUndoState;
+    NksPluginInterfaces mNksInterfaces;
+
+public:
 
     // ---- Plug-in preset manager, host MIDI mapping and MIDI learn (BaseControllerPresets.cpp,
     // BaseControllerMidiMapping.cpp) -----------------------------------------------------------

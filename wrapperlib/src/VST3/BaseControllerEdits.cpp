@@ -308,16 +308,10 @@ void BaseController::PushParamToEngine(std::uint32_t id, const ParamValue& value
                           ") PluginManager or ProcessDataMgr not initialized");
 }
 
-bool BaseController::RecordUndoStep(int source, std::uint32_t id, const ParamValue&)
-{
-    // The undo system records nothing yet; the source and descriptor filters stay with it.
-    (void)id;
-    return !(mTerminating.load() || source == kSourceMidiPreview);
-}
-
 void BaseController::BeginEdit(int source, std::uint32_t target)
 {
-    (void)source;
+    if (PassesUndoFilter(source, target))
+        GetUndoSystem().BeginGesture(target);
     const std::uint32_t id = mMapping->ResolveEditTarget(target);
     if (InternalParamIds::IsInternalParam(id) || id >= kSlotIdStride || id == mEditedParamId)
         return;
@@ -331,7 +325,10 @@ void BaseController::BeginEdit(int source, std::uint32_t target)
 
 void BaseController::EndEdit(int source, std::uint32_t target)
 {
+    // Whatever the filter says now: a gesture once opened is always closed.
     (void)source;
+    if (GetUndoSystem().HasOpenGesture(target))
+        GetUndoSystem().EndGesture(target);
     const std::uint32_t id = mMapping->ResolveEditTarget(target);
     if (InternalParamIds::IsInternalParam(id) || id >= kSlotIdStride || mEditedParamId == kNoParamId)
         return;

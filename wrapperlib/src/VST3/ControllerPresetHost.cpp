@@ -138,4 +138,10 @@ void ControllerPresetHost::PostToMessageThread(std::function<void()> call)
         CLog::Instance()->Log("preset", CLog::kError, "[ControllerPresetHost] a preset step could not be posted");
 }
 
+void ControllerPresetHost::BeginPresetUndoStep(int kind) { mOwner.PrepareUndoForPresetLoad(kind); }
+
+void ControllerPresetHost::EndPresetUndoStep() { mOwner.RecordPresetLoadForUndo(); }
+
+JuceQuorvelLib::IUndoSystem* ControllerPresetHost::GetPresetUndoSystem() { return &mOwner.GetUndoSystem(); }
+
 } // namespace Quorvel::WrapperLib

@@ -76,8 +76,10 @@ public:
     void AfterLoadPass(std::uint32_t slot, int code) override;
     bool NotifyHardwarePresetChanged() override { return false; }
     bool RestartComponent(std::int32_t flags) override;
-    void BeginPresetUndoStep(int) override {}
-    void EndPresetUndoStep() override {}
+    // A preset load is one undo step of the controller's history.
+    void BeginPresetUndoStep(int kind) override;
+    void EndPresetUndoStep() override;
+    JuceQuorvelLib::IUndoSystem* GetPresetUndoSystem() override;
 
     ITimingSink* GetTimingSink() override;
     bool HasMessageThread() const override;

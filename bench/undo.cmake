@@ -1,0 +1,1 @@
+harlowe_add_benchmark(undo LIBS wrapperlib_undo)
