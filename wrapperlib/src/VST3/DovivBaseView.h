@@ -85,7 +85,7 @@ public:
     // ---- IEditorView -------------------------------------------------------------------------
     juce::Component& GetViewComponent() override;
     void OpenAbout() override;
-    JuceQuorvelLib::IStandaloneHostNotifier& GetHostNotifier() override { return *this; }
+    void OpenAudioSettings() override { NotifyHostKind0(); }
     bool HandleKeyPress(const juce::KeyPress& key) override { return keyPressed(key); }
     void SelectResolution(bool next) override;
     void Automap() override {}

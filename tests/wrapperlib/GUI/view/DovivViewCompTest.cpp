@@ -15,7 +15,7 @@ class FakeEditorView : public IEditorView
 public:
     juce::Component& GetViewComponent() override { return mComponent; }
     void OpenAbout() override { mCalls.push_back("about"); }
-    JuceQuorvelLib::IStandaloneHostNotifier& GetHostNotifier() override { throw std::logic_error("no notifier"); }
+    void OpenAudioSettings() override { mCalls.push_back("audio settings"); }
     bool HandleKeyPress(const juce::KeyPress& key) override
     {
         mCalls.push_back("key " + key.getTextDescription().toStdString());
@@ -72,9 +72,10 @@ TEST(RootComponent, SlotsWorkThroughTheAttachedView)
     DovivViewComp root;
     FakeEditorView view;
     root.AttachToView(&view);
-    for (const char* name : {"OpenAbout", "Automap", "FocusSearchBar", "ZoomIn", "ZoomOut"})
+    for (const char* name : {"OpenAudioSettings", "OpenAbout", "Automap", "FocusSearchBar", "ZoomIn", "ZoomOut"})
         (*root.GetSlots().FindSlot<void()>(name))();
-    EXPECT_EQ(view.mCalls, (std::vector<std::string>{"about", "automap", "key ctrl + F", "zoom in", "zoom out"}));
+    EXPECT_EQ(view.mCalls, (std::vector<std::string>{"audio settings", "about", "automap", "key ctrl + F", "zoom in",
+                                                     "zoom out"}));
     root.AttachToView(nullptr);
 }
 
@@ -117,6 +118,9 @@ TEST(RootComponent, CanOptimizeSizeIsSentOnlyWhenItChanges)
     EXPECT_EQ(seen, (std::vector<int>{1}));
     (*root.GetSlots().FindSlot<void()>("OptimizeSize"))();
     EXPECT_EQ(root.getHeight(), 760);
+    // The next poll sees that nothing larger fits any more.
+    root.UpdateSize();
+    root.UpdateSize();
     EXPECT_EQ(seen, (std::vector<int>{1, 0}));
     EXPECT_FALSE(root.GetOptimizeOnNextUpdate());
 }

@@ -49,7 +49,7 @@ class FirstGuiBuildErrors : public ::testing::TestWithParam<BadDescription>
 
 TEST_P(FirstGuiBuildErrors, LeaveTheRootAsItWasWithAClearError)
 {
-    TempFolder folder{"harlowe_gui_"};
+    test::TempFolder folder{"harlowe_gui_"};
     const std::string path = (folder.Path() / "Harlowe_gui.xml").string();
     if (GetParam().mText != nullptr)
         folder.WriteText("Harlowe_gui.xml", GetParam().mText);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FirstGuiBuild, TheLastResolutionIsTheReference)
 {
-    TempFolder folder{"harlowe_gui_"};
+    test::TempFolder folder{"harlowe_gui_"};
     folder.WriteText("g.xml", "<rootnode><resolutions><r name=\"90%\" w=\"900\" h=\"500\"/>"
                               "<r name=\"100%\" w=\"1000\" h=\"555\"/></resolutions><components/></rootnode>");
     GuiDescriptionSize size;

@@ -1,7 +1,6 @@
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
 
 #include "basictools/CLog.h"
-#include "wrapperlib/src/VST3/StandaloneHostNotifier.h"
 #include "wrapperlib/src/GUI/view/IEditorView.h"
 
 #include <algorithm>
@@ -63,7 +62,7 @@ void DovivViewComp::RegisterSignalsAndSlots()
         };
     };
     mSlots.RegisterSlot<void()>("OpenAudioSettings", e_void_void,
-                                withView([](IEditorView& view) { view.GetHostNotifier().NotifyHostKind0(); }));
+                                withView([](IEditorView& view) { view.OpenAudioSettings(); }));
     mSlots.RegisterSlot<void()>("OpenAbout", e_void_void, withView([](IEditorView& view) { view.OpenAbout(); }));
     mSlots.RegisterSlot<void()>("OptimizeSize", e_void_void, [this] {
         mOptimizeOnNextUpdate = true;

@@ -5,10 +5,6 @@ class Component;
 class KeyPress;
 } // namespace juce
 
-namespace Quorvel::JuceQuorvelLib {
-class IStandaloneHostNotifier;
-}
-
 namespace Quorvel::WrapperLib {
 
 // What the editor's root component asks of the editor view it is attached to. The view lives
@@ -21,8 +17,8 @@ public:
     // The JUCE component the host's window holds (the root's parent while attached).
     virtual juce::Component& GetViewComponent() = 0;
     virtual void OpenAbout() = 0;
-    // The stand-alone host's message channel of the view.
-    virtual JuceQuorvelLib::IStandaloneHostNotifier& GetHostNotifier() = 0;
+    // Asks the stand-alone host to open its audio settings (kept for it until it listens).
+    virtual void OpenAudioSettings() = 0;
     // The view's shortcut handling, as if the key had been pressed in the editor.
     virtual bool HandleKeyPress(const juce::KeyPress& key) = 0;
     // The next (or previous) GUI size of the builder; nothing at the ends or without sizes.
