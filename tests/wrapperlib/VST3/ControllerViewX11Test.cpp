@@ -2,7 +2,7 @@
 // with a run loop that pumps the descriptors the plug-in registers, as a Linux host's UI thread
 // does.
 #include "ControllerTestSupport.h"
-#include "X11TestWindow.h"
+#include "support/X11TestWindow.h"
 #include "support/ThreadNames.h"
 #include "wrapperlib/QuorvelProcessor/LoaderTestSupport.h"
 
@@ -121,6 +121,7 @@ TEST_F(EditorWindowTest, OpensPaintsResizesClosesAndReopensInAHostWindow)
         ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultTrue);
         EXPECT_FALSE(frame.mHandlers.empty());
         EXPECT_FALSE(BaseControllerInitFirst::HasPrivateMessageThread());
+        EXPECT_EQ(WaitForThreadsNamed("Quorvel Message", 0), 0u);
         EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
         EXPECT_EQ(HostRunLoop::GetActiveCount(), 1);
 
@@ -160,6 +161,7 @@ TEST_F(EditorWindowTest, OpensPaintsResizesClosesAndReopensInAHostWindow)
         EXPECT_TRUE(frame.mHandlers.empty());
         // No host loop serves any more: the private message thread is back.
         EXPECT_TRUE(BaseControllerInitFirst::HasPrivateMessageThread());
+        EXPECT_EQ(WaitForThreadsNamed("Quorvel Message", 1), 1u);
         EXPECT_EQ(HostRunLoop::GetActiveCount(), 0);
         view->setFrame(nullptr);
         view->release();
@@ -171,7 +173,8 @@ TEST_F(EditorWindowTest, OpensPaintsResizesClosesAndReopensInAHostWindow)
     EXPECT_EQ(log.Matching("Out : DovivBaseView::attached").size(), 3u);
     EXPECT_LE(log.Matching("First CreateView finished").size(), 1u);
     Finish(controller);
-    EXPECT_EQ(WaitForThreadsNamed("Quorvel Messages", 0), 0u);
+    // The kernel keeps 15 bytes of the private thread's name.
+    EXPECT_EQ(WaitForThreadsNamed("Quorvel Message", 0), 0u);
 }
 
 TEST_F(EditorWindowTest, TheHostLoopFollowsJucesDescriptors)

@@ -1,4 +1,4 @@
-#include "X11TestWindow.h"
+#include "support/X11TestWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -137,10 +137,12 @@ bool X11TestWindow::GetChildSize(int& width, int& height) const
     return true;
 }
 
-int X11TestWindow::CountColours(int x, int y, int width, int height, int limit) const
+namespace {
+
+int CountColoursOf(::Display* display, ::Window window, int x, int y, int width, int height, int limit)
 {
-    XImage* image = XGetImage(mState->mDisplay, mState->mWindow, x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr)
         return 0;
     std::set<unsigned long> seen;
@@ -149,6 +151,23 @@ int X11TestWindow::CountColours(int x, int y, int width, int height, int limit) 
             seen.insert(XGetPixel(image, i, j));
     XDestroyImage(image);
     return static_cast<int>(seen.size());
+}
+
+} // namespace
+
+int X11TestWindow::CountColours(int x, int y, int width, int height, int limit) const
+{
+    return CountColoursOf(mState->mDisplay, mState->mWindow, x, y, width, height, limit);
+}
+
+int CountWindowColours(unsigned long window, int width, int height, int limit)
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0;
+    const int count = CountColoursOf(display, window, 0, 0, width, height, limit);
+    XCloseDisplay(display);
+    return count;
 }
 
 } // namespace Quorvel::test

@@ -10,6 +10,10 @@ namespace Quorvel::test {
 // rest of the process ($DISPLAY is set to it). False when neither works.
 bool EnsureTestDisplay();
 
+// Distinct colours on screen in the top-left `width` x `height` of any window (every third
+// pixel), up to `limit`; 0 when the window cannot be read.
+int CountWindowColours(unsigned long window, int width, int height, int limit = 16);
+
 class X11TestWindow
 {
 public:
