@@ -3,6 +3,7 @@
 // does.
 #include "ControllerTestSupport.h"
 #include "support/X11TestWindow.h"
+#include "support/FakeHostFrame.h"
 #include "support/ThreadNames.h"
 #include "wrapperlib/QuorvelProcessor/LoaderTestSupport.h"
 
@@ -11,8 +12,6 @@
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 #include "wrapperlib/src/VST3/HostRunLoop.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -20,71 +19,6 @@ namespace Quorvel::test {
 namespace {
 
 using namespace WrapperLib;
-
-// The host's side: the frame of the editor window with its run loop.
-class FakeHostFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
-{
-public:
-    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* size) override
-    {
-        mResizes.push_back(*size);
-        // A host confirms the size it gave.
-        return view->onSize(size);
-    }
-    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
-                                                       Steinberg::Linux::FileDescriptor fd) override
-    {
-        mHandlers.emplace_back(handler, fd);
-        ++mRegistrations;
-        return Steinberg::kResultTrue;
-    }
-    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override
-    {
-        std::erase_if(mHandlers, [handler](const auto& entry) { return entry.first == handler; });
-        return Steinberg::kResultTrue;
-    }
-    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler*, Steinberg::Linux::TimerInterval) override
-    {
-        return Steinberg::kResultTrue;
-    }
-    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler*) override
-    {
-        return Steinberg::kResultTrue;
-    }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-    {
-        QUERY_INTERFACE(iid, obj, Steinberg::IPlugFrame::iid, Steinberg::IPlugFrame)
-        QUERY_INTERFACE(iid, obj, Steinberg::Linux::IRunLoop::iid, Steinberg::Linux::IRunLoop)
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    // The host's UI loop for `ms` milliseconds: wait on the registered descriptors, call their
-    // handlers.
-    void Pump(int ms)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            const auto handlers = mHandlers;
-            std::vector<pollfd> fds;
-            for (const auto& [handler, fd] : handlers)
-                fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 5) <= 0)
-                continue;
-            for (std::size_t i = 0; i < fds.size(); ++i)
-                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-                    std::find(mHandlers.begin(), mHandlers.end(), handlers[i]) != mHandlers.end())
-                    handlers[i].first->onFDIsSet(handlers[i].second);
-        }
-    }
-
-    std::vector<std::pair<Steinberg::Linux::IEventHandler*, int>> mHandlers;
-    std::vector<Steinberg::ViewRect> mResizes;
-    int mRegistrations = 0;
-};
 
 const char* const kGui = "<rootnode syntax_version=\"2\"><resolutions><r name=\"100%\" w=\"640\" h=\"400\"/>"
                          "</resolutions><components/></rootnode>";
