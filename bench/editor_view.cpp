@@ -11,8 +11,6 @@
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
 
-#include "pluginterfaces/vst/ivsthostapplication.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,29 +22,6 @@ namespace {
 
 using namespace Quorvel;
 using namespace Quorvel::WrapperLib;
-
-class BenchHost : public Steinberg::Vst::IHostApplication
-{
-public:
-    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override
-    {
-        name[0] = 0;
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return Steinberg::kNotImplemented;
-    }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
-    {
-        QUERY_INTERFACE(iid, obj, Steinberg::Vst::IHostApplication::iid, Steinberg::Vst::IHostApplication)
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-};
 
 std::string ReadText(const std::string& path)
 {
@@ -68,7 +43,8 @@ struct EditorFixture
         ProcessorDescriptors::Instance()->Clear();
         mController = Steinberg::owned(new BaseController(BaseController::kProductInstrumentId));
         mController->LoadDescriptionXml("Harlowe.so");
-        mController->initialize(&mHost);
+        // No host application: the controller takes the host for an unknown one.
+        mController->initialize(nullptr);
     }
     ~EditorFixture()
     {
@@ -77,7 +53,6 @@ struct EditorFixture
     }
 
     test::TempFolder mFolder{"harlowe_bench_editor_"};
-    BenchHost mHost;
     Steinberg::IPtr<BaseController> mController;
 };
 
