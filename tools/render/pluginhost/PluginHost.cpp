@@ -35,6 +35,7 @@ struct PluginHost::Impl
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<juce::PluginDescription> description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 PluginHost::PluginHost(const std::string& bundlePath, double sampleRate, int maxBlock)
@@ -67,6 +68,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::CreateInstance()
 
 PluginHost::~PluginHost()
 {
+    CloseEditor();
     if (mImpl->instance != nullptr)
         mImpl->instance->releaseResources();
     mImpl->instance.reset();
@@ -220,6 +222,39 @@ void PluginHost::PumpMessages(int milliseconds)
     while (std::chrono::steady_clock::now() < end)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool PluginHost::OpenEditor()
+{
+    if (mImpl->editor != nullptr)
+        return true;
+    mImpl->editor.reset(mImpl->instance->createEditorIfNeeded());
+    if (mImpl->editor == nullptr)
+        return false;
+    // JUCE's window attaches the plug-in's view once it is on the desktop and visible.
+    mImpl->editor->setVisible(true);
+    mImpl->editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    return true;
+}
+
+void PluginHost::CloseEditor()
+{
+    if (mImpl->editor == nullptr)
+        return;
+    mImpl->editor.reset();
+}
+
+bool PluginHost::IsEditorOpen() const { return mImpl->editor != nullptr; }
+
+int PluginHost::EditorWidth() const { return mImpl->editor != nullptr ? mImpl->editor->getWidth() : 0; }
+
+int PluginHost::EditorHeight() const { return mImpl->editor != nullptr ? mImpl->editor->getHeight() : 0; }
+
+unsigned long PluginHost::EditorWindowId() const
+{
+    if (mImpl->editor == nullptr || mImpl->editor->getPeer() == nullptr)
+        return 0;
+    return reinterpret_cast<unsigned long>(mImpl->editor->getPeer()->getNativeHandle());
 }
 
 } // namespace Quorvel::tools

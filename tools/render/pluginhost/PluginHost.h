@@ -76,6 +76,16 @@ public:
     // Runs the message loop for a while, so the plug-in's posted work gets done.
     static void PumpMessages(int milliseconds);
 
+    // The plug-in's editor in a desktop window of the host (needs a display); false when the
+    // plug-in offers none. Closing deletes the host's editor window (the plug-in's view goes).
+    bool OpenEditor();
+    void CloseEditor();
+    bool IsEditorOpen() const;
+    // The open editor's size, and the X11 window that shows it (0 without an editor).
+    int EditorWidth() const;
+    int EditorHeight() const;
+    unsigned long EditorWindowId() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace Quorvel::JuceQuorvelLib {
+class IPresetManager;
+}
+
 namespace Quorvel::WrapperLib {
 
 class IParamManager;
@@ -24,6 +28,8 @@ public:
     // The descriptor set of the instrument in `slot` (the slot table the controller uses now).
     virtual const ParameterDescriptors* GetSlotDescriptors(int slot) const = 0;
     virtual IParamMappingQueries* GetMappingManager() = 0;
+    // The preset manager the GUI works with; null while the controller has none.
+    virtual JuceQuorvelLib::IPresetManager* GetPresetManager() { return nullptr; }
 };
 
 // The plug-in's UI builder, bound to one instrument slot: it gives every widget parameter its
@@ -48,11 +54,17 @@ public:
     void WriteParameterDump(std::ostream& out, bool all);
     std::optional<std::uint32_t> ResolveParamId(const std::string& componentName, const std::string& parameterName,
                                                 bool& internal) override;
+    JuceQuorvelLib::IPresetManager* GetPresetManager() { return mHost.GetPresetManager(); }
+    // What went wrong with the last build (or the resources), shown by the editor; empty when all
+    // is well.
+    void SetErrorText(std::string text) { mErrorText = std::move(text); }
+    const std::string& GetErrorText() const { return mErrorText; }
 
 private:
     void WriteParameterLine(std::ostream& out, std::uint32_t id, const ParamDescriptor& descriptor);
 
     IUIBuilderHost& mHost;
+    std::string mErrorText;
 };
 
 } // namespace Quorvel::WrapperLib

@@ -115,6 +115,7 @@ BaseController::BaseController(std::uint32_t instrumentId)
 
 BaseController::~BaseController()
 {
+    ReleaseEditor();
     CLog::Instance()->Log("exit", CLog::kDebug, "In : BaseController:", __LINE__, " [~BaseController] ",
                           static_cast<const void*>(this), " FirstCtorLastDtor::Id ", CLog::ClientCount());
     if (mPlugView != nullptr)

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,9 @@ namespace Quorvel::WrapperLib {
 class ContentLoader;
 class ControllerPresetHost;
 class ControllerProcessing;
+class DovivUIBuilder;
+class DovivViewComp;
+class IUIBuilderHost;
 class PresetManager;
 class ProcessDataDrainTimer;
 
@@ -265,7 +269,7 @@ public:
     void ShowKeyboardScreenOnce();
     bool IsKeyboardScreenDone() const { return mKeyboardScreenDone; }
     // The editor's root component; none until the editor side exists.
-    virtual void* GetEditorRootComponent() const { return nullptr; }
+    virtual void* GetEditorRootComponent() const;
     std::uint32_t GetHostKind() const { return mHostKind; }
     void SetHostKind(std::uint32_t kind) { mHostKind = kind; }
     void SetStateReceived(bool received) { mStateReceived = received; }
@@ -277,6 +281,40 @@ public:
     void SetGuiVisible(bool visible);
     void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+
+    // ---- Editor view and GUI (BaseControllerView.cpp) ------------------------------------------
+    // A new view around the kept GUI (built on the first call); none, logged, when it fails.
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    // Builds the GUI again from the product's GUI description; false when the build failed.
+    bool LoadGuiXml(bool checkCase);
+    std::int32_t RebuildView();
+    DovivViewComp* CreateSlotViewComp();
+    DovivViewComp* GetViewComp() const;
+    // Makes the UI builder of `slot` for `view` and stores it in that slot (the old one goes).
+    virtual void CreateUIBuilder(int slot, const std::string& name, DovivViewComp* view);
+    std::unique_ptr<DovivUIBuilder> MakeUIBuilder(int slot);
+    // Throws std::runtime_error "No UI builder available for this slot idx: N".
+    DovivUIBuilder& GetUIBuilderForSlot(int slot);
+    // Calls that need the editor wait here until a view exists; run in order by createView.
+    void AddDeferredEditorTask(std::function<void(BaseController&)> task);
+    std::size_t GetDeferredEditorTaskCount() const;
+    // The editor goes before the controller: views are detached, the GUI is deleted.
+    void ReleaseEditor();
+    static std::string BuildVersionMismatchMessage(const std::string& instrumentVersion,
+                                                   const std::string& resourcesVersion);
+    struct EditorState;
+    struct EditorStateDeleter
+    {
+        void operator()(EditorState* state) const;
+    };
+
+protected:
+    void InstallUIBuilder(int recordSlot, std::unique_ptr<DovivUIBuilder> builder);
+    IUIBuilderHost& GetUIBuilderHost();
+    EditorState& Editor();
+    std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
+
+public:
 
     // ---- Host state ----------------------------------------------------------------------------
     // The state is one preset archive, byte for byte what a preset file of the same record holds.

@@ -92,4 +92,13 @@ void BaseControllerInitFirst::AdoptCallingThread()
         manager->setCurrentThreadAsMessageThread();
 }
 
+void BaseControllerInitFirst::ResumePrivateThread()
+{
+    if (!gOwnsRuntime || gUserCount == 0 || gMessageThread != nullptr)
+        return;
+    gMessageThread = std::make_unique<PrivateMessageThread>();
+}
+
+bool BaseControllerInitFirst::OwnsRuntime() { return gOwnsRuntime; }
+
 } // namespace Quorvel::WrapperLib

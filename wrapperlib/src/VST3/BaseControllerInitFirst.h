@@ -22,6 +22,11 @@ public:
     static bool HasPrivateMessageThread();
     // Stops the private dispatch thread and makes the calling thread the message thread.
     static void AdoptCallingThread();
+    // A host run loop stopped serving: the private dispatch thread takes the message loop back
+    // (only when the plug-in started the runtime itself).
+    static void ResumePrivateThread();
+    // The plug-in started JUCE's runtime itself (no JUCE application around it).
+    static bool OwnsRuntime();
 };
 
 } // namespace Quorvel::WrapperLib

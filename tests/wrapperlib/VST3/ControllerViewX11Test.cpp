@@ -1,0 +1,154 @@
+// The editor in a real X11 window (a test display, Xvfb when none is given): a fake host frame
+// with a run loop that pumps the descriptors the plug-in registers, as a Linux host's UI thread
+// does.
+#include "ControllerTestSupport.h"
+#include "support/X11TestWindow.h"
+#include "support/FakeHostFrame.h"
+#include "support/ThreadNames.h"
+#include "wrapperlib/QuorvelProcessor/LoaderTestSupport.h"
+
+#include "wrapperlib/src/GUI/view/DovivViewComp.h"
+#include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
+#include "wrapperlib/src/VST3/DovivBaseView.h"
+#include "wrapperlib/src/VST3/HostRunLoop.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace Quorvel::test {
+namespace {
+
+using namespace WrapperLib;
+
+const char* const kGui = "<rootnode syntax_version=\"2\"><resolutions><r name=\"100%\" w=\"640\" h=\"400\"/>"
+                         "</resolutions><components/></rootnode>";
+
+class EditorWindowTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!EnsureTestDisplay())
+            GTEST_SKIP() << "no X11 display and no Xvfb";
+    }
+};
+
+TEST_F(EditorWindowTest, OpensPaintsResizesClosesAndReopensInAHostWindow)
+{
+    LoaderLogCapture log;
+    auto controller = Make(SmallDescription());
+    mFolder.WriteText("resources/Harlowe_gui.xml", kGui);
+    ASSERT_TRUE(BaseControllerInitFirst::HasPrivateMessageThread());
+    X11TestWindow host(800, 600);
+    FakeHostFrame frame;
+    DovivViewComp* root = nullptr;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto* view = dynamic_cast<DovivBaseView*>(controller->createView("editor"));
+        ASSERT_NE(view, nullptr);
+        if (round == 0)
+            root = controller->GetViewComp();
+        EXPECT_EQ(controller->GetViewComp(), root) << "round " << round;
+
+        // The frame comes first: from then on this thread (the host's UI thread) pumps JUCE.
+        ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultTrue);
+        EXPECT_FALSE(frame.mHandlers.empty());
+        EXPECT_FALSE(BaseControllerInitFirst::HasPrivateMessageThread());
+        EXPECT_EQ(WaitForThreadsNamed("Quorvel Message", 0), 0u);
+        EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+        EXPECT_EQ(HostRunLoop::GetActiveCount(), 1);
+
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.GetId()), "X11EmbedWindowID"), Steinberg::kResultOk);
+        frame.Pump(round == 0 ? 1000 : 300);
+        EXPECT_TRUE(view->GetViewComponent().isShowing());
+        EXPECT_EQ(host.CountChildren(), 1);
+        int width = 0, height = 0;
+        ASSERT_TRUE(host.GetChildSize(width, height));
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 400);
+        EXPECT_EQ(view->canResize(), Steinberg::kResultFalse);
+        // What the host's window shows is the painted editor, not one flat colour.
+        EXPECT_GE(host.CountColours(0, 0, 640, 400), 8);
+
+        if (round == 0)
+        {
+            // The content grows: the host frame is asked to follow and the window follows it.
+            root->setSize(700, 450);
+            ASSERT_FALSE(frame.mResizes.empty());
+            EXPECT_EQ(frame.mResizes.back().getWidth(), 700);
+            EXPECT_EQ(frame.mResizes.back().getHeight(), 450);
+            frame.Pump(200);
+            ASSERT_TRUE(host.GetChildSize(width, height));
+            EXPECT_EQ(width, 700);
+            Steinberg::ViewRect size;
+            view->getSize(&size);
+            EXPECT_EQ(size.getHeight(), 450);
+            root->setSize(640, 400);
+
+            // A host edit on the host's UI thread is applied there at once: no hand-off.
+            ASSERT_EQ(controller->setParamNormalized(0, 0.25), Steinberg::kResultOk);
+            EXPECT_DOUBLE_EQ(controller->getParamNormalized(0), 0.25);
+        }
+
+        EXPECT_EQ(view->removed(), Steinberg::kResultOk);
+        EXPECT_TRUE(frame.mHandlers.empty());
+        // No host loop serves any more: the private message thread is back.
+        EXPECT_TRUE(BaseControllerInitFirst::HasPrivateMessageThread());
+        EXPECT_EQ(WaitForThreadsNamed("Quorvel Message", 1), 1u);
+        EXPECT_EQ(HostRunLoop::GetActiveCount(), 0);
+        view->setFrame(nullptr);
+        view->release();
+        EXPECT_EQ(controller->GetPlugView(), nullptr);
+        EXPECT_EQ(host.CountChildren(), 0);
+    }
+
+    EXPECT_EQ(log.Matching("In : DovivBaseView::attached").size(), 3u);
+    EXPECT_EQ(log.Matching("Out : DovivBaseView::attached").size(), 3u);
+    EXPECT_LE(log.Matching("First CreateView finished").size(), 1u);
+    Finish(controller);
+    // The kernel keeps 15 bytes of the private thread's name.
+    EXPECT_EQ(WaitForThreadsNamed("Quorvel Message", 0), 0u);
+}
+
+TEST_F(EditorWindowTest, TheHostLoopFollowsJucesDescriptors)
+{
+    auto controller = Make(SmallDescription());
+    mFolder.WriteText("resources/Harlowe_gui.xml", kGui);
+    auto* view = dynamic_cast<DovivBaseView*>(controller->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    FakeHostFrame frame;
+    view->setFrame(&frame);
+    ASSERT_NE(view->GetHostRunLoop(), nullptr);
+    std::vector<int> fds;
+    for (const auto& entry : frame.mHandlers)
+        fds.push_back(entry.second);
+    std::vector<int> registered = view->GetHostRunLoop()->GetRegisteredFds();
+    std::sort(fds.begin(), fds.end());
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(fds, registered);
+
+    // A descriptor JUCE adds later reaches the host loop too.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    bool called = false;
+    juce::LinuxEventLoop::registerFdCallback(pipeFds[0], [&](int) { called = true; });
+    EXPECT_NE(std::find_if(frame.mHandlers.begin(), frame.mHandlers.end(),
+                           [&](const auto& entry) { return entry.second == pipeFds[0]; }),
+              frame.mHandlers.end());
+    ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
+    frame.Pump(50);
+    EXPECT_TRUE(called);
+    juce::LinuxEventLoop::unregisterFdCallback(pipeFds[0]);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+
+    view->setFrame(nullptr);
+    EXPECT_TRUE(frame.mHandlers.empty());
+    EXPECT_TRUE(BaseControllerInitFirst::HasPrivateMessageThread());
+    view->release();
+    Finish(controller);
+}
+
+} // namespace
+} // namespace Quorvel::test
