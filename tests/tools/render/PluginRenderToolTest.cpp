@@ -55,7 +55,9 @@ std::vector<std::pair<std::string, float>> EngineValuesOfState(const fs::path& s
     JuceQuorvelLib::PresetData state;
     EXPECT_TRUE(JuceQuorvelLib::ReadPresetFile(stateFile, state, 0)) << stateFile;
     WrapperLib::ProcessorDescriptors::Instance()->Clear();
-    constexpr std::uint32_t kInstrument = 7901;
+    // A description loads once per instrument id and process: every call takes an id of its own.
+    static std::uint32_t nextInstrument = 7901;
+    const std::uint32_t kInstrument = nextInstrument++;
     WrapperLib::ContentLoader loader(kInstrument, true, std::vector<std::string>{});
     std::ifstream description(fs::path(HARLOWE_SOURCE_ROOT) / "data/resources/Harlowe.xml");
     std::ostringstream text;
@@ -166,25 +168,22 @@ TEST_F(PluginRenderAgainstEngine, SameLengthAndPitchAtAProperLevel)
     }
 }
 
-// Disabled: the bundle plays the opening preset 0.7 dB below the engine given the values the
-// plug-in's own state reports (a saved state does not restore the sound either; see below).
-TEST_F(PluginRenderAgainstEngine, DISABLED_SameLevelWithinHalfADecibel)
+// The bundle plays at the level of the engine given the values the plug-in's own state reports.
+TEST_F(PluginRenderAgainstEngine, SameLevelWithinHalfADecibel)
 {
     for (int c = 0; c < 2; ++c)
         EXPECT_NEAR(LevelDb(mPlugin.data[c]), LevelDb(mDirect[c]), 0.5) << "channel " << c;
 }
 
-// A state saved after a render, handed back as a preset, plays the same. Disabled: the plug-in's
-// saved state restores 2.5 dB quieter than the instance that saved it played (its values read
-// back equal, its sound does not), whether saved by this tool or by a host.
-TEST(PluginRenderTool, DISABLED_ASavedPresetLoadsBackToTheSameRender)
+// A state saved after a render, handed back as a preset, plays the same.
+TEST(PluginRenderTool, ASavedPresetLoadsBackToTheSameRender)
 {
     Quorvel::test::TempFolder folder;
     const fs::path preset = folder.Path() / "My Sound";
     const std::string common = "--plugin " + Quoted(kBundle) + " --seconds 4 ";
     // Changed so that the preset carries something the opening preset does not.
     const Result first = RunRender(common + "--out " + Quoted(folder.Path() / "first.wav") +
-                                       " --param Treble=0.9 --param 'Mics Volume=0.3' --save-preset " + Quoted(preset),
+                                       " --param Treble=0.9 --param Middle=0.1 --param 'Mics Volume=0.3' --save-preset " + Quoted(preset),
                                    folder.Path());
     ASSERT_EQ(first.exitCode, 0) << first.output;
     ASSERT_TRUE(fs::is_regular_file(preset));

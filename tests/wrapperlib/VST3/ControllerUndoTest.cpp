@@ -3,6 +3,7 @@
 #include "ControllerTestSupport.h"
 
 #include "jucequorvellib/src/Preset/PresetFiles.h"
+#include "wrapperlib/src/PlugInPresets/PresetManager.h"
 #include "support/ParamNames.h"
 #include "wrapperlib/Undo/UndoTestSupport.h"
 
@@ -42,12 +43,17 @@ public:
         Load(preset);
         return true;
     }
-    // What a preset manager does when it applies a preset.
+    // What a browser's load does: the plug-in preset manager applies the preset (bracketing it
+    // as an undo step itself), which then is the current one.
     void Load(PresetData& preset)
     {
-        mController.setStateFromPresetData(preset, false);
         mCurrent = preset;
         mModified = false;
+        PresetLoadRequest request;
+        request.mSlot = 0;
+        request.mOption = 1;
+        request.mAsynchronous = false;
+        mController.GetPlugInPresetManager()->Load(preset, request);
     }
 
     bool mHasBrowser = true;
