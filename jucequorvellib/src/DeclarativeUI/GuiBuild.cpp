@@ -289,13 +289,7 @@ void GuiBuild::SetSiblingConstants(SmartComponent& parent)
     const SmartComponent* previous = parent.FindChild(parent.GetLastAddedChildName(), false);
     if (previous == nullptr)
         return;
-    const juce::Rectangle<int> b = previous->getBounds();
-    constants["PXB"] = b.getX();
-    constants["PXE"] = b.getX() + b.getWidth();
-    constants["PXC"] = b.getX() + b.getWidth() / 2;
-    constants["PYB"] = b.getY();
-    constants["PYE"] = b.getY() + b.getHeight();
-    constants["PYC"] = b.getY() + b.getHeight() / 2;
+    SetPreviousBoundsConstants(mContext, previous->getBounds());
 }
 
 void GuiBuild::BuildComponentNode(XmlNode* node, SmartComponent& parent, int depth)

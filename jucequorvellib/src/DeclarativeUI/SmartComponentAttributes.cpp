@@ -112,13 +112,7 @@ void SetPreviousSiblingConstants(SmartComponent& component, BuildContext& contex
     SmartComponent* previous = smartParent->FindChild(smartParent->GetLastAddedChildName(), false);
     if (previous == nullptr)
         Throw("Error when getting previous component of component " + name);
-    const auto b = previous->getBounds();
-    constants["PXB"] = b.getX();
-    constants["PXE"] = b.getX() + b.getWidth();
-    constants["PXC"] = b.getX() + b.getWidth() / 2;
-    constants["PYB"] = b.getY();
-    constants["PYE"] = b.getY() + b.getHeight();
-    constants["PYC"] = b.getY() + b.getHeight() / 2;
+    SetPreviousBoundsConstants(context, previous->getBounds());
 }
 
 void ReadFlexItem(SmartComponent& component, const Reader& r)
@@ -291,6 +285,17 @@ void ReadGraphics(SmartComponent& component, const XmlNode* node, BuildContext& 
 }
 
 } // namespace
+
+void SetPreviousBoundsConstants(BuildContext& context, const juce::Rectangle<int>& b)
+{
+    auto& constants = context.mDoubleConstants;
+    constants["PXB"] = b.getX();
+    constants["PXE"] = b.getX() + b.getWidth();
+    constants["PXC"] = b.getX() + b.getWidth() / 2;
+    constants["PYB"] = b.getY();
+    constants["PYE"] = b.getY() + b.getHeight();
+    constants["PYC"] = b.getY() + b.getHeight() / 2;
+}
 
 void LoadCommonAttributes(const XmlNode* node, SmartComponent& component, BuildContext& context)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
 #include <rapidxml/rapidxml.hpp>
 
 namespace Quorvel::JuceQuorvelLib {
@@ -15,6 +16,10 @@ class BuildContext;
 // the element to the widget's own SetWidgetAttributes on the way. The component is already in its
 // parent. Throws CException with the description's messages; what earlier steps did stays done.
 void LoadCommonAttributes(const rapidxml::xml_node<char>* node, SmartComponent& component, BuildContext& context);
+
+// "PXB", "PXE", "PXC", "PYB", "PYE", "PYC": the edges and centre of the sibling placed last, which
+// the next element's placement may name.
+void SetPreviousBoundsConstants(BuildContext& context, const juce::Rectangle<int>& previous);
 
 } // namespace DeclarativeUI
 } // namespace Quorvel::JuceQuorvelLib
