@@ -87,8 +87,10 @@ protected:
 
 TEST_F(ControllerNks, HarlowesPerformancePageHoldsTheEightControllersOfTheFactoryPellix3)
 {
+    // initialize loads the factory MIDI configurations beside the description.
+    mFolder.WriteText("resources/plugin.prefmidi.xml",
+                      ReadAll(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/plugin.prefmidi.xml"));
     mController = Make(HarloweDescription());
-    ASSERT_TRUE(mController->LoadMIDIConfigs(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/plugin.prefmidi.xml", true));
     const DecodedNksMetadata decoded = ReadMetadata();
 
     EXPECT_EQ(decoded.mVersion, 1u);

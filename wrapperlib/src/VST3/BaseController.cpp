@@ -232,6 +232,12 @@ Steinberg::tresult BaseController::InitializeSteps(Steinberg::FUnknown* context)
         BuildUnits();
     });
     CreatePresetManager();
+    // MIDI learn: the factory and the user's configurations; the current one wins over the
+    // controller fallbacks.
+    RunOnMessageThreadAndWait([this] {
+        LoadMIDIConfigFiles(true);
+        SetCurrentConfigHasPriority(true);
+    });
 
     // The engine is created last; without it the instrument stays silent but the host keeps
     // a working instance (its state, parameters and editor), so this is logged, not refused.
