@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,38 @@ public:
 private:
     mutable std::mutex mMutex;
     std::vector<std::string> mLines;
+};
+
+// Turns the log on for the scope's length, written to a file in a temporary folder with
+// `extraConfig` added to its configuration, and collects the lines its sink receives; the console
+// copy is swallowed.
+class ScopedLog
+{
+public:
+    explicit ScopedLog(const std::string& extraConfig = "")
+    {
+        const std::string config =
+            WriteTextFile(mFolder / "log.conf", "OutputFile " + (mFolder / "out.txt") + "\n" + extraConfig);
+        testing::internal::CaptureStdout();
+        Quorvel::CLog::AttachClient([config] { return config; });
+        testing::internal::GetCapturedStdout();
+        Quorvel::CLog::Instance()->SetOutput(&mSink);
+    }
+    ~ScopedLog()
+    {
+        Quorvel::CLog::Instance()->SetOutput(nullptr);
+        testing::internal::CaptureStdout();
+        Quorvel::CLog::DetachClient();
+        testing::internal::GetCapturedStdout();
+    }
+    ScopedLog(const ScopedLog&) = delete;
+    ScopedLog& operator=(const ScopedLog&) = delete;
+
+    std::vector<std::string> Lines() const { return mSink.Lines(); }
+
+private:
+    TempFolder mFolder;
+    CollectingOutput mSink;
 };
 
 } // namespace LogTestSupport

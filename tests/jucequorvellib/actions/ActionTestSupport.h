@@ -253,32 +253,11 @@ public:
 class LogCapture
 {
 public:
-    LogCapture()
-    {
-        const std::string config = LogTestSupport::WriteTextFile(
-            mFolder / "log.conf", "OutputFile " + (mFolder / "out.txt") +
-                                      "\nExtendedFilename 0\nLogOutputColors 0\ngui debug\nparameters debug\n"
-                                      "description debug\ninternal debug\n");
-        testing::internal::CaptureStdout();
-        CLog::AttachClient([config] { return config; });
-        testing::internal::GetCapturedStdout();
-        CLog::Instance()->SetOutput(&mSink);
-    }
-    ~LogCapture()
-    {
-        CLog::Instance()->SetOutput(nullptr);
-        testing::internal::CaptureStdout();
-        CLog::DetachClient();
-        testing::internal::GetCapturedStdout();
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
     // "<category> <level>: <text>" of every line; located texts keep their "[function] " part.
     std::vector<std::string> Lines() const
     {
         std::vector<std::string> lines;
-        for (std::string text : mSink.Lines()) {
+        for (std::string text : mLog.Lines()) {
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
                 text.pop_back();
             std::vector<std::string> fields;
@@ -315,8 +294,8 @@ private:
         return first == std::string::npos ? std::string() : text.substr(first);
     }
 
-    LogTestSupport::TempFolder mFolder;
-    LogTestSupport::CollectingOutput mSink;
+    LogTestSupport::ScopedLog mLog{"ExtendedFilename 0\nLogOutputColors 0\ngui debug\nparameters debug\n"
+                                   "description debug\ninternal debug\n"};
 };
 
 // A malformed description and the exact message its creation throws (without the source place).

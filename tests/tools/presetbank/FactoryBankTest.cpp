@@ -3,6 +3,8 @@
 // preset, played through the real engine as the plug-in would set it, sounds at a usable level.
 #include "tools/presetbank/FactoryBank.h"
 
+#include "tools/EngineValuesTestSupport.h"
+
 #include "jucequorvellib/src/Preset/InstrumentRegistry.h"
 #include "jucequorvellib/src/Preset/PresetFiles.h"
 #include "support/TempFolder.h"
@@ -166,39 +168,6 @@ double PeakDbfs(const std::vector<std::vector<float>>& channels)
     return 20.0 * std::log10(std::max(peak, 1e-9f));
 }
 
-using EngineSettings = std::vector<std::pair<std::string, float>>;
-
-// The engine's own names and values of preset parameters, as the plug-in sends them.
-std::vector<EngineSettings> ToEngineSettings(const std::vector<std::map<std::string, float>>& presets)
-{
-    TempFolder folder;
-    WrapperLib::ProcessorDescriptors::Instance()->Clear();
-    // Each test reads the description as a fresh instrument of its own.
-    static std::uint32_t nextInstrument = 7900;
-    const std::uint32_t kInstrument = nextInstrument++;
-    WrapperLib::ContentLoader loader(kInstrument, true, std::vector<std::string>{});
-    EXPECT_EQ(loader.Load(folder.WriteText("Harlowe.xml", ReadText(kRoot / "data/resources/Harlowe.xml")).string(),
-                          "Reaper"),
-              1);
-    const auto& descriptors = WrapperLib::InstrumentParamDescArray::GetInstrumentDescriptors(kInstrument);
-    std::vector<EngineSettings> settings(presets.size());
-    for (size_t k = 0; k < presets.size(); ++k)
-        for (const auto& [name, value] : presets[k])
-        {
-            const auto id = descriptors.FindParamIdByName(name);
-            EXPECT_TRUE(id.has_value()) << name << " is not a parameter of the instrument";
-            if (!id)
-                continue;
-            const auto& descriptor = descriptors.GetDescriptor(*id);
-            EXPECT_TRUE(descriptor.IsTransmitted()) << name;
-            float engineValue = value;
-            EXPECT_TRUE(WrapperLib::PlugInHandler::ScaleParamValueToIProcessor(descriptor, 0, engineValue, value))
-                << name;
-            settings[k].emplace_back(descriptor.mProcessorParamName, engineValue);
-        }
-    return settings;
-}
-
 // Plays `events` through one fresh engine instance per setting, a few at once (most of each
 // render's time is spent waiting for its samples to load); an error leaves its render empty.
 std::vector<std::vector<std::vector<float>>> RenderEach(const std::vector<EngineSettings>& settings,
@@ -256,7 +225,7 @@ TEST(FactoryBankLevel, EveryPresetPlaysTheDemoBetweenMinusSixAndMinusOneDbfs)
     for (const PresetData& preset : presets)
         values.push_back(preset.mParameters);
     const auto events = tools::DemoPhrase();
-    const auto renders = RenderEach(ToEngineSettings(values), events, events.back().seconds + 1.5);
+    const auto renders = RenderEach(ToEngineSettings(values, true), events, events.back().seconds + 1.5);
     for (size_t k = 0; k < presets.size(); ++k)
     {
         SCOPED_TRACE(presets[k].mId.mName);
@@ -370,7 +339,7 @@ TEST(FactoryBankTremolo, PulsesClearlyAtTheSetRateWithTheSidesApart)
     for (const Row& row : rows)
         values.push_back(row.values);
     const std::vector<tools::TimedMidiEvent> heldC4 = {{0.0, 0x90, 60, 100}, {3.8, 0x80, 60, 0}};
-    const auto renders = RenderEach(ToEngineSettings(values), heldC4, 4.0);
+    const auto renders = RenderEach(ToEngineSettings(values, true), heldC4, 4.0);
     ASSERT_EQ(renders[0].size(), 2u);
     for (size_t k = 0; k < rows.size(); ++k)
     {

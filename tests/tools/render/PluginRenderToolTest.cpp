@@ -2,6 +2,7 @@
 // played directly with the same values; presets in and out.
 
 #include "ToolRunSupport.h"
+#include "tools/EngineValuesTestSupport.h"
 #include "jucequorvellib/src/Preset/PresetFiles.h"
 #include "support/SpectrumAnalysis.h"
 #include "support/TempFolder.h"
@@ -47,36 +48,12 @@ Result RunRender(const std::string& arguments, const fs::path& folder)
 
 // The engine's names and values of every parameter a plug-in state holds, as the plug-in sends
 // them to the engine.
-std::vector<std::pair<std::string, float>> EngineValuesOfState(const fs::path& stateFile)
+Quorvel::test::EngineSettings EngineValuesOfState(const fs::path& stateFile)
 {
-    using namespace Quorvel;
     Quorvel::test::LoaderLogCapture log;
-    Quorvel::test::TempFolder folder;
-    JuceQuorvelLib::PresetData state;
-    EXPECT_TRUE(JuceQuorvelLib::ReadPresetFile(stateFile, state, 0)) << stateFile;
-    WrapperLib::ProcessorDescriptors::Instance()->Clear();
-    // A description loads once per instrument id and process: every call takes an id of its own.
-    static std::uint32_t nextInstrument = 7901;
-    const std::uint32_t kInstrument = nextInstrument++;
-    WrapperLib::ContentLoader loader(kInstrument, true, std::vector<std::string>{});
-    std::ifstream description(fs::path(HARLOWE_SOURCE_ROOT) / "data/resources/Harlowe.xml");
-    std::ostringstream text;
-    text << description.rdbuf();
-    EXPECT_EQ(loader.Load(folder.WriteText("Harlowe.xml", text.str()).string(), "Reaper"), 1);
-    const auto& descriptors = WrapperLib::InstrumentParamDescArray::GetInstrumentDescriptors(kInstrument);
-    std::vector<std::pair<std::string, float>> values;
-    for (const auto& [name, value] : state.mParameters)
-    {
-        const auto id = descriptors.FindParamIdByName(name);
-        if (!id)
-            continue;
-        const auto& descriptor = descriptors.GetDescriptor(*id);
-        float engineValue = value;
-        if (descriptor.IsTransmitted() && !descriptor.mProcessorParamName.empty() &&
-            WrapperLib::PlugInHandler::ScaleParamValueToIProcessor(descriptor, 0, engineValue, value))
-            values.emplace_back(descriptor.mProcessorParamName, engineValue);
-    }
-    return values;
+    Quorvel::JuceQuorvelLib::PresetData state;
+    EXPECT_TRUE(Quorvel::JuceQuorvelLib::ReadPresetFile(stateFile, state, 0)) << stateFile;
+    return Quorvel::test::ToEngineSettings({state.mParameters}, false).at(0);
 }
 
 std::vector<std::vector<float>> RenderDemoDirectly(const std::vector<std::pair<std::string, float>>& values,
