@@ -29,25 +29,6 @@ struct TypedTargetSignal final : SignalDispatcher::TargetSignal
     boost::signals2::signal<Sig> signal;
 };
 
-template <class Sig>
-constexpr SignalType kTypeOf = e_void_bytes;
-template <>
-constexpr SignalType kTypeOf<Signature::Void> = e_void_void;
-template <>
-constexpr SignalType kTypeOf<Signature::Int> = e_void_int;
-template <>
-constexpr SignalType kTypeOf<Signature::IntInt> = e_void_int_int;
-template <>
-constexpr SignalType kTypeOf<Signature::String> = e_void_string;
-template <>
-constexpr SignalType kTypeOf<Signature::StringInt> = e_void_string_int;
-template <>
-constexpr SignalType kTypeOf<Signature::Double> = e_void_double;
-template <>
-constexpr SignalType kTypeOf<Signature::DoubleDouble> = e_void_double_double;
-template <>
-constexpr SignalType kTypeOf<Signature::DoubleInt> = e_void_double_int;
-
 // The mode is the slot text without its argument list.
 std::string ModeName(const std::string& slotText)
 {
@@ -122,7 +103,7 @@ void SignalDispatcher::ConnectTargets()
             continue;
         auto typed = std::make_unique<TypedTargetSignal<Sig>>();
         const std::string signalName = "__" + std::to_string(number++);
-        RegisterSignal(signalName, kTypeOf<Sig>, &typed->signal);
+        RegisterSignal(signalName, kKindOfSignature<Sig>, &typed->signal);
         // The registry keeps a pointer to the signal: it lives with the record even when the
         // connection fails, and only a connected record sends.
         target.signal = std::move(typed);

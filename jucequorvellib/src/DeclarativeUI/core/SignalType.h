@@ -113,6 +113,31 @@ static_assert(std::is_same_v<SignatureOfKind<e_void_int_float>, Signature::IntFl
 static_assert(std::is_same_v<SignatureOfKind<e_void_string_double>, Signature::StringDouble>);
 static_assert(std::is_void_v<SignatureOfKind<kConnectableSignalTypes>>);
 
+template <class Sig, class List>
+struct KindInList;
+
+template <class Sig, class... T>
+struct KindInList<Sig, TypeList<T...>>
+{
+    static constexpr SignalType Find()
+    {
+        constexpr bool same[] = {std::is_same_v<Sig, T>...};
+        for (std::size_t i = 0; i < sizeof...(T); ++i)
+            if (same[i])
+                return static_cast<SignalType>(i);
+        return e_void_bytes;
+    }
+};
+
+// The kind of a connectable signature (the inverse of SignatureOfKind); e_void_bytes for any
+// other signature.
+template <class Sig>
+inline constexpr SignalType kKindOfSignature = KindInList<Sig, ConnectableSignatures>::Find();
+
+static_assert(kKindOfSignature<Signature::StringInt> == e_void_string_int);
+static_assert(kKindOfSignature<Signature::DoubleInt> == e_void_double_int);
+static_assert(kKindOfSignature<Signature::Bytes> == e_void_bytes);
+
 // The argument types of a signature as values (texts as std::string).
 template <class Sig>
 struct SignatureTraits;
