@@ -28,6 +28,18 @@ SmartComponent* SShared::FindComponent(const std::string& name) const
     return found == mComponents.end() ? nullptr : found->second;
 }
 
+SmartComponent* SShared::FindComponent(const std::string& name)
+{
+    return static_cast<const SShared&>(*this).FindComponent(name);
+}
+
+bool SShared::FindActionSlots(const std::string& name, Slots*& slots)
+{
+    ISmartComponentListener* action = FindAction(name);
+    slots = dynamic_cast<Slots*>(action);
+    return action != nullptr;
+}
+
 ISmartComponentListener* SShared::FindAction(const std::string& name) const
 {
     const auto found = mActions.find(name);

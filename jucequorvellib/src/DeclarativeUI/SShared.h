@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/ActionLookup.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ConnectionNodes.h"
 #include "jucequorvellib/src/DeclarativeUI/core/GuiSizesAndSkins.h"
@@ -21,7 +22,7 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 // The build context of the editor: the description language's context plus what a build
 // produces and creators look up (the components by name, the actions it owns, the shared sample
 // memories), the GUI sizes and skins, and the host data. Message thread only.
-class SShared : public BuildContext, public ConnectionTargets
+class SShared : public BuildContext, public ConnectionTargets, public IActionLookup
 {
 public:
     // The host application as the plug-in controller identifies it.
@@ -52,6 +53,10 @@ public:
 
     // The registered component of that name; null when none.
     SmartComponent* FindComponent(const std::string& name) const;
+
+    // IActionLookup: what action creators look up while the actions node is read.
+    SmartComponent* FindComponent(const std::string& name) override;
+    bool FindActionSlots(const std::string& name, Slots*& slots) override;
     ISmartComponentListener* FindAction(const std::string& name) const;
     // Registers a component; a name already registered throws "Component <name> already found.".
     void RegisterComponent(const std::string& name, SmartComponent* component);

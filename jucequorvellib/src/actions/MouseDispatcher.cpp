@@ -5,7 +5,7 @@
 #include "basictools/xml/RequireAttribute.h"
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
-#include "jucequorvellib/src/actions/ActionLookup.h"
+#include "jucequorvellib/src/DeclarativeUI/ActionLookup.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
-#include "jucequorvellib/src/actions/ActionLookup.h"
+#include "jucequorvellib/src/DeclarativeUI/ActionLookup.h"
 #include "jucequorvellib/src/actions/ActionParams.h"
 #include "jucequorvellib/src/actions/core/LayoutGeometry.h"
 

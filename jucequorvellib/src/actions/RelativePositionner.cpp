@@ -6,7 +6,7 @@
 #include "basictools/xml/xml_tools.h"
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
-#include "jucequorvellib/src/actions/ActionLookup.h"
+#include "jucequorvellib/src/DeclarativeUI/ActionLookup.h"
 #include "jucequorvellib/src/actions/core/PlainNumbers.h"
 
 namespace Quorvel::JuceQuorvelLib {

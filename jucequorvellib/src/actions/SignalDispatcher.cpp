@@ -7,7 +7,7 @@
 #include "basictools/xml/RequireAttribute.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
-#include "jucequorvellib/src/actions/ActionLookup.h"
+#include "jucequorvellib/src/DeclarativeUI/ActionLookup.h"
 
 #include <charconv>
 #include <climits>

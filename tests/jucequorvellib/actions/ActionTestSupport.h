@@ -12,7 +12,7 @@
 #include "jucequorvellib/src/DeclarativeUI/core/IViewControlled.h"
 #include "jucequorvellib/src/actions/core/DiscreteSteps.h"
 #include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
-#include "jucequorvellib/src/actions/ActionLookup.h"
+#include "jucequorvellib/src/DeclarativeUI/ActionLookup.h"
 #include "support/ExceptionText.h"
 
 #include <map>

@@ -3,6 +3,7 @@
 // widgets or actions deletes their tags there, so the lists only shrink.
 #include "jucequorvellib/src/DeclarativeUI/ComponentFactory.h"
 #include "jucequorvellib/src/DeclarativeUI/GuiBuild.h"
+#include "jucequorvellib/src/actions/BuiltInActions.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(MissingTags, ComponentFactory)
 TEST(MissingTags, ActionsNode)
 {
     // Test fakes register under names of their own, outside the table.
+    Quorvel::JuceQuorvelLib::RegisterBuiltInActions();
     EXPECT_EQ(Texts(ActionFactory().Missing(ActionTags())), ReadList("MissingActionTags.txt"));
 }
 

@@ -1,4 +1,4 @@
-#include "jucequorvellib/src/actions/ActionLookup.h"
+#include "jucequorvellib/src/DeclarativeUI/ActionLookup.h"
 
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 
