@@ -213,6 +213,8 @@ protected:
         Resources::Instance()->SetResourcesFolder((where.Path() / "resources").string());
         auto controller = Steinberg::owned(new WrapperLib::BaseController(NewInstrumentId()));
         controller->LoadDescriptionXml("Harlowe.so");
+        // The accessibility setting is the user's, for every instance: tests keep their own.
+        controller->SetAccessibilityStatePath((where.Path() / "AccessibilityState.txt").string());
         mHost = std::make_unique<FakeHostApplication>(hostName);
         EXPECT_EQ(controller->initialize(mHost.get()), Steinberg::kResultOk);
         controller->setComponentHandler(&mHandler);

@@ -2,6 +2,7 @@
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
 #include "wrapperlib/src/VST3/BaseControllerProcessingHost.h"
 #include "wrapperlib/src/VST3/ControllerPresetHost.h"
+#include "wrapperlib/src/VST3/FirstMessageTiming.h"
 #include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
 #include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
 #include "wrapperlib/src/HostProcessing/HostDetection.h"
@@ -111,6 +112,12 @@ BaseController::BaseController(std::uint32_t instrumentId)
     // initialize, never applied on the caller's thread.
     mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
     CreateProcessing();
+    mFirstMessageTiming = std::make_unique<FirstMessageTiming>(mPerformanceManager);
+}
+
+bool BaseController::HasPostedFirstMessageTiming() const
+{
+    return mFirstMessageTiming != nullptr && mFirstMessageTiming->HasPosted();
 }
 
 BaseController::~BaseController()
@@ -252,7 +259,10 @@ Steinberg::tresult BaseController::InitializeSteps(Steinberg::FUnknown* context)
     try
     {
         ApplyDefaultPreset();
-        RunOnMessageThreadAndWait([this] { BindSlotToEngine(); });
+        RunOnMessageThreadAndWait([this] {
+            FinishSlotSetUp();
+            BindSlotToEngine();
+        });
     }
     catch (const std::exception& e)
     {
@@ -266,9 +276,18 @@ Steinberg::tresult BaseController::TerminateSteps()
 {
     CLog::Instance()->Log("exit", CLog::kDebug, "In : BaseController:", __LINE__, " [terminate] ");
     mTerminating.store(true);
+    const bool wasInitialized = mInitialized;
     mInitialized = false;
     RunningControllers::Remove(this);
     DestroyPresetManager();
+    if (wasInitialized)
+        RunOnMessageThreadAndWait([this] {
+            for (std::uint32_t slot = 0; slot < kSlotCount; ++slot)
+                SaveSlotPreferences(slot);
+            for (const std::uint32_t id : mListenedReservedIds)
+                mListenerRegistry.RemoveListener(id, this);
+            mListenedReservedIds.clear();
+        });
     RunOnMessageThreadAndWait([this] {
         for (bool alternate : {true, false})
             for (std::uint32_t slot = kSlotCount; slot-- > 0;)

@@ -15,7 +15,9 @@
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerNeighbours.h"
+#include "wrapperlib/src/VST3/ControllerMirrors.h"
 #include "wrapperlib/src/VST3/ControllerUndoState.h"
+#include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/NksPluginInterfaces.h"
 #include "wrapperlib/src/Nks/NksExport.h"
 #include "wrapperlib/src/VST3/IControllerPresetManager.h"
@@ -43,6 +45,7 @@ class ControllerPresetHost;
 class ControllerProcessing;
 class DovivUIBuilder;
 class DovivViewComp;
+class FirstMessageTiming;
 class IUIBuilderHost;
 class PresetManager;
 class ProcessDataDrainTimer;
@@ -77,7 +80,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IEngineController,
                        public IMidiLearnRouter,
                        public ITimingSink,
-                       public Steinberg::Vst::IMidiMapping
+                       public Steinberg::Vst::IMidiMapping,
+                       public IMidiLearnControl
 {
 public:
     static constexpr std::uint32_t kProductInstrumentId = 92;
@@ -148,7 +152,9 @@ public:
     void SetParamMappingManager(IParamMappingManager* mapping) { mMapping = mapping ? mapping : &mNeutralMapping; }
     void SetOutputHWManager(IOutputHWManager* hardware) { mHardware = hardware ? hardware : &mNeutralHardware; }
     IPresetBrowserController& GetPresetBrowserController() const { return *mBrowser; }
-    IPerformanceManager& GetPerformanceManager() { return mPerformanceManager; }
+    IPerformanceManager& GetPerformanceManager() { return *mPerformanceManager; }
+    // Whether this controller posted the first-message timing task (the first one alive does).
+    bool HasPostedFirstMessageTiming() const;
 
     // ---- Parameter registry ------------------------------------------------------------------
     SlotData GetSlotContext(std::uint32_t slot);
@@ -395,7 +401,8 @@ public:
     void ResetMidiTakeover() override { ResetAllTakeoverStates(); }
 
     // ---- Others ------------------------------------------------------------------------------
-    void OnParamChanged(std::uint32_t, const ParamValue&, int) override {}
+    // The reserved parameters the controller listens to: mirrors and the accessibility file.
+    void OnParamChanged(std::uint32_t id, const ParamValue& value, int source) override;
     int GetInternalParamTableSelector() const override { return 0; }
     const InternalParamTable* GetInternalParamIds(int table, std::uint32_t slot) const override;
     void ReportTiming(const std::string& label, const std::string& unit, double scale, double value) override;
@@ -445,6 +452,11 @@ public:
     // A widget touched while learning becomes the learn target (or loses its controllers).
     void SetLastSelectedParameterId(std::uint32_t paramId, bool unassign, bool setMode);
     void LearnFromController(int number, int channel);
+    // ---- IMidiLearnControl (BaseControllerMidiLearnControl.cpp): any thread ------------------
+    Steinberg::tresult PLUGIN_API setMidiLearnMode(Steinberg::TBool on) override;
+    Steinberg::tresult PLUGIN_API selectMidiLearnTarget(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API getLearnedParameter(Steinberg::int16 channel, Steinberg::int16 controller,
+                                                      Steinberg::Vst::ParamID& id) override;
     int GetAssignedParamId(int number, int channel, bool fallback) const;
     // The MIDI configuration carried by a state, applied after the state's values.
     void RestoreMidiConfigFromState(const JuceQuorvelLib::PresetData& data);
@@ -452,6 +464,26 @@ public:
     bool ApplyRpnMessage(std::uint32_t& id, float& value, const RpnMessage& message);
     // Units, program lists and the channel units of the program-change parameters.
     void BuildUnits();
+
+    // ---- Slot set-up, preferences and mirrors (BaseControllerSlotSetUp.cpp), message thread --
+    // The slot's stored preference values onto its preference parameters (an empty slot other
+    // than 0 is left alone).
+    void ApplySlotPreferences(std::uint32_t slot);
+    // One preference parameter's value (written even when it equals its default), or every
+    // preference parameter of the slot, into the slot's preferences, then the file.
+    void SaveSlotPreferences(std::uint32_t slot, std::optional<std::uint32_t> id = std::nullopt);
+    // True when one of the mirrored MPE settings changed.
+    bool UpdateMpeSettingFromParam(std::uint32_t id);
+    // The n-th slot-active parameter (from 1) to 1 when `active` is not 0, else 0.
+    void SetSlotActiveParam(std::uint32_t n, std::uint32_t active);
+    // Writes "1" or "0" to the accessibility file; the process-wide state changes even when the
+    // file cannot be written.
+    void StoreAccessibilityEnabled(bool enabled);
+    const std::string& GetAccessibilityStatePath() const { return mAccessibilityStatePath; }
+    // Where the accessibility state is kept (before initialize; tests use a folder of their own).
+    void SetAccessibilityStatePath(std::string path) { mAccessibilityStatePath = std::move(path); }
+    const ControllerMirrors& GetMirrors() const { return mMirrors; }
+    std::optional<std::uint32_t> GetPanicParamId() const { return mPanicParamId; }
 
 protected:
     bool IsOnMessageThread() const;
@@ -480,6 +512,8 @@ protected:
     bool mMappingUpdate = false;
     bool mMidiAssignModeOn = false;
     int mSelectedForMidiAssign = -1;
+    ControllerMirrors mMirrors;
+    std::optional<std::uint32_t> mPanicParamId;
     bool mHardwareSyncDone = false;
     bool mKeyboardScreenDone = false;
     bool mGuiVisible = false;
@@ -503,7 +537,9 @@ protected:
     NeutralPresetBrowserController mNeutralBrowser;
     NeutralParamMappingManager mNeutralMapping;
     NeutralOutputHWManager mNeutralHardware;
-    NeutralPerformanceManager mPerformanceManager;
+    // Shared: the first-message task holds it weakly.
+    std::shared_ptr<IPerformanceManager> mPerformanceManager = std::make_shared<NeutralPerformanceManager>();
+    std::unique_ptr<FirstMessageTiming> mFirstMessageTiming;
     IPresetBrowserController* mBrowser = &mNeutralBrowser;
     IParamMappingManager* mMapping = &mNeutralMapping;
     IOutputHWManager* mHardware = &mNeutralHardware;
@@ -548,6 +584,15 @@ private:
     bool IsWrapperHost() const;
     // The contents loader's reading of the parameter description, timed.
     int ReadParameterDescription();
+    // The steps of initialize after the engine and the default preset (BaseControllerSlotSetUp.cpp):
+    // slot 0's preferences, the listened reserved parameters, "Panic", the slot-active family and
+    // the accessibility state.
+    void FinishSlotSetUp();
+    void ListenReservedParams();
+    void LoadAccessibilityState();
+    // A preference parameter changed while running: its value goes to the slot's file.
+    void OnPreferenceParamChanged(std::uint32_t slot, std::uint32_t id, const ParamDescriptor& descriptor, int source);
+    std::vector<std::uint32_t> mListenedReservedIds;
     // Audio thread: while learning, the MIDI controllers the host put into the block go to the
     // message thread to be learned (a host maps them to helper parameters of the block only).
     void HandOverLearnedControllers(const Steinberg::Vst::ProcessData& data);

@@ -230,6 +230,7 @@ bool BaseController::ApplyParamChange(int source, std::uint32_t id, ParamValue& 
     const bool notify = source != kSourceVst2Host && source != kSourceLockRestore;
     parameter->SetValue(std::move(value), source, notify ? NotifyMode::kAlways : NotifyMode::kDeferred);
     const ParamValue& now = static_cast<const BaseParameter*>(parameter)->GetValue();
+    OnPreferenceParamChanged(slot, id, descriptor, source);
 
     if (now.IsFloat())
     {

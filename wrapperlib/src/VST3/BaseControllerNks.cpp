@@ -43,6 +43,7 @@ Steinberg::tresult PLUGIN_API BaseController::queryInterface(const Steinberg::TU
         return mNksInterfaces.Query(iid, obj);
     }
     QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
+    QUERY_INTERFACE(iid, obj, IMidiLearnControl::iid, IMidiLearnControl)
     return SingleComponentEffect::queryInterface(iid, obj);
 }
 
