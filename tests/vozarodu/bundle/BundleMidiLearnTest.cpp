@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,18 @@ void SendControlChange(PluginHost& host, int number, int value)
     PluginHost::PumpMessages(100);
 }
 
+// The level of one note, after the last note's tail died out.
+double Level(PluginHost& host)
+{
+    host.Render({}, static_cast<std::size_t>(kRate * 2), kBlock);
+    const auto out = host.Render({{0.01, 0x90, 60, 100}, {0.5, 0x80, 60, 0}}, static_cast<std::size_t>(kRate * 0.6),
+                                 kBlock);
+    double sum = 0.0;
+    for (float v : out[0])
+        sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / static_cast<double>(out[0].size()));
+}
+
 } // namespace
 
 TEST(BundleMidiLearn, AControlChangeInTheMidiBufferIsLearnedMovesItsTargetAndSurvivesTheState)
@@ -89,7 +102,8 @@ TEST(BundleMidiLearn, AControlChangeInTheMidiBufferIsLearnedMovesItsTargetAndSur
     Steinberg::Vst::ParamID target = Steinberg::Vst::kNoParamId;
     {
         PluginHost host(HARLOWE_BUNDLE_DIR, kRate, kBlock);
-        host.Settle(std::chrono::milliseconds(300));
+        // Samples stream in after creation: every note below hears the same set.
+        host.Settle(std::chrono::milliseconds(1500));
         PluginInterfaces plugin = Reach(host.Instance());
         ASSERT_TRUE(plugin.mLearn) << "the plug-in offers no learn interface";
         ASSERT_TRUE(plugin.mController);
@@ -112,11 +126,15 @@ TEST(BundleMidiLearn, AControlChangeInTheMidiBufferIsLearnedMovesItsTargetAndSur
         EXPECT_EQ(plugin.mController->getParamNormalized(target), before);
         ASSERT_EQ(plugin.mLearn->setMidiLearnMode(false), Steinberg::kResultOk);
 
-        // The controller now drives the target.
+        // The controller now drives the target, in the controller and in the sound.
         SendControlChange(host, 74, 127);
         EXPECT_NEAR(plugin.mController->getParamNormalized(target), 1.0, 1e-6);
+        const double loud = Level(host);
         SendControlChange(host, 74, 40);
         EXPECT_NEAR(plugin.mController->getParamNormalized(target), 40.0 / 127.0, 1e-6);
+        const double softer = Level(host);
+        ASSERT_GT(loud, 0.0);
+        EXPECT_LT(softer, loud * 0.7);
         // Other controllers keep their parameters.
         EXPECT_NE(LearnedBy(*plugin.mLearn, 75), target);
         state = host.GetState();

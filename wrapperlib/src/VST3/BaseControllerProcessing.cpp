@@ -67,6 +67,10 @@ bool BaseController::InitProcessing()
 {
     if (!mProcessing->InitProcessing())
         return false;
+    // Learned and configured MIDI controllers reach the engine from the audio block itself; the
+    // message thread only shows them (it does not push them).
+    if (ProcessDataManager* data = mProcessing->GetProcessDataManager())
+        data->SetMidiLearnRouter(this);
     return BindSlotToEngine();
 }
 
