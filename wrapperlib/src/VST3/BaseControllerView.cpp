@@ -13,6 +13,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/DovivBaseView.h"
+#include "wrapperlib/src/VST3/FirstMessageTiming.h"
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,8 +34,6 @@ constexpr int kPluginHostTypeKind = 15;
 constexpr int kGuiSizeKind = 6;
 constexpr float kHostCodeScale = 0.021276595f;
 
-// When the module was loaded, for the first view's report.
-const auto gModuleLoadTime = std::chrono::steady_clock::now();
 std::atomic<bool> gFirstViewReported{false};
 
 // The UI builder's view of its controller.
@@ -294,7 +293,7 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
     ReportTiming("BaseController::createView", "ms", 1.0, ms);
     if (!gFirstViewReported.exchange(true))
         ReportTiming("First CreateView finished", "s", 1.0,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - gModuleLoadTime).count());
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - FirstMessageTiming::GetModuleStart()).count());
     return view;
 }
 
