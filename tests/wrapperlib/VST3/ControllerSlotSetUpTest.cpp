@@ -73,6 +73,23 @@ TEST_F(ControllerSlotSetUp, APreferenceChangedInOneInstanceOpensTheNext)
     EXPECT_FLOAT_EQ(Get("Volume"), 0.5f);
 }
 
+TEST_F(ControllerSlotSetUp, TerminateSavesWhatNoChangeHasSavedYet)
+{
+    Start();
+    // A value that reached the parameter without a user change (as a lock restores it) is not
+    // written at once; terminate writes every preference.
+    RunOnMessageThread([&] {
+        mController->SetParamValue(BaseController::kSourceLockRestore, Id("Brightness"), ParamValue(0.625f));
+    });
+    const auto read = [&] {
+        std::ifstream in(PreferenceFile(mFolder));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read().find("0.625000"), std::string::npos);
+    Finish(mController);
+    EXPECT_NE(read().find("0.625000"), std::string::npos);
+}
+
 TEST_F(ControllerSlotSetUp, AFullSaveLeavesOutDefaultsMarkedOptimizedAnExplicitSaveWritesThem)
 {
     Start();
