@@ -291,3 +291,39 @@ TEST(RpnAssembler, AnotherChannelOrANewParameterByteForgetsTheData)
 
 } // namespace
 } // namespace Quorvel::test
+
+namespace Quorvel::test {
+namespace {
+
+// The learn interface a host without the editor drives: what it refuses, and one learn.
+TEST_F(ControllerMidi, TheLearnInterfaceRefusesWhatTheEditorCouldNotLearnAndLearnsLikeIt)
+{
+    IMidiLearnControl* learn = nullptr;
+    ASSERT_EQ(mController->queryInterface(IMidiLearnControl::iid, reinterpret_cast<void**>(&learn)), Steinberg::kResultOk);
+    const Steinberg::IPtr<IMidiLearnControl> control = Steinberg::owned(learn);
+    const std::uint32_t volume = Id("Volume");
+    // Not learning: no target.
+    EXPECT_EQ(control->selectMidiLearnTarget(volume), Steinberg::kResultFalse);
+    ASSERT_EQ(control->setMidiLearnMode(true), Steinberg::kResultOk);
+    EXPECT_TRUE(mController->IsMidiAssignModeOn());
+    // Internal and unknown parameters are never targets.
+    EXPECT_EQ(control->selectMidiLearnTarget(Id("Variations")), Steinberg::kResultFalse);
+    EXPECT_EQ(control->selectMidiLearnTarget(999999u), Steinberg::kResultFalse);
+    ASSERT_EQ(control->selectMidiLearnTarget(volume), Steinberg::kResultOk);
+    Move(2, 21, 50);
+    Steinberg::Vst::ParamID learned = 0;
+    ASSERT_EQ(control->getLearnedParameter(2, 21, learned), Steinberg::kResultOk);
+    EXPECT_EQ(learned, volume);
+    EXPECT_EQ(control->getLearnedParameter(2, 22, learned), Steinberg::kResultFalse);
+    EXPECT_EQ(control->getLearnedParameter(16, 21, learned), Steinberg::kResultFalse);
+    // Leaving the mode forgets the target.
+    ASSERT_EQ(control->setMidiLearnMode(false), Steinberg::kResultOk);
+    EXPECT_EQ(mController->GetCurrentParamIdSelectedForMidiCCAssignment(), -1);
+
+    // Before initialize nothing is answered.
+    const auto fresh = Steinberg::owned(new BaseController(NewInstrumentId()));
+    EXPECT_EQ(static_cast<IMidiLearnControl*>(fresh.get())->setMidiLearnMode(true), Steinberg::kResultFalse);
+}
+
+} // namespace
+} // namespace Quorvel::test
