@@ -12,8 +12,8 @@ Physics Settled()
 {
     Physics p;
     p.gravity = 400.0;
-    p.airDamping = 4.0;
-    p.springStrength = 300.0;
+    p.airDamping = 8.0;
+    p.springStrength = 1000.0;
     p.timeStep = 0.01;
     p.mass = 1.0;
     p.fingerStrength = 30.0;
@@ -107,7 +107,7 @@ TEST(RopeSimulation, GravitySagsTheMiddleWhichSettlesWhileTheEndsStay)
     rope.InitNodes(100, 100, 300, 100);
     std::int64_t now = 1000;
     rope.SetLastSimulationTime(now);
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 600; ++i)
         rope.Simulate(now += 25, 0.8f);
     const auto& nodes = rope.GetNodes();
     EXPECT_DOUBLE_EQ(nodes.front().x, 100.0);

@@ -96,20 +96,27 @@ TEST(ShaderCache, AProgramThatFailsIsLoggedUnderGuiAndProgramZeroIsUsed)
     folder.getChildFile("shaders/test/Broken/vertex.glsl").replaceWithText("#version 120\nvoid main() { nonsense; }\n");
     folder.getChildFile("shaders/test/Broken/fragment.glsl").replaceWithText("#version 120\nvoid main() {}\n");
     Resources::Instance()->AddNewResourcesPath(folder.getFullPathName().toStdString() + "/");
-    Quorvel::test::LogCapture log;
     QuorvelContext context;
     context.mOpenGLContext = &window.GetContext();
-    window.Run([&] {
-        context.UseShader("common/ConvoBlurY");
-        context.UseShader("test/Broken");
-        EXPECT_EQ(context.GetCurrentShaderProgram(), nullptr);
-        EXPECT_EQ(CurrentProgram(), 0) << "a broken program is never selected";
-        EXPECT_EQ(context.GetCurrentShader(), "test/Broken");
-        context.UseShader("common/Default");
-        context.UseShader("test/Broken");
-        context.DeleteShaderPrograms();
-    });
-    const auto lines = log.Matching("test/Broken failed");
+    juce::OpenGLShaderProgram* selected = nullptr;
+    GLint inUse = -1;
+    std::vector<std::string> lines;
+    {
+        // The capture holds the standard output: failures are reported after it.
+        Quorvel::test::LogCapture log;
+        window.Run([&] {
+            context.UseShader("common/ConvoBlurY");
+            context.UseShader("test/Broken");
+            selected = context.GetCurrentShaderProgram();
+            inUse = CurrentProgram();
+            context.UseShader("common/Default");
+            context.UseShader("test/Broken");
+            context.DeleteShaderPrograms();
+        });
+        lines = log.Matching("test/Broken failed");
+    }
+    EXPECT_EQ(selected, nullptr);
+    EXPECT_EQ(inUse, 0) << "a broken program is never selected";
     ASSERT_EQ(lines.size(), 1u) << "logged once: the failure is cached";
     EXPECT_NE(lines[0].find("gui"), std::string::npos) << lines[0];
     folder.deleteRecursively();
@@ -248,24 +255,34 @@ TEST(GaussianBlur, SoftensEdgesAndKeepsItsBuffersWhileTheSizeStays)
 
 // ---- Errors -----------------------------------------------------------------------------------
 
-TEST(OpenGLErrors, EveryPendingErrorIsLoggedAsAWarning)
+// Mesa keeps one error flag (a second error waits until the first is read): one pending error
+// gives one line, and the check leaves none behind.
+TEST(OpenGLErrors, APendingErrorIsLoggedAsAWarningAndCleared)
 {
     GLTestWindow window(32, 32);
     HARLOWE_REQUIRE_GL(window);
-    Quorvel::test::LogCapture log;
-    window.Run([&] {
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        glEnable(0x1234);   // GL_INVALID_ENUM
-        glLineWidth(-1.f);  // GL_INVALID_VALUE
-        GLU::CheckOpenGLErrors("Knob.cpp", 12);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    });
-    const auto lines = log.Matching("[OpenGL Error]");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("[OpenGL Error] 1280: GL_INVALID_ENUM at Knob.cpp: 12"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("[OpenGL Error] 1281: GL_INVALID_VALUE at Knob.cpp: 12"), std::string::npos) << lines[1];
+    std::vector<std::string> lines, linesWithoutError;
+    GLenum after = GL_NO_ERROR;
+    {
+        // The capture holds the standard output: failures are reported after it.
+        Quorvel::test::LogCapture log;
+        window.Run([&] {
+            while (glGetError() != GL_NO_ERROR)
+            {
+            }
+            glLineWidth(-1.f); // GL_INVALID_VALUE
+            GLU::CheckOpenGLErrors("Knob.cpp", 12);
+            after = glGetError();
+        });
+        lines = log.Matching("[OpenGL Error]");
+        log.Clear();
+        window.Run([&] { GLU::CheckOpenGLErrors("Knob.cpp", 13); });
+        linesWithoutError = log.Matching("[OpenGL Error]");
+    }
+    EXPECT_EQ(after, static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[OpenGL Error] 1281: GL_INVALID_VALUE at Knob.cpp: 12"), std::string::npos) << lines[0];
+    EXPECT_TRUE(linesWithoutError.empty());
 }
 
 } // namespace

@@ -65,6 +65,7 @@ struct Tree
     explicit Tree(bool throughOpenGL)
     {
         root.setBounds(0, 0, 120, 90);
+        root.setVisible(true);
         root.GetBackground().SetColour(juce::Colour(0xff2040c0));
         frame = &AddChild<SmartComponent>(root, {10, 12, 70, 60}, "frame");
         auto& corner = AddChild<SmartComponent>(root, {90, 5, 20, 20}, "corner");
