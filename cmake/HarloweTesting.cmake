@@ -1,9 +1,10 @@
 include(GoogleTest)
 
 # One GoogleTest program per source area: every .cpp below tests/<area>/ (or the given folder).
-# Tests find the working copy's data/ through HARLOWE_SOURCE_ROOT.
+# Tests find the working copy's data/ through HARLOWE_SOURCE_ROOT. LABELS go on every test of the
+# program ("xvfb" for those that need an X display: they start an Xvfb of their own without one).
 function(harlowe_add_test_program name)
-  cmake_parse_arguments(ARG "" "FOLDER" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "LIBS;LABELS" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -15,6 +16,10 @@ function(harlowe_add_test_program name)
                                              HARLOWE_BINARY_ROOT="${CMAKE_BINARY_DIR}")
   # Parameterised tests are named by their name generators; without NO_PRETTY_VALUES CTest would
   # append gtest's "# GetParam() = <object bytes>" comment to every such name.
+  set(properties ENVIRONMENT "HARLOWE_TEST=1")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES ENVIRONMENT "HARLOWE_TEST=1")
+                       PROPERTIES ${properties})
 endfunction()

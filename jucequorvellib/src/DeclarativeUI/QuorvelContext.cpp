@@ -39,9 +39,40 @@ std::string ReadShaderSource(const std::string& path)
     return source;
 }
 
+// Only a core-profile context needs the shaders' GLSL 1.20 turned into the 3.2 form: JUCE's own
+// translation looks at the version number alone, and would break them on a 4.5 compatibility
+// context (Mesa's), where they run as written.
+bool UsesCoreProfile()
+{
+    using namespace juce::gl;
+    GLint mask = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+    // A context older than 3.2 does not know the query: no profile, no translation.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    return (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+}
+
+// JUCE's translation, after the file's own "#version" line (it writes its own).
+juce::String TranslateToCore(const juce::String& source, bool vertex)
+{
+    juce::String body = source;
+    if (body.trimStart().startsWith("#version"))
+        body = body.fromFirstOccurrenceOf("\n", false, false);
+    return vertex ? juce::OpenGLHelpers::translateVertexShaderToV3(body)
+                  : juce::OpenGLHelpers::translateFragmentShaderToV3(body);
+}
+
 } // namespace
 
 QuorvelContext::~QuorvelContext() = default;
+
+juce::OpenGLShaderProgram* QuorvelContext::GetCurrentShaderProgram() const
+{
+    const auto found = mShaderPrograms.find(mCurrentShader);
+    return found != mShaderPrograms.end() ? found->second.get() : nullptr;
+}
 
 void QuorvelContext::PushClipAndViewport(juce::Point<int> position, juce::Point<int> size)
 {
@@ -130,8 +161,9 @@ void QuorvelContext::UseShader(const std::string& name)
         auto program = std::make_unique<juce::OpenGLShaderProgram>(*context);
         const auto vertex = juce::String(ReadShaderSource(GetShaderFilePath(name, "vertex.glsl")));
         const auto fragment = juce::String(ReadShaderSource(GetShaderFilePath(name, "fragment.glsl")));
-        const bool linked = program->addVertexShader(juce::OpenGLHelpers::translateVertexShaderToV3(vertex)) &&
-                            program->addFragmentShader(juce::OpenGLHelpers::translateFragmentShaderToV3(fragment)) &&
+        const bool core = UsesCoreProfile();
+        const bool linked = program->addVertexShader(core ? TranslateToCore(vertex, true) : vertex) &&
+                            program->addFragmentShader(core ? TranslateToCore(fragment, false) : fragment) &&
                             program->link();
         if (!linked)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jucequorvellib/src/graphics/IDrawable.h"
+#include "jucequorvellib/src/graphics/OpenGLGraphicalUtility.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -21,7 +22,7 @@ namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 // component through its main drawable. It carries the render scales, and for an OpenGL rendering
 // of the tree the transform, the scissor and viewport stacks, the shader programs and the
 // read-back image. The OpenGL parts run on the rendering thread with the context current.
-class QuorvelContext : public DrawableRenderContext
+class QuorvelContext : public DrawableRenderContext, public OpenGLGraphicalUtility::IRenderContext
 {
 public:
     QuorvelContext() { isComponentTreeContext = true; }
@@ -57,7 +58,10 @@ public:
     // Selects the named shader program, compiling it from "shaders/<name>/vertex.glsl" and
     // "fragment.glsl" on first use; "common/Default" is the fixed-function program 0. A program
     // that fails to compile or link is logged under "gui" and program 0 is used instead.
-    void UseShader(const std::string& name);
+    void UseShader(const std::string& name) override;
+    juce::OpenGLShaderProgram* GetCurrentShaderProgram() const override;
+    juce::OpenGLContext* GetOpenGLContext() const override { return mOpenGLContext; }
+    float GetRenderScale() const override { return mScale; }
     const std::string& GetCurrentShader() const { return mCurrentShader; }
     bool HasShaderProgram(const std::string& name) const { return mShaderPrograms.count(name) != 0; }
     // Releases every program; called when the OpenGL context closes.

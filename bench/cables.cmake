@@ -1,0 +1,1 @@
+harlowe_add_benchmark(cables LIBS jucequorvellib_graphics_core)
