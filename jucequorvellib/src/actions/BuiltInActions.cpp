@@ -13,6 +13,10 @@
 #include "jucequorvellib/src/actions/Positionner.h"
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
+#include "jucequorvellib/src/actions/ActionTable.h"
+#include "jucequorvellib/src/actions/Expression.h"
+#include "jucequorvellib/src/actions/Layout.h"
+#include "jucequorvellib/src/actions/TabbedGroup.h"
 
 #include <mutex>
 
@@ -61,6 +65,9 @@ void RegisterBuiltInActions()
         factory.Register("linkedcompparamdispatcher", FromContext<LinkedComponentParamDispatcher>());
         factory.Register("function-generator", FromContext<FunctionGenerator>());
         factory.Register("file-path-formatter", FromContext<FilePathFormatter>());
+        factory.Register("tabbed_group", WithActionTable<TabbedGroup>());
+        factory.Register("layout", WithActionTable<Layout>());
+        factory.Register("expression", WithActionTable<Expression>());
     });
 }
 
