@@ -2,6 +2,7 @@
 // and one evaluation of an expression over 20 variables.
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/actions/Layout.h"
+#include "jucequorvellib/src/actions/MovingLayout.h"
 #include "jucequorvellib/src/actions/core/ExpressionTable.h"
 
 #include <benchmark/benchmark.h>
@@ -68,6 +69,38 @@ void BM_LayoutDistributionOfTwoHundredItems(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LayoutDistributionOfTwoHundredItems)->Unit(benchmark::kMicrosecond);
+
+void BM_AnimatedLayoutTickWithFiftyMovingItems(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto container = std::make_unique<SmartComponent>("box");
+    container->setSize(200, 1000);
+    Layout::LayoutAttribute attribute;
+    attribute.container = container.get();
+    for (int i = 0; i < 51; ++i) {
+        auto child = std::make_unique<SmartComponent>("item" + std::to_string(i));
+        child->setBounds(0, 20 * i, 200, 20);
+        child->setVisible(true);
+        attribute.items.push_back(Layout::LayoutItem{child.get(), false});
+        attribute.slots.emplace_back();
+        container->AddNamedChild(std::move(child));
+    }
+    auto layout = std::make_unique<AnimatedLayout>("bench", std::move(attribute));
+    std::int64_t now = 1;
+    layout->SetClock([&now] { return now; });
+    // A move that lasts for the whole run: every tick moves the 50 items below the first.
+    layout->SetTime(1 << 30);
+    layout->onAllGUILoaded();
+    layout->GetItems().front().component->setSize(200, 60);
+    for (auto _ : state) {
+        now += 1000000;
+        layout->timerCallback();
+    }
+    benchmark::DoNotOptimize(layout->GetMoves().size());
+    layout->stopTimer();
+    layout.reset();
+}
+BENCHMARK(BM_AnimatedLayoutTickWithFiftyMovingItems)->Unit(benchmark::kMicrosecond);
 
 void BM_ExpressionOfTwentyVariables(benchmark::State& state)
 {

@@ -16,6 +16,7 @@
 #include "jucequorvellib/src/actions/ActionTable.h"
 #include "jucequorvellib/src/actions/Expression.h"
 #include "jucequorvellib/src/actions/Layout.h"
+#include "jucequorvellib/src/actions/MovingLayout.h"
 #include "jucequorvellib/src/actions/TabbedGroup.h"
 
 #include <mutex>
@@ -67,6 +68,7 @@ void RegisterBuiltInActions()
         factory.Register("file-path-formatter", FromContext<FilePathFormatter>());
         factory.Register("tabbed_group", WithActionTable<TabbedGroup>());
         factory.Register("layout", WithActionTable<Layout>());
+        factory.Register("animated-layout", WithActionTable<AnimatedLayout>());
         factory.Register("expression", WithActionTable<Expression>());
     });
 }

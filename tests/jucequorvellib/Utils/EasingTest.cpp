@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EasedPoint{"OutCubic", 0.5F, 0.875F}, EasedPoint{"InOutCubic", 0.25F, 0.0625F},
                     EasedPoint{"InQuart", 0.5F, 0.0625F}, EasedPoint{"OutQuart", 0.5F, 0.9375F},
                     EasedPoint{"InOutQuart", 0.25F, 0.03125F}, EasedPoint{"InQuint", 0.5F, 0.03125F},
-                    EasedPoint{"OutQuint", 0.5F, 0.96875F}, EasedPoint{"InOutQuint", 0.25F, 0.0078125F},
+                    EasedPoint{"OutQuint", 0.5F, 0.96875F}, EasedPoint{"InOutQuint", 0.25F, 0.015625F},
                     EasedPoint{"SineEaseIn", 0.5F, 0.2928932F}, EasedPoint{"SineEaseOut", 0.5F, 0.7071068F},
                     EasedPoint{"SineEaseInOut", 0.25F, 0.1464466F}, EasedPoint{"CircularEaseIn", 0.5F, 0.1339746F},
                     EasedPoint{"CircularEaseOut", 0.5F, 0.8660254F},
