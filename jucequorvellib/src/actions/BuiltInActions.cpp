@@ -14,6 +14,8 @@
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
 #include "jucequorvellib/src/actions/ActionTable.h"
+#include "jucequorvellib/src/actions/ComponentAnimator.h"
+#include "jucequorvellib/src/actions/ComponentFlasher.h"
 #include "jucequorvellib/src/actions/Expression.h"
 #include "jucequorvellib/src/actions/Layout.h"
 #include "jucequorvellib/src/actions/MovingLayout.h"
@@ -68,7 +70,9 @@ void RegisterBuiltInActions()
         factory.Register("file-path-formatter", FromContext<FilePathFormatter>());
         factory.Register("tabbed_group", WithActionTable<TabbedGroup>());
         factory.Register("layout", WithActionTable<Layout>());
+        factory.Register("component-flasher", WithActionTable<ComponentFlasher>());
         factory.Register("animated-layout", WithActionTable<AnimatedLayout>());
+        factory.Register("component-animator", WithActionTable<ComponentAnimator>());
         factory.Register("expression", WithActionTable<Expression>());
     });
 }
