@@ -18,6 +18,8 @@
 #include "jucequorvellib/src/actions/ComponentFlasher.h"
 #include "jucequorvellib/src/actions/Expression.h"
 #include "jucequorvellib/src/actions/Layout.h"
+#include "jucequorvellib/src/actions/ResizableTabbedGroup.h"
+#include "jucequorvellib/src/actions/SlidingTabbedGroupControlled.h"
 #include "jucequorvellib/src/actions/MovingLayout.h"
 #include "jucequorvellib/src/actions/TabbedGroup.h"
 
@@ -69,6 +71,8 @@ void RegisterBuiltInActions()
         factory.Register("function-generator", FromContext<FunctionGenerator>());
         factory.Register("file-path-formatter", FromContext<FilePathFormatter>());
         factory.Register("tabbed_group", WithActionTable<TabbedGroup>());
+        factory.Register("sliding_tabbed_group", WithActionTable<SlidingTabbedGroupControlled>());
+        factory.Register("resizable_tabbed_group", WithActionTable<ResizableTabbedGroup>());
         factory.Register("layout", WithActionTable<Layout>());
         factory.Register("component-flasher", WithActionTable<ComponentFlasher>());
         factory.Register("animated-layout", WithActionTable<AnimatedLayout>());

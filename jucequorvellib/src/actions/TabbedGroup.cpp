@@ -415,14 +415,20 @@ std::unique_ptr<TabbedGroupControlled> TabbedGroupControlled::Create(const void*
                                                                      IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
-    const XmlNode* defaultNode = element->first_node("default");
-    if (defaultNode == nullptr || defaultNode->first_attribute("param") == nullptr)
-        QUORVEL_THROW("[TabbedGroup] " + title + " : a parameter-bound tabbed group needs a default child with param");
-    const std::uint32_t id = RequireParamId(defaultNode, title, "param", title, context);
-    auto group = std::make_unique<TabbedGroupControlled>(title, context.mGenerator, id);
+    auto group = std::make_unique<TabbedGroupControlled>(title, context.mGenerator,
+                                                         ReadBoundParameter(element, title, context));
     group->SetAttributes(element, title, context);
     group->BuildTabs(element, context, lookup);
     return group;
+}
+
+std::uint32_t TabbedGroupControlled::ReadBoundParameter(const XmlNode* node, const std::string& title,
+                                                      DeclarativeUI::BuildContext& context)
+{
+    const XmlNode* defaultNode = node->first_node("default");
+    if (defaultNode == nullptr || defaultNode->first_attribute("param") == nullptr)
+        QUORVEL_THROW("[TabbedGroup] " + title + " : a parameter-bound tabbed group needs a default child with param");
+    return RequireParamId(defaultNode, title, "param", title, context);
 }
 
 void TabbedGroupControlled::SetAttributes(const XmlNode* node, const std::string& title,

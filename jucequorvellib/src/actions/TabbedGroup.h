@@ -102,6 +102,9 @@ class TabbedGroupControlled : public TabbedGroup, public DeclarativeUI::IViewCon
 public:
     static std::unique_ptr<TabbedGroupControlled> Create(const void* node, const std::string& title,
                                                          DeclarativeUI::BuildContext& context, IActionLookup& lookup);
+    // The parameter of the node's first `default` child; throws when there is none.
+    static std::uint32_t ReadBoundParameter(const XmlNode* node, const std::string& title,
+                                            DeclarativeUI::BuildContext& context);
 
     TabbedGroupControlled(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                           std::uint32_t paramId);
