@@ -17,6 +17,7 @@
 #include "jucequorvellib/src/actions/ComponentAnimator.h"
 #include "jucequorvellib/src/actions/ComponentFlasher.h"
 #include "jucequorvellib/src/actions/Expression.h"
+#include "jucequorvellib/src/actions/KnobMover.h"
 #include "jucequorvellib/src/actions/Layout.h"
 #include "jucequorvellib/src/actions/ResizableTabbedGroup.h"
 #include "jucequorvellib/src/actions/SlidingTabbedGroupControlled.h"
@@ -77,6 +78,7 @@ void RegisterBuiltInActions()
         factory.Register("component-flasher", WithActionTable<ComponentFlasher>());
         factory.Register("animated-layout", WithActionTable<AnimatedLayout>());
         factory.Register("component-animator", WithActionTable<ComponentAnimator>());
+        factory.Register("knob-mover", WithActionTable<KnobMover>());
         factory.Register("expression", WithActionTable<Expression>());
     });
 }
