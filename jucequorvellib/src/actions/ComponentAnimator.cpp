@@ -6,7 +6,9 @@
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Quorvel::JuceQuorvelLib {
 

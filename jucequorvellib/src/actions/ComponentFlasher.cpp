@@ -11,6 +11,7 @@
 #include "jucequorvellib/src/Utils/AColour.h"
 #include "jucequorvellib/src/graphics/AttributesMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quorvel::JuceQuorvelLib {

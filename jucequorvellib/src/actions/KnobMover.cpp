@@ -56,7 +56,7 @@ void FakeSlider::PaintContent(juce::Graphics& g)
     if (layout == 0 || ((layout == 1 || layout == 4) && frames > 0)) {
         image = frameImage();
     } else if (layout == 1 || layout == 4) {
-        image = mSource->GetImageAttribute("image");
+        image = mSource->GetImageAttribute(std::string("image"));
         if (image.isNull() || image.getWidth() == 0 || image.getHeight() == 0)
             return;
         if (layout == 1) {

@@ -97,6 +97,7 @@ void MovingLayout::timerCallback()
         return;
     const std::int64_t now = mClock();
     bool allDone = true;
+    bool applyPending = false;
     for (ActionLogic::GlideMove& move : mMoves) {
         if (move.lastTick == 0)
             move.lastTick = now;
@@ -111,18 +112,24 @@ void MovingLayout::timerCallback()
         item->setBounds(x, y, item->getWidth(), item->getHeight());
         item->RepaintPaintingBounds();
         if (move.IsFinished(mTime)) {
-            if (mPendingWidth != -1 && mPendingHeight != -1 && mContainer != nullptr) {
-                mContainer->setBounds(mContainer->getX(), mContainer->getY(), mPendingWidth, mPendingHeight);
-                mPendingWidth = -1;
-                mPendingHeight = -1;
-            }
+            applyPending = true;
             move.MakeInactive();
         } else {
             ++move.stepCount;
             allDone = false;
         }
     }
-    if (!allDone)
+    // The held-back shrink comes after the tick's moves: resizing the container restacks the
+    // items, which may start new moves that must not join the list being played.
+    const std::size_t moves = mMoves.size();
+    if (applyPending && mPendingWidth != -1 && mPendingHeight != -1 && mContainer != nullptr) {
+        const int width = mPendingWidth;
+        const int height = mPendingHeight;
+        mPendingWidth = -1;
+        mPendingHeight = -1;
+        mContainer->setBounds(mContainer->getX(), mContainer->getY(), width, height);
+    }
+    if (!allDone || mMoves.size() != moves)
         return;
     mMoves.clear();
     stopTimer();

@@ -17,13 +17,15 @@ public:
     SmartComponent* GetBaseComponent() const { return mBaseComponent; }
     SmartComponent* GetActiveComponent() const { return mActiveComponent; }
 
+    // Reads `base-component`, `base-w`, `base-h` and `resize-flags`; the group listens to the
+    // base component so that it forgets one destroyed before it.
+    void ReadResizeAttributes(ISmartComponentListener& listener, const rapidxml::xml_node<char>* node,
+                              DeclarativeUI::BuildContext& context, IActionLookup& lookup);
+
 protected:
     // Sizes the base component for the active page.
     void ResizeBase() const;
     void SetBase(ISmartComponentListener& listener, SmartComponent* component, int width, int height);
-    // Reads `base-component`, `base-w`, `base-h` and `resize-flags`.
-    void ReadResizeAttributes(ISmartComponentListener& listener, const rapidxml::xml_node<char>* node,
-                              DeclarativeUI::BuildContext& context, IActionLookup& lookup);
     // The page the resize notices are compared with, for `onSmartComponentResized`.
     static SmartComponent* ReferencePage(const TabbedGroup& group);
     void ForgetBase(ISmartComponentListener& listener);

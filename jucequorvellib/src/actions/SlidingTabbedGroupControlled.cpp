@@ -8,6 +8,7 @@
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
 #include "jucequorvellib/src/widgets/BlurableComponent.h"
+#include "jucequorvellib/src/widgets/ButtonBase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "ArrangementFixture.h"
 
 #include "jucequorvellib/src/actions/AccessibilityLayersManager.h"
+#include "basictools/ui/XMLUtils.h"
 #include "support/X11TestWindow.h"
 
 namespace Quorvel::JuceQuorvelLib::test {

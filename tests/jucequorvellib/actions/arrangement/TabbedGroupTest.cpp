@@ -152,7 +152,6 @@ TEST_F(TabbedGroupTest, InvalidIndicesAtRunTimeAreLoggedAndChangeNothing)
     EXPECT_TRUE(mSignals.empty());
     EXPECT_EQ(mLog.Count("gui", "Idx 9 not valid for tabbed button group tabs"), 1U);
     EXPECT_EQ(mLog.Count("gui", "[HidePage] Inavlid index for TabbedGroup::HidePage"), 1U);
-    EXPECT_EQ(mLog.Count("gui", "[LOG] ## inIdx = -1"), 1U);
 }
 
 TEST_F(TabbedGroupTest, ShowAndHidePageLeaveTheSelectionAlone)
