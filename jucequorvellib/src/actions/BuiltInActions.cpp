@@ -22,6 +22,7 @@
 #include "jucequorvellib/src/actions/ResizableTabbedGroup.h"
 #include "jucequorvellib/src/actions/SlidingTabbedGroupControlled.h"
 #include "jucequorvellib/src/actions/MovingLayout.h"
+#include "jucequorvellib/src/actions/MultipleStepComponentAnimator.h"
 #include "jucequorvellib/src/actions/TabbedGroup.h"
 
 #include <mutex>
@@ -79,6 +80,7 @@ void RegisterBuiltInActions()
         factory.Register("animated-layout", WithActionTable<AnimatedLayout>());
         factory.Register("component-animator", WithActionTable<ComponentAnimator>());
         factory.Register("knob-mover", WithActionTable<KnobMover>());
+        factory.Register("ms-component-animator", WithActionTable<MultipleStepComponentAnimator>());
         factory.Register("expression", WithActionTable<Expression>());
     });
 }

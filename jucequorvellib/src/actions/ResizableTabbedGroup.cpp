@@ -81,7 +81,7 @@ SmartComponent* ResizableTabbedGroupBase::ReferencePage(const TabbedGroup& group
 {
     if (SmartComponent* off = group.GetComponentOff(); off != nullptr && off->isVisible())
         return off;
-    for (const TabbedGroup::TabEntry& entry : group.GetEntries())
+    for (const TabbedGroup::TabEntry& entry : group.GetTabs())
         for (SmartComponent* page : entry.pages)
             if (page->isVisible())
                 return page;
@@ -124,8 +124,8 @@ void ResizableTabbedGroup::SetBaseComponent(SmartComponent* component, int width
 void ResizableTabbedGroup::SelectTab(int index, bool byClick)
 {
     TabbedGroup::SelectTab(index, byClick);
-    if (mEntries.size() >= 2 && IsValidTab(index)) {
-        mActiveComponent = FirstPageOf(mEntries, index);
+    if (mTabs.size() >= 2 && IsValidTab(index)) {
+        mActiveComponent = FirstPageOf(mTabs, index);
         ResizeBase();
     }
 }
@@ -133,18 +133,18 @@ void ResizableTabbedGroup::SelectTab(int index, bool byClick)
 void ResizableTabbedGroup::SwitchSingleTab(bool on, bool byClick)
 {
     TabbedGroup::SwitchSingleTab(on, byClick);
-    mActiveComponent = on ? FirstPageOf(mEntries, 0) : mComponentOff;
+    mActiveComponent = on ? FirstPageOf(mTabs, 0) : mComponentOff;
     ResizeBase();
 }
 
 void ResizableTabbedGroup::OnTabButtonActivated(SmartComponent* component)
 {
     TabbedGroup::OnTabButtonActivated(component);
-    if (mEntries.size() < 2)
+    if (mTabs.size() < 2)
         return;
-    for (std::size_t i = 0; i < mEntries.size(); ++i)
-        if (mEntries[i].button != nullptr && mEntries[i].button->GetToggleState()) {
-            mActiveComponent = FirstPageOf(mEntries, static_cast<int>(i));
+    for (std::size_t i = 0; i < mTabs.size(); ++i)
+        if (mTabs[i].button != nullptr && mTabs[i].button->GetToggleState()) {
+            mActiveComponent = FirstPageOf(mTabs, static_cast<int>(i));
             ResizeBase();
             return;
         }
@@ -170,7 +170,7 @@ void ResizableTabbedGroup::onSmartComponentDestroyed(SmartComponent* component)
 
 void ResizableTabbedGroup::onAllGUILoaded()
 {
-    for (const TabEntry& entry : mEntries)
+    for (const TabEntry& entry : mTabs)
         if (entry.pages.size() > 1)
             throw CException("ResizableTabbedGroup can only deal with 1 component per controller. Name:" + mName,
                              "onAllGUILoaded", __LINE__);
@@ -193,10 +193,10 @@ void ResizableTabbedGroupControlled::UpdateFromParameter()
     if (!IsFrozen())
         TabbedGroup::SelectTab(TabOfParameter(), false);
     const int tab = TabOfParameter();
-    if (mEntries.size() == 1)
-        mActiveComponent = tab != 0 ? FirstPageOf(mEntries, 0) : mComponentOff;
+    if (mTabs.size() == 1)
+        mActiveComponent = tab != 0 ? FirstPageOf(mTabs, 0) : mComponentOff;
     else
-        mActiveComponent = FirstPageOf(mEntries, tab);
+        mActiveComponent = FirstPageOf(mTabs, tab);
     ResizeBase();
 }
 

@@ -66,7 +66,7 @@ void SlidingTabbedGroupControlled::onAllGUILoaded()
 {
     SwitchVisible(TabOfParameter());
     mInitialized = true;
-    for (const TabEntry& entry : mEntries)
+    for (const TabEntry& entry : mTabs)
         if (entry.pages.size() > 1)
             throw CException("SlidingTabbedGroupControlled can only deal with 1 component per controller. Name:" + mName,
                              "onAllGUILoaded", __LINE__);
@@ -76,7 +76,7 @@ SmartComponent* SlidingTabbedGroupControlled::FirstPage(int tab) const
 {
     if (!IsValidTab(tab))
         return nullptr;
-    const auto& pages = mEntries[static_cast<std::size_t>(tab)].pages;
+    const auto& pages = mTabs[static_cast<std::size_t>(tab)].pages;
     return pages.empty() ? nullptr : pages.front();
 }
 
@@ -113,7 +113,7 @@ void SlidingTabbedGroupControlled::Slide()
     mTargetIdx = target;
     if (!IsValidTab(mTargetIdx) || !IsValidTab(mCurrentIdx))
         return;
-    for (int tab = 0; tab < static_cast<int>(mEntries.size()); ++tab) {
+    for (int tab = 0; tab < static_cast<int>(mTabs.size()); ++tab) {
         SmartComponent* page = FirstPage(tab);
         if (page == nullptr)
             continue;
@@ -124,7 +124,7 @@ void SlidingTabbedGroupControlled::Slide()
     }
     mFrame = 0;
     if (mCircularOrder) {
-        const int n = static_cast<int>(mEntries.size());
+        const int n = static_cast<int>(mTabs.size());
         const int d = ((mTargetIdx - mCurrentIdx) % n + n) % n;
         mBackward = d > n - d;
     } else {
@@ -138,11 +138,11 @@ void SlidingTabbedGroupControlled::Slide()
         return;
     }
     mShownOnce = true;
-    for (int tab = 0; tab < static_cast<int>(mEntries.size()); ++tab) {
+    for (int tab = 0; tab < static_cast<int>(mTabs.size()); ++tab) {
         SmartComponent* page = FirstPage(tab);
         if (page == nullptr)
             continue;
-        ButtonBase* button = mEntries[static_cast<std::size_t>(tab)].button;
+        ButtonBase* button = mTabs[static_cast<std::size_t>(tab)].button;
         if (tab == mTargetIdx)
             page->OpenComponent();
         else

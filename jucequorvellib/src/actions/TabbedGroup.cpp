@@ -70,7 +70,7 @@ TabbedGroup::~TabbedGroup()
 
 void TabbedGroup::Unlisten()
 {
-    for (const TabEntry& entry : mEntries) {
+    for (const TabEntry& entry : mTabs) {
         if (entry.button != nullptr)
             entry.button->RemoveListener(this);
         for (SmartComponent* page : entry.pages)
@@ -157,11 +157,11 @@ void TabbedGroup::BuildTabs(XmlNode* node, DeclarativeUI::BuildContext& context,
         return;
     if (selection->first_attribute("component") != nullptr) {
         SmartComponent* widget = RequireComponent(ResolvedText(selection, "component", context), title, lookup);
-        if (mEntries.size() == 1) {
+        if (mTabs.size() == 1) {
             SwitchSingleTab(widget != mComponentOff, false);
         } else if (mSetActiveOnShow) {
-            for (std::size_t i = 0; i < mEntries.size(); ++i)
-                if (Contains(mEntries[i].pages, widget))
+            for (std::size_t i = 0; i < mTabs.size(); ++i)
+                if (Contains(mTabs[i].pages, widget))
                     TabbedGroup::SelectTab(static_cast<int>(i), false);
         }
         return;
@@ -172,16 +172,16 @@ void TabbedGroup::BuildTabs(XmlNode* node, DeclarativeUI::BuildContext& context,
     if (!mSetActiveOnShow)
         return;
     // While the description is read a bad index is the description's fault: it stops the build.
-    if (!FollowsParameter() && mEntries.size() != 1 && !IsValidTab(index))
+    if (!FollowsParameter() && mTabs.size() != 1 && !IsValidTab(index))
         QUORVEL_THROW("Idx " + std::to_string(index) + " not valid for tabbed button group " + mName);
     SelectTab(index, false);
 }
 
 void TabbedGroup::AddConnection(ButtonBase* button, std::vector<SmartComponent*> pages, SmartComponent* componentOff)
 {
-    const bool first = mEntries.empty();
-    const int index = static_cast<int>(mEntries.size());
-    mEntries.push_back(TabEntry{button, pages});
+    const bool first = mTabs.empty();
+    const int index = static_cast<int>(mTabs.size());
+    mTabs.push_back(TabEntry{button, pages});
     RegisterSlot<void()>("HidePage_" + std::to_string(index), e_void_void, [this, index] { HidePage(index); });
     RegisterSlot<void()>("SetActivePage_" + std::to_string(index), e_void_void,
                          [this, index] { SelectTab(index, false); });
@@ -226,7 +226,7 @@ void TabbedGroup::LogInvalidIndex(int index) const
 
 void TabbedGroup::SelectTab(int index, bool byClick)
 {
-    if (mEntries.size() == 1) {
+    if (mTabs.size() == 1) {
         SwitchSingleTab(index > 0, byClick);
         return;
     }
@@ -234,12 +234,12 @@ void TabbedGroup::SelectTab(int index, bool byClick)
         LogInvalidIndex(index);
         return;
     }
-    const TabEntry& selected = mEntries[static_cast<std::size_t>(index)];
+    const TabEntry& selected = mTabs[static_cast<std::size_t>(index)];
     bool anyOn = false;
-    for (std::size_t j = 0; j < mEntries.size(); ++j) {
+    for (std::size_t j = 0; j < mTabs.size(); ++j) {
         if (static_cast<int>(j) == index)
             continue;
-        const TabEntry& other = mEntries[j];
+        const TabEntry& other = mTabs[j];
         if (other.button != nullptr) {
             if (other.button->GetToggleState()) {
                 mPreviousIdx = static_cast<int>(j);
@@ -274,7 +274,7 @@ void TabbedGroup::SelectTab(int index, bool byClick)
 
 void TabbedGroup::SwitchSingleTab(bool on, bool)
 {
-    if (mEntries.empty())
+    if (mTabs.empty())
         return;
     const bool shown = on != mCloseInsteadOfOpen;
     if (mComponentOff != nullptr) {
@@ -283,7 +283,7 @@ void TabbedGroup::SwitchSingleTab(bool on, bool)
         else
             mComponentOff->OpenComponent();
     }
-    const TabEntry& tab = mEntries.front();
+    const TabEntry& tab = mTabs.front();
     if (tab.button != nullptr) {
         tab.button->SetToggleState(on);
         if (mBringControlsToFront && on)
@@ -307,12 +307,12 @@ void TabbedGroup::OnTabButtonActivated(SmartComponent* component)
     auto* button = dynamic_cast<ButtonBase*>(component);
     if (button == nullptr)
         return;
-    if (mEntries.size() == 1) {
+    if (mTabs.size() == 1) {
         SwitchSingleTab(button->GetToggleState(), true);
         return;
     }
-    for (std::size_t i = 0; i < mEntries.size(); ++i) {
-        if (mEntries[i].button != button)
+    for (std::size_t i = 0; i < mTabs.size(); ++i) {
+        if (mTabs[i].button != button)
             continue;
         const int target = mAllOffIdx != -1 && !button->GetToggleState() ? mAllOffIdx : static_cast<int>(i);
         TabbedGroup::SelectTab(target, true);
@@ -326,7 +326,7 @@ void TabbedGroup::ShowPage(int index)
                     "\n[LOG] ## mName = ", mName);
         return;
     }
-    const TabEntry& tab = mEntries[static_cast<std::size_t>(index)];
+    const TabEntry& tab = mTabs[static_cast<std::size_t>(index)];
     if (tab.button != nullptr)
         SetOpen(tab.button, true);
     for (SmartComponent* page : tab.pages) {
@@ -344,7 +344,7 @@ void TabbedGroup::HidePage(int index)
                     "\n[LOG] ## mName = ", mName);
         return;
     }
-    const TabEntry& tab = mEntries[static_cast<std::size_t>(index)];
+    const TabEntry& tab = mTabs[static_cast<std::size_t>(index)];
     if (tab.button != nullptr)
         SetOpen(tab.button, false);
     if (!mBringToFront)
@@ -354,7 +354,7 @@ void TabbedGroup::HidePage(int index)
 
 void TabbedGroup::AllVisible()
 {
-    for (const TabEntry& tab : mEntries) {
+    for (const TabEntry& tab : mTabs) {
         if (tab.button != nullptr)
             SetOpen(tab.button, true);
         for (SmartComponent* page : tab.pages)
@@ -366,7 +366,7 @@ void TabbedGroup::onSmartComponentClicked(SmartComponent* component, const juce:
 {
     if (mSelectOnMouseEntry)
         return;
-    if (std::any_of(mEntries.begin(), mEntries.end(),
+    if (std::any_of(mTabs.begin(), mTabs.end(),
                     [component](const TabEntry& e) { return e.button != nullptr && e.button == component; }))
         OnTabButtonActivated(component);
 }
@@ -382,7 +382,7 @@ void TabbedGroup::onSmartComponentDestroyed(SmartComponent*)
     // Any widget gone leaves the group incomplete: it stops switching for good.
     Unlisten();
     mComponentOff = nullptr;
-    mEntries.clear();
+    mTabs.clear();
 }
 
 // ---- TabbedGroupControlled ------------------------------------------------------------------
@@ -488,12 +488,12 @@ void TabbedGroupControlled::OnTabButtonActivated(SmartComponent* component)
     auto* button = dynamic_cast<ButtonBase*>(component);
     if (button == nullptr)
         return;
-    if (mEntries.size() == 1) {
+    if (mTabs.size() == 1) {
         WriteValue(button->GetToggleState() ? 1.0F : 0.0F);
         return;
     }
-    for (std::size_t i = 0; i < mEntries.size(); ++i) {
-        if (mEntries[i].button != button)
+    for (std::size_t i = 0; i < mTabs.size(); ++i) {
+        if (mTabs[i].button != button)
             continue;
         const int target = mAllOffIdx != -1 && !button->GetToggleState() ? mAllOffIdx : static_cast<int>(i);
         WriteTab(target);
@@ -516,15 +516,15 @@ void TabbedGroupControlled::ActivateParameter(int index)
 void TabbedGroupControlled::CheckConsistency()
 {
     const int items = GetParameterController(mParamId).GetItemCount();
-    if (mEntries.size() == 1) {
+    if (mTabs.size() == 1) {
         if (items != 2)
             QUORVEL_THROW("Parameter used for tabbed group '" + mName + "' with 2 elements should have 2 items instead of " +
                           std::to_string(items));
         return;
     }
-    if (static_cast<int>(mEntries.size()) != items)
+    if (static_cast<int>(mTabs.size()) != items)
         QUORVEL_THROW("There is not as many parameter id as buttons in the tabbed group '" + mName +
-                      "'. comp: " + std::to_string(mEntries.size()) + " param: " + std::to_string(items));
+                      "'. comp: " + std::to_string(mTabs.size()) + " param: " + std::to_string(items));
 }
 
 } // namespace Quorvel::JuceQuorvelLib

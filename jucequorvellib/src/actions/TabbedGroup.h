@@ -66,7 +66,7 @@ public:
     void onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent& event) override;
     void onSmartComponentDestroyed(SmartComponent* component) override;
 
-    const std::vector<TabEntry>& GetEntries() const { return mEntries; }
+    const std::vector<TabEntry>& GetTabs() const { return mTabs; }
     SmartComponent* GetComponentOff() const { return mComponentOff; }
     int GetPreviousIdx() const { return mPreviousIdx; }
 
@@ -78,13 +78,13 @@ public:
 protected:
     // Whether the selection follows a parameter instead of the index it is given.
     virtual bool FollowsParameter() const { return false; }
-    bool IsValidTab(int index) const { return index >= 0 && static_cast<std::size_t>(index) < mEntries.size(); }
+    bool IsValidTab(int index) const { return index >= 0 && static_cast<std::size_t>(index) < mTabs.size(); }
     // Opens (or closes) a widget, inverted by close-instead-of-open.
     void SetOpen(SmartComponent* component, bool open) const;
     void LogInvalidIndex(int index) const;
     void Unlisten();
 
-    std::vector<TabEntry> mEntries;
+    std::vector<TabEntry> mTabs;
     SmartComponent* mComponentOff = nullptr;
     bool mSelectOnMouseEntry = false;
     int mAllOffIdx = -1;

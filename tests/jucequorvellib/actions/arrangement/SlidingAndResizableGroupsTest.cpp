@@ -172,7 +172,7 @@ TEST_F(ResizableTabbedGroupTest, ADestroyedBaseStopsTheResizing)
     std::erase_if(mOwned, [this](const auto& owned) { return owned.get() == mBase; });
     EXPECT_EQ(dynamic_cast<ResizableTabbedGroup&>(*group).GetBaseComponent(), nullptr);
     group->SelectTab(1, false);
-    EXPECT_EQ(group->GetEntries().size(), 2U);
+    EXPECT_EQ(group->GetTabs().size(), 2U);
 }
 
 TEST_F(ResizableTabbedGroupTest, AParameterBoundGroupSizesForTheParametersTab)

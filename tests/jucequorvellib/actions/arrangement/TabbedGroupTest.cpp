@@ -171,7 +171,7 @@ TEST_F(TabbedGroupTest, ADestroyedWidgetEmptiesTheGroup)
     auto group = Build(FourTabs("", ""));
     auto* page = mContext.widgets.at("p2");
     std::erase_if(mOwned, [page](const auto& owned) { return owned.get() == page; });
-    EXPECT_TRUE(group->GetEntries().empty());
+    EXPECT_TRUE(group->GetTabs().empty());
     CallSlot<void(int)>(*group, "SetActive", 1);
     EXPECT_EQ(State({"p0", "p1"}), "1000 oc");
 }
