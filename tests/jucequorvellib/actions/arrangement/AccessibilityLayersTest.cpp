@@ -4,6 +4,11 @@
 #include "basictools/ui/XMLUtils.h"
 #include "support/X11TestWindow.h"
 
+namespace juce {
+// The Linux message loop's single step; the plug-in's host runs the loop, a test runs it by hand.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace Quorvel::JuceQuorvelLib::test {
 namespace {
 
@@ -35,7 +40,14 @@ protected:
             mRoot->removeFromDesktop();
     }
 
-    static void Pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(100); }
+    // Runs what the display and JUCE have queued (mapping, focus), for a bounded time.
+    static void Pump()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 100;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (!juce::dispatchNextMessageOnSystemQueue(true))
+                juce::Thread::sleep(5);
+    }
 
     void Load(const std::string& xml)
     {

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Types, ExpressionResultTest,
 
 TEST_F(ExpressionTest, ParametersConstantsAndVariablesMeetInTheFormula)
 {
-    Expression& e = Build("e", R"(<expression evaluate="m * k + ${n} + N" type="double" m="mappedVal(Tab)"
-                                   k="2 * N" n="normVal(Tab)"/>)");
+    Expression& e = Build("e", R"x(<expression evaluate="m * k + ${n} + N" type="double" m="mappedVal(Tab)"
+                                   k="2 * N" n="normVal(Tab)"/>)x");
     EXPECT_TRUE(mSignals.empty());
     e.onAllGUILoaded();
     EXPECT_EQ(Last(), "e=15.5");
@@ -78,17 +78,17 @@ TEST_F(ExpressionTest, ParametersConstantsAndVariablesMeetInTheFormula)
 
 TEST_F(ExpressionTest, AMarkerAnywhereInTheValueBindsTheParameterAndOneWithoutParenthesisIsAConstant)
 {
-    Expression& e = Build("e", R"(<expression evaluate="v" type="int" v="(mappedVal(Tab)))"/>)");
+    Expression& e = Build("e", R"x(<expression evaluate="v" type="int" v="(mappedVal(Tab)))"/>)x");
     e.onAllGUILoaded();
     EXPECT_EQ(Last(), "e=2");
-    EXPECT_THROW(Build("f", R"(<expression evaluate="v" type="int" v="mappedVal(Tab"/>)"), CException);
+    EXPECT_THROW(Build("f", R"x(<expression evaluate="v" type="int" v="mappedVal(Tab"/>)x"), CException);
     // dataVal is a parameter form of text expressions only.
-    EXPECT_THROW(Build("g", R"(<expression evaluate="v" type="int" v="dataVal(Tab)"/>)"), CException);
+    EXPECT_THROW(Build("g", R"x(<expression evaluate="v" type="int" v="dataVal(Tab)"/>)x"), CException);
 }
 
 TEST_F(ExpressionTest, AStringExpressionKeepsItsVariablesAsText)
 {
-    Expression& e = Build("e", R"(<expression evaluate="${x}/${p}/${c}" type="string" p="normVal(Tab)" c="abc"><x/></expression>)");
+    Expression& e = Build("e", R"x(<expression evaluate="${x}/${p}/${c}" type="string" p="normVal(Tab)" c="abc"><x/></expression>)x");
     e.SetEvaluateOnChange(false);
     CallSlot<void()>(e, "Evaluate");
     EXPECT_EQ(Last(), "e=/0.000000/abc");
@@ -102,14 +102,14 @@ TEST_F(ExpressionTest, AStringExpressionKeepsItsVariablesAsText)
 
 TEST_F(ExpressionTest, EvaluationFollowsChangesOnlyWhenAskedAndOnlyWhenAValueChanged)
 {
-    Expression& e = Build("e", R"(<expression evaluate="x + 1" type="int" evaluate-on-change="0"><x/></expression>)");
+    Expression& e = Build("e", R"x(<expression evaluate="x + 1" type="int" evaluate-on-change="0"><x/></expression>)x");
     e.onAllGUILoaded();
     CallSlot<void(int)>(e, "SetInt_x", 4);
     EXPECT_TRUE(mSignals.empty());
     CallSlot<void()>(e, "Evaluate");
     EXPECT_EQ(mSignals, (std::vector<std::string>{"e=5"}));
 
-    Expression& f = Build("f", R"(<expression evaluate="x + p" type="int" p="mappedVal(Tab)"><x/></expression>)");
+    Expression& f = Build("f", R"x(<expression evaluate="x + p" type="int" p="mappedVal(Tab)"><x/></expression>)x");
     f.onAllGUILoaded();
     mSignals.clear();
     CallSlot<void(int)>(f, "SetInt_x", 0);
@@ -123,9 +123,9 @@ TEST_F(ExpressionTest, ChainsSettleWhateverOrderTheyAreLoadedIn)
     for (const auto& order : std::vector<std::vector<int>>{{0, 1, 2}, {2, 1, 0}, {1, 2, 0}}) {
         mExpressions.clear();
         mTable.actions.clear();
-        Build("a", R"(<expression evaluate="3.9" type="int"/>)");
-        Build("b", R"(<expression evaluate="x * 2" type="double" x="exprVal(a)"/>)");
-        Build("c", R"(<expression evaluate="${y} + 1" type="string" y="exprVal(b)"/>)");
+        Build("a", R"x(<expression evaluate="3.9" type="int"/>)x");
+        Build("b", R"x(<expression evaluate="x * 2" type="double" x="exprVal(a)"/>)x");
+        Build("c", R"x(<expression evaluate="${y} + 1" type="string" y="exprVal(b)"/>)x");
         mSignals.clear();
         for (int i : order)
             mExpressions[static_cast<std::size_t>(i)]->onAllGUILoaded();
@@ -136,15 +136,15 @@ TEST_F(ExpressionTest, ChainsSettleWhateverOrderTheyAreLoadedIn)
 
 TEST_F(ExpressionTest, AnEvaluationBeforeAReferenceDeliversIsLoggedAndSendsNothing)
 {
-    Build("a", R"(<expression evaluate="1" type="int" evaluate-on-change="false"/>)");
-    Build("b", R"(<expression evaluate="x * 2" type="int" x="exprVal(a)"/>)").onAllGUILoaded();
+    Build("a", R"x(<expression evaluate="1" type="int" evaluate-on-change="false"/>)x");
+    Build("b", R"x(<expression evaluate="x * 2" type="int" x="exprVal(a)"/>)x").onAllGUILoaded();
     EXPECT_EQ(mLog.Count("gui", "[Expression]bFailed to evaluate expression x * 2. Error returned: "), 1U);
 }
 
 TEST_F(ExpressionTest, ACycleThatNeverSettlesStops)
 {
-    Expression& a = Build("a", R"(<expression evaluate="x + 1" type="int" x="exprVal(b)"><x/></expression>)");
-    Expression& b = Build("b", R"(<expression evaluate="y + 1" type="int" y="exprVal(a)"/>)");
+    Expression& a = Build("a", R"x(<expression evaluate="x + 1" type="int" x="exprVal(b)"><x/></expression>)x");
+    Expression& b = Build("b", R"x(<expression evaluate="y + 1" type="int" y="exprVal(a)"/>)x");
     a.onAllGUILoaded();
     b.onAllGUILoaded();
     EXPECT_LT(mSignals.size(), 20U);
@@ -154,19 +154,19 @@ TEST_F(ExpressionTest, ACycleThatNeverSettlesStops)
 
 TEST_F(ExpressionTest, SignalFedVariablesConnectToSourcesBuiltLater)
 {
-    Expression& e = Build("e", R"(<expression evaluate="h * 2" type="int"><h src="later" signal="HeightChanged"/></expression>)");
+    Expression& e = Build("e", R"x(<expression evaluate="h * 2" type="int"><h src="later" signal="HeightChanged"/></expression>)x");
     auto* later = Add("later", 10, 10);
     e.onAllGUILoaded();
     later->setSize(10, 21);
     EXPECT_EQ(Last(), "e=42");
 
-    Expression& f = Build("f", R"(<expression evaluate="h" type="int"><h src="never" signal="HeightChanged"/></expression>)");
+    Expression& f = Build("f", R"x(<expression evaluate="h" type="int"><h src="never" signal="HeightChanged"/></expression>)x");
     EXPECT_EQ(ThrownMessage([&] { f.onAllGUILoaded(); }), "[Expression] no component nor action found under the name never");
 }
 
 TEST_F(ExpressionTest, TheResultReachesTheDestinationSlot)
 {
-    Expression& e = Build("e", R"(<expression evaluate="N" type="int" dest="A" slot="Int"/>)");
+    Expression& e = Build("e", R"x(<expression evaluate="N" type="int" dest="A" slot="Int"/>)x");
     e.onAllGUILoaded();
     EXPECT_EQ(mContext.journal, (std::vector<std::string>{"A.Int(3)"}));
 }
@@ -175,9 +175,9 @@ TEST_F(ExpressionTest, ReferencesMustNameExpressions)
 {
     auto layoutLike = std::make_unique<ISmartComponentListener>("other");
     mTable.actions["other"] = layoutLike.get();
-    Expression& e = Build("e", R"(<expression evaluate="x" type="int" x="exprVal(other)"/>)");
+    Expression& e = Build("e", R"x(<expression evaluate="x" type="int" x="exprVal(other)"/>)x");
     EXPECT_EQ(ThrownMessage([&] { e.onAllGUILoaded(); }), "[Expression] ISmartComponentListener other is not an expression");
-    Expression& f = Build("f", R"(<expression evaluate="x" type="int" x="exprVal(nope)"/>)");
+    Expression& f = Build("f", R"x(<expression evaluate="x" type="int" x="exprVal(nope)"/>)x");
     EXPECT_EQ(ThrownMessage([&] { f.onAllGUILoaded(); }), "[Expression] Expression nope not found");
 }
 
@@ -193,16 +193,16 @@ TEST_P(ExpressionCreationTest, RefusesTheDescription)
 INSTANTIATE_TEST_SUITE_P(
     Errors, ExpressionCreationTest,
     testing::Values(
-        DescriptionError{"NoFormula", R"(<expression type="int"/>)", "Attribute (evaluate) required not defined"},
-        DescriptionError{"NoType", R"(<expression evaluate="1"/>)", "Attribute (type) required not defined"},
-        DescriptionError{"UnknownType", R"(<expression evaluate="1" type="float"/>)", "[Expression] Invalid type float"},
-        DescriptionError{"UnknownChildType", R"(<expression evaluate="1" type="int"><x type="long"/></expression>)",
+        DescriptionError{"NoFormula", R"x(<expression type="int"/>)x", "Attribute (evaluate) required not defined"},
+        DescriptionError{"NoType", R"x(<expression evaluate="1"/>)x", "Attribute (type) required not defined"},
+        DescriptionError{"UnknownType", R"x(<expression evaluate="1" type="float"/>)x", "[Expression] Invalid type float"},
+        DescriptionError{"UnknownChildType", R"x(<expression evaluate="1" type="int"><x type="long"/></expression>)x",
                          "[Expression] Invalid type long"},
-        DescriptionError{"UnknownParameter", R"(<expression evaluate="1" type="int" p="normVal(Nope)"/>)",
+        DescriptionError{"UnknownParameter", R"x(<expression evaluate="1" type="int" p="normVal(Nope)"/>)x",
                          "[Expression] Unknown parameter in attributenormVal(Nope)"},
-        DescriptionError{"ChildRepeatsAnAttribute", R"(<expression evaluate="1" type="int" x="2"><x/></expression>)",
+        DescriptionError{"ChildRepeatsAnAttribute", R"x(<expression evaluate="1" type="int" x="2"><x/></expression>)x",
                          "Argument x is already defined. Remove it from the standard value attributes"},
-        DescriptionError{"SlotWithoutDestination", R"(<expression evaluate="1" type="int" dest="A" slot="Nope"/>)",
+        DescriptionError{"SlotWithoutDestination", R"x(<expression evaluate="1" type="int" dest="A" slot="Nope"/>)x",
                          "Cannot connect expression (e) to slot Nope for component (A)"}),
     DescriptionErrorName);
 
