@@ -21,12 +21,13 @@ protected:
             item->setVisible(true);
     }
 
-    std::unique_ptr<AnimatedLayout> Build(const std::string& attributes = "", const std::string& extra = "")
+    // `b` and `c` are the attributes of those items' nodes.
+    std::unique_ptr<AnimatedLayout> Build(const std::string& attributes = "", const std::string& b = "",
+                                          const std::string& c = "")
     {
         auto layout = AnimatedLayout::Create(
-            Parse("<animated-layout component=\"box\" " + attributes +
-                  R"(><smartcomponent title="a"/><smartcomponent title="b"/><smartcomponent title="c"/>)" + extra +
-                  "</animated-layout>")
+            Parse("<animated-layout component=\"box\" " + attributes + R"(><smartcomponent title="a"/><smartcomponent title="b" )" +
+                  b + R"(/><smartcomponent title="c" )" + c + "/></animated-layout>")
                 .Root(),
             "anim", mContext, mContext, mTable);
         layout->SetClock([this] { return mNow; });
@@ -109,14 +110,14 @@ TEST_F(AnimatedLayoutTest, WithATabbedGroupAHiddenItemShowsUntilTheMovesEnd)
 
 TEST_F(AnimatedLayoutTest, TheTimeComesFromAChildWithBothTimeAndSteps)
 {
-    auto layout = Build("", R"(<smartcomponent title="b" time-ms="200" nb-step="4"/><smartcomponent title="c" time-ms="9"/>)");
+    auto layout = Build("", R"(time-ms="200" nb-step="4")", R"(time-ms="9")");
     EXPECT_EQ(layout->GetTime(), 200);
     EXPECT_EQ(layout->GetStepCount(), 4);
 }
 
 TEST_F(AnimatedLayoutTest, ATimeOfZeroPlacesTheItemsAtOnce)
 {
-    auto layout = Build("", R"(<smartcomponent title="b" time-ms="0" nb-step="1"/>)");
+    auto layout = Build("", R"(time-ms="0" nb-step="1")");
     mA->setSize(100, 140);
     Tick(*layout, 0);
     EXPECT_EQ(mB->getY(), 140);
@@ -125,7 +126,11 @@ TEST_F(AnimatedLayoutTest, ATimeOfZeroPlacesTheItemsAtOnce)
 
 TEST_F(AnimatedLayoutTest, AnUnknownChildIsRefused)
 {
-    EXPECT_EQ(ThrownMessage([&] { Build("", "<item/>"); }), "[LAYOUT] Unknown node item");
+    EXPECT_EQ(ThrownMessage([&] {
+                  AnimatedLayout::Create(Parse(R"(<animated-layout component="box"><item/></animated-layout>)").Root(),
+                                         "anim", mContext, mContext, mTable);
+              }),
+              "[LAYOUT] Unknown node item");
 }
 
 } // namespace

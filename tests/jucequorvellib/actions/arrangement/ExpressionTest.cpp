@@ -51,7 +51,8 @@ class ExpressionResultTest : public ExpressionTest, public testing::WithParamInt
 
 TEST_P(ExpressionResultTest, SendsTheResultInItsType)
 {
-    Expression& e = Build("e", std::string("<expression evaluate=\"x\" type=\"") + GetParam().type + "\"><x/></expression>");
+    Expression& e =
+        Build("e", std::string("<expression evaluate=\"${x}\" type=\"") + GetParam().type + "\"><x/></expression>");
     CallSlot<void(double)>(e, "SetDouble_x", GetParam().x);
     EXPECT_EQ(Last(), std::string("e=") + GetParam().expected);
 }

@@ -157,8 +157,9 @@ TEST_F(LayoutTest, IgnoreIfHostedGivesALayoutWithoutItems)
     mContext.mHosted = true;
     auto layout = Build(R"(ignore-if-hosted="1")");
     EXPECT_EQ(layout->GetContainer(), nullptr);
-    mBox->setSize(100, 10);
-    EXPECT_EQ(mC->getY(), 200);
+    EXPECT_TRUE(layout->GetItems().empty());
+    // The container still places its children itself.
+    EXPECT_EQ(mC->GetResizeMode(), 1);
 }
 
 class LayoutCreationTest : public LayoutTest, public testing::WithParamInterface<DescriptionError>
