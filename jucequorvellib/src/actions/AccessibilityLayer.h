@@ -48,6 +48,7 @@ public:
     AccessibilityLayer* GetParent() const { return mParent; }
     const std::string& GetParentName() const { return mParentName; }
     int GetIndex() const { return mIndex; }
+    bool KeepsFocus() const { return mKeepFocus; }
 
 private:
     void SetEntering()

@@ -25,6 +25,8 @@ protected:
         int y = 0;
         for (const char* name : {"x1", "m1", "m2", "m3", "k1", "k2", "lone"}) {
             SmartComponent* child = AddChild(*mRoot, name, {0, y, 100, 20});
+            // The builder makes named children children of the kit's component too.
+            mRoot->addChildComponent(child);
             child->setVisible(true);
             y += 30;
         }
@@ -160,6 +162,10 @@ TEST_F(AccessibilityLayersTest, AKeepFocusLayerWrapsToItsFirstMember)
             </accessibilitylayer>)");
     mManager.BuildLayers(mContext, mRoot);
     SmartComponent* m1 = mContext.widgets.at("m1");
+    ASSERT_TRUE(mManager.GetLayer("K")->KeepsFocus());
+    ASSERT_TRUE(m1->isShowing()) << "visible " << m1->isVisible() << ", in root "
+                                 << (m1->getParentComponent() == mRoot) << ", root showing " << mRoot->isShowing()
+                                 << ", root visible " << mRoot->isVisible();
     mManager.GetLayer("K")->onSmartComponentFocusGained(m1);
     EXPECT_EQ(Walk(m1, 3), "m2 m1 m2 ");
 }
