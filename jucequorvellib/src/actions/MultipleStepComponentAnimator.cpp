@@ -244,7 +244,8 @@ void MultipleStepComponentAnimator::Animate(int value)
 {
     mDirection = value > 0;
     stopTimer();
-    const int d = std::min(value, 1);
+    // A negative request is a backward one.
+    const int d = std::clamp(value, 0, 1);
     for (const auto& [widget, steps] : mSteps)
         AnimateComponent(widget, d);
     Direction(d);

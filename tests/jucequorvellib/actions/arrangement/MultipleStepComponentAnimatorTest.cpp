@@ -76,6 +76,16 @@ TEST_F(MultipleStepAnimatorTest, ARequestDuringARunReversesItFromWhereItIs)
     EXPECT_FLOAT_EQ(TranslationX(), 50.0F);
 }
 
+TEST_F(MultipleStepAnimatorTest, ANegativeRequestRunsBackward)
+{
+    auto animator = Build("", kSlide);
+    CallSlot<void(int)>(*animator, "animate", -3);
+    ASSERT_EQ(animator->GetRuns().size(), 1U);
+    EXPECT_EQ(animator->GetRuns().begin()->second.direction, 0);
+    EXPECT_FLOAT_EQ(TranslationX(), 200.0F);
+    EXPECT_EQ(mSignals.front(), "direction0");
+}
+
 TEST_F(MultipleStepAnimatorTest, OneWayIgnoresBackwardRequestsButSaysTheDirection)
 {
     auto animator = Build(R"(is-one-way="1")", kSlide);
