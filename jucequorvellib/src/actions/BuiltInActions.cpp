@@ -13,6 +13,17 @@
 #include "jucequorvellib/src/actions/Positionner.h"
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
+#include "jucequorvellib/src/actions/ActionTable.h"
+#include "jucequorvellib/src/actions/ComponentAnimator.h"
+#include "jucequorvellib/src/actions/ComponentFlasher.h"
+#include "jucequorvellib/src/actions/Expression.h"
+#include "jucequorvellib/src/actions/KnobMover.h"
+#include "jucequorvellib/src/actions/Layout.h"
+#include "jucequorvellib/src/actions/ResizableTabbedGroup.h"
+#include "jucequorvellib/src/actions/SlidingTabbedGroupControlled.h"
+#include "jucequorvellib/src/actions/MovingLayout.h"
+#include "jucequorvellib/src/actions/MultipleStepComponentAnimator.h"
+#include "jucequorvellib/src/actions/TabbedGroup.h"
 
 #include <mutex>
 
@@ -61,6 +72,16 @@ void RegisterBuiltInActions()
         factory.Register("linkedcompparamdispatcher", FromContext<LinkedComponentParamDispatcher>());
         factory.Register("function-generator", FromContext<FunctionGenerator>());
         factory.Register("file-path-formatter", FromContext<FilePathFormatter>());
+        factory.Register("tabbed_group", WithActionTable<TabbedGroup>());
+        factory.Register("sliding_tabbed_group", WithActionTable<SlidingTabbedGroupControlled>());
+        factory.Register("resizable_tabbed_group", WithActionTable<ResizableTabbedGroup>());
+        factory.Register("layout", WithActionTable<Layout>());
+        factory.Register("component-flasher", WithActionTable<ComponentFlasher>());
+        factory.Register("animated-layout", WithActionTable<AnimatedLayout>());
+        factory.Register("component-animator", WithActionTable<ComponentAnimator>());
+        factory.Register("knob-mover", WithActionTable<KnobMover>());
+        factory.Register("ms-component-animator", WithActionTable<MultipleStepComponentAnimator>());
+        factory.Register("expression", WithActionTable<Expression>());
     });
 }
 

@@ -1,0 +1,1 @@
+harlowe_add_benchmark(arrangement LIBS jucequorvellib_actions)
