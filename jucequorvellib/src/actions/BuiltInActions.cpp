@@ -1,15 +1,28 @@
 #include "jucequorvellib/src/actions/BuiltInActions.h"
 
 #include "jucequorvellib/src/DeclarativeUI/GuiBuild.h"
+#include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
+#include "jucequorvellib/src/actions/ABComparison.h"
+#include "jucequorvellib/src/actions/ClickAndDragSelector.h"
+#include "jucequorvellib/src/actions/CopySelector.h"
 #include "jucequorvellib/src/actions/DataDispatcher.h"
 #include "jucequorvellib/src/actions/DiscreteConstantConverter.h"
 #include "jucequorvellib/src/actions/DiscreteParamConverter.h"
 #include "jucequorvellib/src/actions/DiscreteSignalConverter.h"
+#include "jucequorvellib/src/actions/EnvelopePanelManager.h"
+#include "jucequorvellib/src/actions/EnvelopeTabbedGroup.h"
+#include "jucequorvellib/src/actions/ExclusiveComboboxValue.h"
 #include "jucequorvellib/src/actions/FilePathFormatter.h"
 #include "jucequorvellib/src/actions/FunctionGenerator.h"
+#include "jucequorvellib/src/actions/GroupDispatcher.h"
+#include "jucequorvellib/src/actions/GroupVoiceManager.h"
 #include "jucequorvellib/src/actions/LinkedComponentParamDispatcher.h"
 #include "jucequorvellib/src/actions/MouseDispatcher.h"
+#include "jucequorvellib/src/actions/MsegPanelManager.h"
 #include "jucequorvellib/src/actions/MultiComponentListener.h"
+#include "jucequorvellib/src/actions/ParamBlockModifier.h"
+#include "jucequorvellib/src/actions/ParamBlockSelector.h"
+#include "jucequorvellib/src/actions/ParamCopier.h"
 #include "jucequorvellib/src/actions/Positionner.h"
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
@@ -24,6 +37,9 @@
 #include "jucequorvellib/src/actions/MovingLayout.h"
 #include "jucequorvellib/src/actions/MultipleStepComponentAnimator.h"
 #include "jucequorvellib/src/actions/TabbedGroup.h"
+#include "jucequorvellib/src/actions/UnisonPolyConstrainer.h"
+#include "jucequorvellib/src/actions/ViewLinked.h"
+#include "jucequorvellib/src/actions/ViewLinkedGroup.h"
 
 #include <mutex>
 
@@ -45,6 +61,16 @@ ActionCreator FromContext()
 }
 
 // Actions that also look up built components and earlier actions by name.
+// Actions that ask the builder's preset manager (through its parameter-controller generator).
+template <typename Action>
+ActionCreator WithPresetManager()
+{
+    return [](XmlNode* node, const std::string& title, SShared& context) -> std::unique_ptr<ISmartComponentListener> {
+        return Action::Create(node, title, context.mGenerator != nullptr ? context.mGenerator->GetPresetManager() : nullptr,
+                              context);
+    };
+}
+
 template <typename Action>
 ActionCreator WithLookup()
 {
@@ -82,6 +108,25 @@ void RegisterBuiltInActions()
         factory.Register("knob-mover", WithActionTable<KnobMover>());
         factory.Register("ms-component-animator", WithActionTable<MultipleStepComponentAnimator>());
         factory.Register("expression", WithActionTable<Expression>());
+        factory.Register("click_and_drag_selector", WithLookup<ClickAndDragSelector>());
+        factory.Register("exclusive_combobox", WithLookup<ExclusiveComboboxValue>());
+        factory.Register("param_copier", FromContext<ParamCopier>());
+        factory.Register("param_block_selector", WithLookup<ParamBlockSelector>());
+        factory.Register("param_block_modifier", FromContext<ParamBlockModifier>());
+        factory.Register("abcomparison", FromContext<ABComparison>());
+        factory.Register("copyselector", WithLookup<CopySelector>());
+        factory.Register("group_dispatcher", WithLookup<GroupDispatcher>());
+        factory.Register("view_linked_group", FromContext<ViewLinkedGroup>());
+        factory.Register("envelopepanelmanager", WithLookup<EnvelopePanelManager>());
+        factory.Register("msegpanelmanager", WithLookup<MsegPanelManager>());
+        factory.Register("env_tabbed_group", WithLookup<EnvelopeTabbedGroup>());
+        factory.Register("unisonpolyconstrainer", FromContext<UnisonPolyConstrainer>());
+        factory.Register("view_linked", WithPresetManager<ViewLinked>());
+        factory.Register("view_linked_controlled", WithPresetManager<ViewLinkedControlled>());
+        // The builder has no preset manager to hand over yet: new groups keep their settings.
+        factory.Register("groupvoicemanager", [](XmlNode* node, const std::string& title, SShared& context) -> std::unique_ptr<ISmartComponentListener> {
+            return GroupVoiceManager::Create(node, title, nullptr, context, context);
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "jucequorvellib/src/actions/FilePathFormatter.h"
 
+#include "basictools/CException.h"
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/ui/XMLUtils.h"
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
@@ -15,6 +16,11 @@ FilePathFormatter::FilePathFormatter(const std::string& name, DeclarativeUI::IPa
                                      std::vector<std::uint32_t>&& ids)
     : ISmartComponentListener(name), IViewControlled(generator, ids), mName(name)
 {
+    // The path is the parameter's bytes: a float parameter would give four bytes of nonsense.
+    if (!ids.empty() && !GetParameterController(DeclarativeUI::kNoParamId).IsData())
+        throw CException("[FilePathFormatter] Parameter " + GetParameterController(DeclarativeUI::kNoParamId).GetParamName() +
+                             " is not a data.",
+                         "FilePathFormatter", 22);
     if (ids.empty())
         RegisterSlot<void(const std::string&)>("FormatFilePath", e_void_string,
                                                [this](const std::string& text) { FormatFilePath(text); });

@@ -76,6 +76,12 @@ struct FakeParam
     int items = 0;
     bool isData = false;
     std::vector<std::uint8_t> data;
+    float defaultValue = 0.0F;
+    bool resetable = true;
+    bool meter = false;
+    bool bypass = false;
+    // The item texts; empty: "<name>#<index>".
+    std::vector<std::string> itemNames;
 };
 
 // The parameters by id and every write made through their controllers, as text.
@@ -105,12 +111,16 @@ public:
         return {reinterpret_cast<const std::uint8_t*>(&p.value), sizeof p.value};
     }
     std::string GetValueAsText() const override { return {}; }
+    bool IsData() const override { return Param().isData; }
     bool HasDisplayName() const override { return false; }
     bool IsStepped() const override { return Param().items > 0; }
     int GetItemCount() const override { return Param().items; }
     int GetItemIndex() const override { return ActionLogic::StepIndexOf(Param().value, Param().items); }
     float GetPlainValue() const override { return Param().value; }
-    float GetDefaultValue() const override { return 0.0F; }
+    float GetDefaultValue() const override { return Param().defaultValue; }
+    bool IsResetable() const override { return Param().resetable; }
+    bool IsNotMeterValue() const override { return !Param().meter; }
+    bool IsBypass() const override { return Param().bypass; }
     std::string GetDisplayName() const override { return Param().name; }
     std::string GetParamName() const override { return Param().name; }
     std::string GetIdText() const override { return std::to_string(mId); }
@@ -118,6 +128,8 @@ public:
     std::string GetUnit() const override { return {}; }
     std::vector<std::string> GetItems() const override
     {
+        if (!Param().itemNames.empty())
+            return Param().itemNames;
         std::vector<std::string> items;
         for (int i = 0; i < Param().items; ++i)
             items.push_back(Param().name + "#" + std::to_string(i));
@@ -165,6 +177,7 @@ public:
         return std::make_unique<FakeParamController>(mStore, id, binding);
     }
     void UpdateParameterController(DeclarativeUI::IParameterController*, std::uint32_t) override {}
+    IPresetManager* GetPresetManager() const override { return presetManager; }
     void DumpParameters(bool) override {}
     std::optional<std::uint32_t> ResolveParamId(const std::string&, const std::string& name, bool&) override
     {
@@ -173,6 +186,9 @@ public:
                 return id;
         return std::nullopt;
     }
+
+    // The actions' preset manager; none unless a test sets one.
+    IPresetManager* presetManager = nullptr;
 
 private:
     ParamStore& mStore;
@@ -232,12 +248,20 @@ public:
     // The parameters the description may name, by id.
     std::uint32_t AddParam(std::uint32_t id, const std::string& name, float value = 0.0F, int items = 0)
     {
-        parameters.params[id] = FakeParam{name, value, items, false, {}};
+        FakeParam param;
+        param.name = name;
+        param.value = value;
+        param.items = items;
+        parameters.params[id] = std::move(param);
         return id;
     }
     void AddDataParam(std::uint32_t id, const std::string& name, std::vector<std::uint8_t> data)
     {
-        parameters.params[id] = FakeParam{name, 0.0F, 0, true, std::move(data)};
+        FakeParam param;
+        param.name = name;
+        param.isData = true;
+        param.data = std::move(data);
+        parameters.params[id] = std::move(param);
     }
 
     ParamStore parameters;
@@ -317,5 +341,14 @@ inline std::unique_ptr<XmlDocument> ParseFixture(const std::string& xml)
 }
 
 using Quorvel::test::ThrownMessage;
+
+// A left click on `component` at (1, 1).
+inline juce::MouseEvent ClickOn(juce::Component& component)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0F, 1.0F},
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0F, 0.0F, 0.0F, 0.0F, 0.0F,
+                            &component, &component, now, {1.0F, 1.0F}, now, 1, false);
+}
 
 } // namespace Quorvel::JuceQuorvelLib::test

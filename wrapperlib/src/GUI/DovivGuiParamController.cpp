@@ -155,6 +155,12 @@ std::span<const std::uint8_t> DovivGuiParamController::GetDataValue() const
     return {value.GetData(), static_cast<std::size_t>(value.GetSize())};
 }
 
+bool DovivGuiParamController::IsData() const
+{
+    const BaseParameter* parameter = mParamManager->GetParamInterface(mParamId);
+    return parameter != nullptr && !parameter->GetValue().IsFloat();
+}
+
 std::string DovivGuiParamController::GetValueAsText() const
 {
     const auto bytes = GetDataValue();

@@ -63,6 +63,7 @@ public:
     std::uint32_t GetParameterId() const override { return mControlledId; }
     float GetNormalizedValue() const override;
     std::span<const std::uint8_t> GetDataValue() const override;
+    bool IsData() const override;
     std::string GetValueAsText() const override;
     bool HasDisplayName() const override;
     bool IsStepped() const override;

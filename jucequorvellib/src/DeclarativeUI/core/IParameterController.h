@@ -45,6 +45,14 @@ public:
     // The byte size of a data parameter (the size of its current value unless the descriptor
     // knows better).
     virtual std::size_t GetDataSize() const { return GetDataValue().size(); }
+    // Whether the parameter holds a block of data rather than a float value.
+    virtual bool IsData() const { return false; }
+    // Whether block resets and cuts return the parameter to its default.
+    virtual bool IsResetable() const { return true; }
+    // False for the meters' parameters, whose values the engine writes.
+    virtual bool IsNotMeterValue() const { return true; }
+    // The host's bypass parameter.
+    virtual bool IsBypass() const { return false; }
 
     virtual bool BeginGesture() = 0;
     virtual bool EndGesture() = 0;

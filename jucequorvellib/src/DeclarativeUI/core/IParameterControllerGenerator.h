@@ -4,6 +4,7 @@
 #include <memory>
 
 namespace Quorvel::JuceQuorvelLib {
+class IPresetManager;
 class SmartComponent;
 }
 
@@ -24,6 +25,9 @@ public:
                                                                             IViewControlled* binding) = 0;
     // Moves `controller` (null: nothing) to parameter `id`.
     virtual void UpdateParameterController(IParameterController* controller, std::uint32_t id) = 0;
+    // The preset manager of the generator's owner (whether a preset is being applied, the undo
+    // system); null when there is none.
+    virtual IPresetManager* GetPresetManager() const { return nullptr; }
 };
 
 } // namespace Quorvel::JuceQuorvelLib::DeclarativeUI

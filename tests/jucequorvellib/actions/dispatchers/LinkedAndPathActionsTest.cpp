@@ -190,5 +190,12 @@ TEST_F(FilePathFormatterTest, BadCheckFlagIsRefused)
               "false, 1, true instead of : maybe");
 }
 
+TEST_F(FilePathFormatterTest, ParameterWithAPlainValueIsRefused)
+{
+    mContext.AddParam(21, "Volume", 0.5F);
+    EXPECT_EQ(ThrownMessage([&] { Build(R"(<file-path-formatter param="Volume"/>)"); }),
+              "[FilePathFormatter] Parameter Volume is not a data.");
+}
+
 } // namespace
 } // namespace Quorvel::JuceQuorvelLib::test
