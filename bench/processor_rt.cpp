@@ -210,10 +210,12 @@ double StatusMegabytes(const char* field)
     return 0.0;
 }
 
-// Processors created one after another, each loaded and playing for 20 s: the RSS each one adds.
+// Processors created one after another at a rate, each loaded and playing for 20 s: the RSS
+// each one adds (the goal holds at 48 kHz).
 void ProcessorMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    const auto rate = static_cast<float>(state.range(1));
     std::vector<double> growth;
     for (auto _ : state)
     {
@@ -221,12 +223,12 @@ void ProcessorMemory(benchmark::State& state)
         double before = StatusMegabytes("VmRSS:");
         for (int k = 0; k < count; ++k)
         {
-            auto engine = Prepare(state, 44100.0f, -1);
+            auto engine = Prepare(state, rate, -1);
             if (!engine)
                 return;
             // Long enough for every delay line in use to have been written through (the
             // tape echo's loop is 18 s): lines take resident memory as they are written.
-            Play(*engine, Strike(32, false), 20 * 44100 / engine->BlockSize());
+            Play(*engine, Strike(32, false), 20 * static_cast<std::size_t>(rate) / engine->BlockSize());
             const double after = StatusMegabytes("VmRSS:");
             growth.push_back(after - before);
             before = after;
@@ -244,7 +246,12 @@ void ProcessorMemory(benchmark::State& state)
 } // namespace
 
 // Memory first: the timing runs below leave freed memory in the allocator's pools.
-BENCHMARK(ProcessorMemory)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One rate per process: a second run would reuse the first one's freed pools.
+BENCHMARK(ProcessorMemory)
+    ->ArgNames({"instances", "rate"})
+    ->Args({4, 48000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ProcessorRealTime)
     ->ArgNames({"rate", "voices", "rig"})
     ->ArgsProduct({{44100, 96000}, {0, 8, 32, 128}, {1, 0}})

@@ -33,24 +33,26 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
     mWindow = IppFloatBuffer(wholeBlocks ? blockSize : L);
     const RealFftPlan& transform = mScratch->transform;
     mRing.clear();
-    mPartitions.clear();
     mRing.reserve(partitions);
-    mPartitions.reserve(partitions);
     for (std::uint64_t i = 0; i < partitions; ++i)
-    {
         mRing.emplace_back(L + 4);
-        mPartitions.emplace_back(L + 4);
-    }
     mEmpty.assign(partitions, 1);
     Reset();
-    for (std::uint64_t i = 0; i < partitions; ++i)
-    {
-        float* h = mPartitions[i].Data();
-        const std::uint64_t start = offset + i * blockSize;
-        if (irData != nullptr && start < irLength)
-            std::memcpy(h, irData + start, std::min(blockSize, irLength - start) * sizeof(float));
-        ippsFFTFwd_RToCCS_32f_I(h, transform.Spec(), transform.WorkBuffer());
-    }
+    // The spectra depend only on the samples and the partitioning: delay lines of other engines
+    // cut from the same response (every instance playing the same room) share them.
+    mPartitions = PartitionSpectraCache::Get(irLength, irData, blockSize, partitions, offset, [&] {
+        PartitionSpectra spectra;
+        spectra.reserve(partitions);
+        for (std::uint64_t i = 0; i < partitions; ++i)
+        {
+            float* h = spectra.emplace_back(L + 4).Data();
+            const std::uint64_t start = offset + i * blockSize;
+            if (irData != nullptr && start < irLength)
+                std::memcpy(h, irData + start, std::min(blockSize, irLength - start) * sizeof(float));
+            ippsFFTFwd_RToCCS_32f_I(h, transform.Spec(), transform.WorkBuffer());
+        }
+        return spectra;
+    });
 }
 
 void FDL::Reset()
@@ -124,7 +126,8 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
     if (cancelled())
         return false;
     const std::uint64_t spectrumLength = L + 4;
-    mKernels->multiply(mRing[mRingIndex].Data(), mPartitions[0].Data(), acc, spectrumLength);
+    const PartitionSpectra& h = *mPartitions;
+    mKernels->multiply(mRing[mRingIndex].Data(), h[0].Data(), acc, spectrumLength);
     for (std::uint64_t i = 1; i < P; ++i)
     {
         std::uint64_t e = mRingIndex + i;
@@ -132,7 +135,7 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
             e -= P;
         if (!mEmpty[e])
         {
-            mKernels->multiplyAccumulate(mRing[e].Data(), mPartitions[i].Data(), acc, spectrumLength);
+            mKernels->multiplyAccumulate(mRing[e].Data(), h[i].Data(), acc, spectrumLength);
             if (cancelled())
                 return false;
         }

@@ -2,6 +2,7 @@
 
 #include "basictools/RealFftPlan.h"
 #include "engine/convolution/ConvolutionKernels.h"
+#include "engine/convolution/PartitionSpectraCache.h"
 #include "engine/dsp/IppFloatBuffer.h"
 
 #include <atomic>
@@ -65,7 +66,9 @@ public:
     std::uint64_t OutputTime() const { return mOutputTime; }
     std::uint64_t BlockSize() const { return mBlockSize; }
     std::uint64_t Offset() const { return mOffset; }
-    std::uint64_t PartitionCount() const { return mPartitions.size(); }
+    std::uint64_t PartitionCount() const { return mPartitions ? mPartitions->size() : 0; }
+    // The partition spectra, shared with every delay line cut from the same samples alike.
+    const PartitionSpectra* Spectra() const { return mPartitions.get(); }
 
 private:
     template <bool Cancelable>
@@ -77,7 +80,7 @@ private:
     std::uint64_t mTransformLength = 0;
     std::unique_ptr<FDLScratch> mOwnScratch; // when none is shared
     FDLScratch* mScratch = nullptr;
-    std::vector<IppFloatBuffer> mPartitions; // H
+    std::shared_ptr<const PartitionSpectra> mPartitions; // H, read-only
     std::vector<IppFloatBuffer> mRing;       // X
     std::vector<std::uint8_t> mEmpty;
     std::uint64_t mRingIndex = ~std::uint64_t(0);

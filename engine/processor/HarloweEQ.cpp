@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Quorvel::dsp {
@@ -66,6 +67,7 @@ void HarloweEQ::SetSampleRate(unsigned maxBlockSize, float sampleRate)
         s->scale = 6.2831855f / sampleRate;
         s->scaleDouble = 6.283185307179586 / sampleRate;
     }
+    mDesignedBass = std::numeric_limits<float>::quiet_NaN(); // the shelves' rate changed
 }
 
 void HarloweEQ::Reset(bool hard)
@@ -86,6 +88,56 @@ bool HarloweEQ::UpdateParameters(const ModuleProcessContext& context)
     return true;
 }
 
+// The knob laws and both shelves' coefficients for one setting of the three controls.
+void HarloweEQ::Design(float b, float m, float t)
+{
+    mDesignedBass = b;
+    mDesignedMiddle = m;
+    mDesignedTreble = t;
+
+    // Knob tapers.
+    const float tb = mKBass * (std::exp(-3.09734106f * b) - 1.0f);
+    const float tm = mKMiddle * (std::exp(2.51101279f * m) - 1.0f) + 0.01f;
+    const float tt = mKTreble * (std::exp(-2.93267417f * t) - 1.0f);
+
+    // Low shelf (Audio EQ Cookbook, 2 sqrt(A) alpha replaced by the bandwidth term p).
+    {
+        const float u = std::clamp(tb + 0.5f * (tb - 1.0f - tm), 0.001f, 0.999f);
+        const float w = mLowShelf.scale / (-0.0145346252f * u * u + 0.0220594313f * u + 0.000830120407f);
+        // 1.41181946 = log2 of 10^(8.5/20).
+        const float a = std::exp2((15.4736547f * u + 0.0145316115f) / (3.64844298f * u + 1.0f - 1.22970223f * u * u) -
+                                  1.41181946f);
+        const float p = 2.0f * std::sqrt(a) * std::sin(w) / ((2.0f - 2.0f * b) * mCLow + 0.464f);
+        const float c = std::cos(w);
+        const float inv = 1.0f / ((a + 1.0f) + (a - 1.0f) * c + p);
+        mLowShelf.b0 = a * ((a + 1.0f) - (a - 1.0f) * c + p) * inv;
+        mLowShelf.b1 = 2.0f * a * ((a - 1.0f) - (a + 1.0f) * c) * inv;
+        mLowShelf.b2 = a * ((a + 1.0f) - (a - 1.0f) * c - p) * inv;
+        mLowShelf.a1 = -2.0f * ((a - 1.0f) + (a + 1.0f) * c) * inv;
+        mLowShelf.a2 = ((a + 1.0f) + (a - 1.0f) * c - p) * inv;
+    }
+    // High shelf.
+    {
+        const float v = std::clamp(tt + 0.2f * (tt - 1.0f - tm), 0.01f, 0.99f);
+        const float w = mHighShelf.scale / (-0.000280713721f * v * v + 0.000730326807f * v + 0.00029392264f);
+        // 0.996578455 = log2 of 10^(6/20).
+        const float a = std::exp2((7.94266987f * v + 0.334668159f) / (2.10525846f * v + 1.0f - 0.288458735f * v * v) -
+                                  0.996578455f);
+        const float p = 2.0f * std::sqrt(a) * std::sin(w) / (2.0f * mCHigh * t + 0.822f);
+        const float c = std::cos(w);
+        const float inv = 1.0f / ((a + 1.0f) - (a - 1.0f) * c + p);
+        mHighShelf.b0 = a * ((a + 1.0f) + (a - 1.0f) * c + p) * inv;
+        mHighShelf.b1 = -2.0f * a * ((a - 1.0f) + (a + 1.0f) * c) * inv;
+        mHighShelf.b2 = a * ((a + 1.0f) + (a - 1.0f) * c - p) * inv;
+        mHighShelf.a1 = 2.0f * ((a - 1.0f) - (a + 1.0f) * c) * inv;
+        mHighShelf.a2 = ((a + 1.0f) - (a - 1.0f) * c - p) * inv;
+    }
+
+    // 0.446683586 = 10^(-7/20).
+    mLevel = 0.446683586f * tm *
+             (std::max(7.0f / (b + 0.5f), 1.0f) + (std::exp(1.3862f * tm) + 1.0f) * mCOut / (4.0f * tm + 1.0f));
+}
+
 bool HarloweEQ::Process(const ModuleProcessContext& context)
 {
     mSmoothers[kBass].ProcessBlock(mBass, mMaxBlockSize);
@@ -98,56 +150,27 @@ bool HarloweEQ::Process(const ModuleProcessContext& context)
     const float* in = context.mInputs[0];
     float* out = context.mOutputs[0];
     const unsigned frames = std::min(context.mFrameCount, mMaxBlockSize);
+
+    // Silent input into shelves at rest: the output is silence, whatever the knobs do meanwhile
+    // (the next sound designs from the knobs it meets).
+    const bool atRest = mLowShelf.z1 == 0.0f && mLowShelf.z2 == 0.0f && mHighShelf.z1 == 0.0f && mHighShelf.z2 == 0.0f;
+    if (atRest && std::all_of(in, in + frames, [](float x) { return x == 0.0f; }))
+    {
+        std::fill(out, out + frames, 0.0f);
+        return true;
+    }
+
     for (unsigned i = 0; i < frames; ++i)
     {
+        // The knob laws are costly (exponentials, sines): evaluated only when a control moved.
+        // Unchanged controls give the same coefficients, so this changes no output bit.
         const float b = mBass[i];
         const float m = mMiddle[i];
         const float t = mTreble[i];
-        const float x = in[i];
-
-        // Knob tapers.
-        const float tb = mKBass * (std::exp(-3.09734106f * b) - 1.0f);
-        const float tm = mKMiddle * (std::exp(2.51101279f * m) - 1.0f) + 0.01f;
-        const float tt = mKTreble * (std::exp(-2.93267417f * t) - 1.0f);
-
-        // Low shelf (Audio EQ Cookbook, 2 sqrt(A) alpha replaced by the bandwidth term p).
-        {
-            const float u = std::clamp(tb + 0.5f * (tb - 1.0f - tm), 0.001f, 0.999f);
-            const float w = mLowShelf.scale / (-0.0145346252f * u * u + 0.0220594313f * u + 0.000830120407f);
-            // 1.41181946 = log2 of 10^(8.5/20).
-            const float a = std::exp2((15.4736547f * u + 0.0145316115f) / (3.64844298f * u + 1.0f - 1.22970223f * u * u) -
-                                      1.41181946f);
-            const float p = 2.0f * std::sqrt(a) * std::sin(w) / ((2.0f - 2.0f * b) * mCLow + 0.464f);
-            const float c = std::cos(w);
-            const float inv = 1.0f / ((a + 1.0f) + (a - 1.0f) * c + p);
-            mLowShelf.b0 = a * ((a + 1.0f) - (a - 1.0f) * c + p) * inv;
-            mLowShelf.b1 = 2.0f * a * ((a - 1.0f) - (a + 1.0f) * c) * inv;
-            mLowShelf.b2 = a * ((a + 1.0f) - (a - 1.0f) * c - p) * inv;
-            mLowShelf.a1 = -2.0f * ((a - 1.0f) + (a + 1.0f) * c) * inv;
-            mLowShelf.a2 = ((a + 1.0f) + (a - 1.0f) * c - p) * inv;
-        }
-        // High shelf.
-        {
-            const float v = std::clamp(tt + 0.2f * (tt - 1.0f - tm), 0.01f, 0.99f);
-            const float w = mHighShelf.scale / (-0.000280713721f * v * v + 0.000730326807f * v + 0.00029392264f);
-            // 0.996578455 = log2 of 10^(6/20).
-            const float a = std::exp2((7.94266987f * v + 0.334668159f) / (2.10525846f * v + 1.0f - 0.288458735f * v * v) -
-                                      0.996578455f);
-            const float p = 2.0f * std::sqrt(a) * std::sin(w) / (2.0f * mCHigh * t + 0.822f);
-            const float c = std::cos(w);
-            const float inv = 1.0f / ((a + 1.0f) - (a - 1.0f) * c + p);
-            mHighShelf.b0 = a * ((a + 1.0f) + (a - 1.0f) * c + p) * inv;
-            mHighShelf.b1 = -2.0f * a * ((a - 1.0f) + (a + 1.0f) * c) * inv;
-            mHighShelf.b2 = a * ((a + 1.0f) + (a - 1.0f) * c - p) * inv;
-            mHighShelf.a1 = 2.0f * ((a - 1.0f) - (a + 1.0f) * c) * inv;
-            mHighShelf.a2 = ((a + 1.0f) - (a - 1.0f) * c - p) * inv;
-        }
-
-        const float y = mHighShelf.Tick(mLowShelf.Tick(x));
-        // 0.446683586 = 10^(-7/20).
-        const float level = 0.446683586f * tm *
-                            (std::max(7.0f / (b + 0.5f), 1.0f) + (std::exp(1.3862f * tm) + 1.0f) * mCOut / (4.0f * tm + 1.0f));
-        out[i] = level * y;
+        if (b != mDesignedBass || m != mDesignedMiddle || t != mDesignedTreble)
+            Design(b, m, t);
+        const float y = mHighShelf.Tick(mLowShelf.Tick(in[i]));
+        out[i] = mLevel * y;
     }
     return true;
 }

@@ -4,14 +4,15 @@
 #include "engine/dsp/SmootherInterpLPF.h"
 #include "engine/dsp/UnitModule.h"
 
+#include <limits>
 #include <string>
 
 namespace Quorvel::dsp {
 
 // The instrument's three-knob tone control (mono). "Bass", "Middle" and "Treble" interact: all
 // three set the corner and gain of a low shelf and of a high shelf and the output level. The
-// knob laws are evaluated every sample from smoothed knob values, so the shelves move without
-// zipper noise.
+// knob laws follow the smoothed knob values sample by sample while they move, so the shelves
+// move without zipper noise; knobs at rest cost no re-design.
 class HarloweEQ : public UnitModule
 {
 public:
@@ -48,6 +49,8 @@ private:
         }
     };
 
+    void Design(float bass, float middle, float treble);
+
     float mSampleRate = 1.0f;
     unsigned mMaxBlockSize = 1;
     // Knob-law coefficients.
@@ -65,6 +68,11 @@ private:
     float* mMiddle = nullptr;
     float* mTreble = nullptr;
     SmootherInterpLPF mSmoothers[3];
+    // The control values the shelves and mLevel were last designed for (NaN: none yet).
+    float mDesignedBass = std::numeric_limits<float>::quiet_NaN();
+    float mDesignedMiddle = 0.0f;
+    float mDesignedTreble = 0.0f;
+    float mLevel = 0.0f;
 };
 
 } // namespace Quorvel::dsp

@@ -106,6 +106,14 @@ bool HarloweOutputAmp::Process(const ModuleProcessContext& context)
     const float* right = context.mInputCount > 2 ? context.mInputs[2] : nullptr;
     float* outLeft = context.mOutputs[0];
     float* outRight = context.mOutputs[1];
+    // Silence in, silence out: the amplifier holds no state but its smoothers, which ran above,
+    // and its tremolo is the modulators' (their phases run on whether it is heard or not).
+    if (std::all_of(x, x + frames, [](float v) { return v == 0.0f; }))
+    {
+        std::fill(outLeft, outLeft + frames, 0.0f);
+        std::fill(outRight, outRight + frames, 0.0f);
+        return true;
+    }
     // Both sides per frame, so that an output may share its buffer with the signal input.
     for (unsigned i = 0; i < frames; ++i)
     {

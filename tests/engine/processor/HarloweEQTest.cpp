@@ -121,6 +121,46 @@ TEST(HarloweEQ, KnobChangesGlide)
     EXPECT_LT(largestStep, 0.05 * std::fabs(after - before));
 }
 
+// Silent input into shelves at rest costs nothing, yet knobs turned meanwhile shape the next
+// sound: it plays as through an EQ that had those knobs all along, not through the old design.
+TEST(HarloweEQ, KnobsTurnedDuringSilenceShapeTheNextSound)
+{
+    const auto render = [](const Knobs& start, const Knobs* turned) {
+        HarloweEQ eq("HarloweEQ");
+        eq.SetParameterNormalized(HarloweEQ::kBass, start.bass);
+        eq.SetParameterNormalized(HarloweEQ::kMiddle, start.middle);
+        eq.SetParameterNormalized(HarloweEQ::kTreble, start.treble);
+        ModuleRunner runner(eq, 1, 1, kBlock, kRate);
+        const std::size_t second = static_cast<std::size_t>(kRate) / kBlock * kBlock;
+        // A struck tone first, then silence through which its tail dies away.
+        auto strike = Signals::Sine(second / 4, 220.0, kRate, 0.5);
+        strike.resize(second, 0.0f);
+        runner.Run({strike});
+        if (turned != nullptr)
+        {
+            eq.SetParameterNormalized(HarloweEQ::kBass, turned->bass);
+            eq.SetParameterNormalized(HarloweEQ::kMiddle, turned->middle);
+            eq.SetParameterNormalized(HarloweEQ::kTreble, turned->treble);
+        }
+        runner.Run({std::vector<float>(second, 0.0f)});
+        return runner.Run({Signals::Sine(second / 2, 110.0, kRate, 0.5)})[0];
+    };
+    const Knobs before{0.5f, 0.5f, 0.5f};
+    const Knobs after{1.0f, 0.8f, 0.0f};
+    const auto turnedInSilence = render(before, &after);
+    const auto setAllAlong = render(after, nullptr);
+    const auto neverTurned = render(before, nullptr);
+    double difference = 0.0, peak = 0.0, change = 0.0;
+    for (std::size_t i = 0; i < setAllAlong.size(); ++i)
+    {
+        difference = std::max(difference, std::fabs(static_cast<double>(turnedInSilence[i]) - setAllAlong[i]));
+        change = std::max(change, std::fabs(static_cast<double>(neverTurned[i]) - setAllAlong[i]));
+        peak = std::max(peak, std::fabs(static_cast<double>(setAllAlong[i])));
+    }
+    ASSERT_GT(change, 0.1 * peak) << "the knobs must change the sound for this to show anything";
+    EXPECT_LE(difference, 1e-5 * peak); // -100 dB
+}
+
 TEST(HarloweEQ, ProcessesWithoutAllocating)
 {
     HarloweEQ eq("HarloweEQ");

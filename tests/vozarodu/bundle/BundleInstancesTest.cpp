@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -104,6 +105,18 @@ void OneSession(PluginHost& host)
     instance->releaseResources();
 }
 
+#ifdef HARLOWE_LEAK_CHECK
+// LeakSanitizer reports when the process exits, long after the plug-in has unloaded its engine
+// library: leaks from the engine would show as "<unknown module>" and could be neither read nor
+// told from the engine's deliberate process-wide sample cache, whose only reference dies with
+// the library (about 51 KB per unload). Loaded here first and never unloaded, the plug-in's own
+// loads share this copy, so its objects stay reachable and any real leak names its function.
+const bool kEngineKeptLoaded = [] {
+    const std::string engine = std::string(HARLOWE_BUNDLE_DIR) + "/Contents/x86_64-linux/libharloweProcessor.so";
+    return dlopen(engine.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+}();
+#endif
+
 } // namespace
 
 // Address Sanitizer would need a second build of the whole plug-in in CI; instead the process's
@@ -114,6 +127,9 @@ TEST(BundleInstances, TwentySessionsLeaveNoThreadFileOrMemoryBehind)
     // The host's own instance stays for the whole test: it holds the module, as a host's scan
     // cache would, so that unloading the module does not count as a leak or a gain.
     // The first sessions also fill the allocator's per-thread pools, which it keeps.
+#ifdef HARLOWE_LEAK_CHECK
+    ASSERT_TRUE(kEngineKeptLoaded) << dlerror();
+#endif
     PluginHost host(HARLOWE_BUNDLE_DIR, 48000.0, 512);
     for (int warmUp = 0; warmUp < 3; ++warmUp)
         OneSession(host);
