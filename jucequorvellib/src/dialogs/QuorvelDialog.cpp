@@ -51,6 +51,8 @@ QuorvelDialog::QuorvelDialog(const std::string& name, int width, int height, juc
     mPanel->setVisible(false);
     RegisterSignal("ButtonClosePressed", e_void_void, &mCloseSignal);
     setSize(width, height);
+    // Shown only in its own window, never inside the editor that declares it.
+    setVisible(false);
 }
 
 QuorvelDialog::~QuorvelDialog()
