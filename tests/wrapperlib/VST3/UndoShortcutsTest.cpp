@@ -6,6 +6,8 @@
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 #include "wrapperlib/src/VST3/UndoShortcuts.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace Quorvel::test {
 namespace {
 
