@@ -284,6 +284,8 @@ std::string WriteDescription(const EngineDescription& engine, const ParamOverlay
            ". Do not edit: change the overlay and run harlowe-paramxml again. -->\n";
     out += "<rootnode";
     Attribute(out, "version", overlay.mDescriptionVersion);
+    if (!overlay.mInstrumentVersion.empty())
+        Attribute(out, "instrument_version_generated", overlay.mInstrumentVersion);
     out += ">\n  <processor";
     Attribute(out, "instance", overlay.mProcessorInstance);
     Attribute(out, "libname", overlay.mLibraryName);

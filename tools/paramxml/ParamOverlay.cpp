@@ -184,7 +184,8 @@ ParamOverlay ParseParamOverlay(const std::string& jsonText)
     if (!root.is_object())
         QUORVEL_THROW("overlay: the top level must be an object");
 
-    static const std::set<std::string> kKeys = {"comment", "version", "processor", "host", "internal", "omit"};
+    static const std::set<std::string> kKeys = {"comment", "version", "instrument_version", "processor",
+                                                "host", "internal", "omit"};
     for (const auto& [key, value] : root.items()) {
         (void)value;
         if (!kKeys.count(key))
@@ -194,6 +195,8 @@ ParamOverlay ParseParamOverlay(const std::string& jsonText)
     ParamOverlay overlay;
     if (root.contains("version"))
         overlay.mDescriptionVersion = Text(root["version"], "root", "version");
+    if (root.contains("instrument_version"))
+        overlay.mInstrumentVersion = Text(root["instrument_version"], "root", "instrument_version");
     if (!root.contains("processor") || !root["processor"].is_object())
         QUORVEL_THROW("overlay: \"processor\" (instance, libname, libpath) is required");
     const Json& processor = root["processor"];

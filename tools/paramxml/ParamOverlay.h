@@ -58,6 +58,9 @@ struct OverlayOmission
 struct ParamOverlay
 {
     std::string mDescriptionVersion = "1.0.0";
+    // The product version the description was generated for ("instrument_version_generated"):
+    // the controller compares it with its own when it builds the editor. Empty: not written.
+    std::string mInstrumentVersion;
     std::string mProcessorInstance;
     std::string mLibraryName;
     std::string mLibraryPath;

@@ -11,6 +11,7 @@
 #endif
 #include "tests/tools/paramxml/EngineValueCounts.h"
 #include "wrapperlib/QuorvelProcessor/LoaderTestSupport.h"
+#include "wrapperlib/src/VST3/InstrumentVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,19 @@ TEST_P(GeneratedDescription, HostIdsFollowTheFrozenOrder)
     EXPECT_EQ(names, ReadLines(kRoot + "/" + c.mHostOrder))
         << "the host order of " << c.mDescription << " changed. Only when the change is intended (a new "
         << "product version that remaps ids), update " << c.mHostOrder << " to the new order.";
+}
+
+// The editor compares this text with the controller's version when it opens: a description
+// without it (or with another) shows every user the "does not match its resources" message.
+TEST(GeneratedDescriptionVersion, TheShippedDescriptionCarriesTheControllersInstrumentVersion)
+{
+    WrapperLib::ProcessorDescriptors::Instance()->Clear();
+    LoaderLogCapture log;
+    TempFolder folder{"harlowe_paramxml_version_"};
+    WrapperLib::ContentLoader loader(6997, true, {});
+    ASSERT_EQ(loader.Load(FreshCopy(folder, "data/resources/Harlowe.xml", 6997), "Reaper"), 1);
+    EXPECT_EQ(WrapperLib::InstrumentParamDescArray::GetInstrumentDescriptors(6997).mGeneratedInstrumentVersion,
+              WrapperLib::kInstrumentVersion);
 }
 
 INSTANTIATE_TEST_SUITE_P(Instruments, GeneratedDescription, ::testing::ValuesIn(Cases()),

@@ -294,5 +294,18 @@ TEST(DescriptionWriter, EscapesTextsAndWritesDefaultsFromTheEngine)
     EXPECT_EQ(text, WriteDescription(engine, overlay, "fixture.json")) << "the same inputs must give the same bytes";
 }
 
+TEST(DescriptionWriter, WritesTheGeneratedInstrumentVersionOnlyWhenTheOverlayGivesOne)
+{
+    const auto engine = MakeEngine({"VST3_CtrlAllNotesOff"});
+    const std::string withVersion = WrapOverlay("[" + kMandatory + "]");
+    const std::string versioned = WriteDescription(
+        engine, ParseParamOverlay(R"({"instrument_version": "2.1.0.77", )" + withVersion.substr(1)), "o");
+    EXPECT_NE(versioned.find(R"(<rootnode version="1.0.0" instrument_version_generated="2.1.0.77">)"),
+              std::string::npos)
+        << versioned;
+    const std::string plain = WriteDescription(engine, ParseParamOverlay(withVersion), "o");
+    EXPECT_EQ(plain.find("instrument_version_generated"), std::string::npos) << plain;
+}
+
 } // namespace
 } // namespace Quorvel::tools

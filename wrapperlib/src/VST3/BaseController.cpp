@@ -122,6 +122,8 @@ bool BaseController::HasPostedFirstMessageTiming() const
 
 BaseController::~BaseController()
 {
+    // Posted and delayed callbacks find the controller gone from here on (a running one ends first).
+    mLifetime.Expire();
     ReleaseEditor();
     CLog::Instance()->Log("exit", CLog::kDebug, "In : BaseController:", __LINE__, " [~BaseController] ",
                           static_cast<const void*>(this), " FirstCtorLastDtor::Id ", CLog::ClientCount());

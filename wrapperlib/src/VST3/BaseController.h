@@ -14,8 +14,10 @@
 #include "wrapperlib/src/QuorvelProcessor/SlotRecord.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerLifetime.h"
 #include "wrapperlib/src/VST3/ControllerNeighbours.h"
 #include "wrapperlib/src/VST3/ControllerMirrors.h"
+#include "wrapperlib/src/VST3/MidiPortRetry.h"
 #include "wrapperlib/src/VST3/ControllerUndoState.h"
 #include "wrapperlib/src/VST3/IMidiLearnControl.h"
 #include "wrapperlib/src/VST3/NksPluginInterfaces.h"
@@ -304,6 +306,22 @@ public:
     // Calls that need the editor wait here until a view exists; run in order by createView.
     void AddDeferredEditorTask(std::function<void(BaseController&)> task);
     std::size_t GetDeferredEditorTaskCount() const;
+
+    // ---- MIDI port popup and late hooks (BaseControllerLateHooks.cpp) ------------------------
+    // What posted and delayed callbacks hold instead of the controller.
+    WeakControllerRef GetWeakRef() const { return mLifetime.GetWeakRef(); }
+    void SetMidiPortOpener(IMidiPortOpener* opener) { mMidiPortOpener = opener ? opener : &mNeutralPortOpener; }
+    // Opens the selected controller keyboard's port; on failure offers to retry (now with an open
+    // editor, else when the next one opens).
+    void TryOpenMidiPort(const std::string& portName);
+    void OfferMidiPortRetry(const std::string& portName);
+    // The preset browser's missing-files notice, when the next editor opens.
+    void DisplayMissingFilePopup();
+    static constexpr int kMidiPortRetryDelayMs = 200;
+    // With an editor: the message popup tells the supported range; its "Ok" tells the stand-alone
+    // host the range (kinds 17 and 18) and asks it for its audio settings.
+    void ShowUnsupportedSampleRatePopup(float minRate, float maxRate);
+    void AcknowledgeUnsupportedSampleRate(float minRate, float maxRate);
     // The editor goes before the controller: views are detached, the GUI is deleted.
     void ReleaseEditor();
     static std::string BuildVersionMismatchMessage(const std::string& instrumentVersion,
@@ -597,6 +615,10 @@ private:
     // message thread to be learned (a host maps them to helper parameters of the block only).
     void HandOverLearnedControllers(const Steinberg::Vst::ProcessData& data);
     std::atomic<std::uint32_t> mFirstMidiHelper{0xFFFFFFFFu};
+    NeutralMidiPortOpener mNeutralPortOpener;
+    IMidiPortOpener* mMidiPortOpener = &mNeutralPortOpener;
+    // Last member: the weak references are cut first thing in the destructor and this goes last.
+    ControllerLifetime mLifetime{*this};
 };
 
 } // namespace Quorvel::WrapperLib

@@ -52,6 +52,7 @@ void BaseController::NotifySamplerateUnsupported()
     // The processing half holds the verdict (set-up thread); this runs later on the message thread.
     if (mProcessing == nullptr || mProcessing->IsSampleRateSupported())
         return;
+    ShowUnsupportedSampleRatePopup(mProcessing->GetMinSampleRate(), mProcessing->GetMaxSampleRate());
     // The popup belongs to the editor side; the host learns of it through the latency restart.
     if (componentHandler != nullptr)
         componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);

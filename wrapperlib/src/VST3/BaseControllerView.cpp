@@ -14,6 +14,7 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 #include "wrapperlib/src/VST3/FirstMessageTiming.h"
+#include "wrapperlib/src/VST3/InstrumentVersion.h"
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,8 +29,6 @@ namespace Quorvel::WrapperLib {
 
 namespace {
 
-// The product version the GUI's resources must carry ("instrument_version_generated").
-constexpr const char* kInstrumentVersion = "1.0.5.6366";
 constexpr int kPluginHostTypeKind = 15;
 constexpr int kGuiSizeKind = 6;
 constexpr float kHostCodeScale = 0.021276595f;

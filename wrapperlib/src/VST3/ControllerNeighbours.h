@@ -21,6 +21,8 @@ public:
     virtual bool HasPlaylists() const { return false; }
     virtual void SetMidiControllerName(const std::string&) {}
     virtual void OnPresetLoaded(std::uint32_t) {}
+    // The notice that the shared MIDI output helper library is missing.
+    virtual void DisplayMissingFilePopup() {}
 };
 
 // Macros and parameter mappings as the edit path asks for them.

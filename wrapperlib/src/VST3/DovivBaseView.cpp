@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/DovivBaseView.h"
+#include "wrapperlib/src/VST3/UndoShortcuts.h"
 
 #include "basictools/CLog.h"
 #include "basictools/PathUtils.h"
@@ -421,9 +422,10 @@ bool DovivBaseView::keyPressed(const juce::KeyPress& key)
                 mRoot->GetRootSignals().mKeyPressedEchap();
             return true;
         }
-        // 9, 10: undo and redo belong to the stand-alone host; the undo system is not built yet.
-        if ((code == 'z' || code == 'y') && (mods.isCtrlDown() || command) && IsStandalone())
-            return ShowNoTarget(code == 'z' && !mods.isShiftDown() ? "undo" : "redo"), true;
+        // 9, 10: undo and redo belong to the stand-alone host, when there is something to do.
+        if ((code == 'z' || code == 'y') && (mods.isCtrlDown() || command) && IsStandalone() && mOwner != nullptr &&
+            UndoShortcuts::Run(mOwner->GetUndoSystem(), !(code == 'z' && !mods.isShiftDown())))
+            return true;
         if (held == 0 && mKeyboard->OnKeyDown(key))
             return true;
         const bool plus = code == '+' || code == '=' || raw == juce::KeyPress::numberPadAdd;

@@ -4,6 +4,7 @@
 #include "jucequorvellib/src/DeclarativeUI/ComponentFactory.h"
 #include "jucequorvellib/src/DeclarativeUI/GuiBuild.h"
 #include "jucequorvellib/src/actions/BuiltInActions.h"
+#include "jucequorvellib/src/dialogs/DialogComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ std::vector<std::string> Texts(const std::vector<std::string_view>& tags)
 
 TEST(MissingTags, ComponentFactory)
 {
+    Quorvel::JuceQuorvelLib::RegisterDialogComponents();
     EXPECT_EQ(Texts(ComponentFactory::Instance().MissingTags()), ReadList("MissingComponentTags.txt"));
 }
 
