@@ -10,6 +10,7 @@
 #include "jucequorvellib/src/actions/LinkedComponentParamDispatcher.h"
 #include "jucequorvellib/src/actions/MouseDispatcher.h"
 #include "jucequorvellib/src/actions/MultiComponentListener.h"
+#include "jucequorvellib/src/actions/ParamChangedNotifier.h"
 #include "jucequorvellib/src/actions/Positionner.h"
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
@@ -61,6 +62,7 @@ void RegisterBuiltInActions()
         factory.Register("linkedcompparamdispatcher", FromContext<LinkedComponentParamDispatcher>());
         factory.Register("function-generator", FromContext<FunctionGenerator>());
         factory.Register("file-path-formatter", FromContext<FilePathFormatter>());
+        factory.Register("param_changed_notifier", FromContext<ParamChangedNotifier>());
     });
 }
 
