@@ -24,11 +24,6 @@ using namespace Quorvel::JuceQuorvelLib;
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI;
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test;
 
-std::string LastError(const GuiBuild& build)
-{
-    return Quorvel::test::WithoutSourcePlace(build.GetLastError());
-}
-
 juce::MouseEvent MouseEventOn(juce::Component& component)
 {
     const juce::Point<float> centre = component.getLocalBounds().getCentre().toFloat();
