@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Quorvel {
+class Signals;
+}
+
 namespace Quorvel::JuceQuorvelLib {
 class SmartComponent;
 }
@@ -27,6 +31,9 @@ struct ComponentRequest
     std::string title;
     SShared& context;
     bool buildChildren = true;
+    // The sample viewers' shared sample memory, chosen by the element's "memory-index" (null when
+    // none matches).
+    Signals* sampleMemory = nullptr;
 };
 
 using ComponentCreator = std::function<std::unique_ptr<SmartComponent>(ComponentRequest& request)>;
@@ -40,6 +47,7 @@ public:
     static ComponentFactory& Instance();
 
     void Register(std::string_view tag, ComponentCreator creator) { mCreators.Register(tag, std::move(creator)); }
+    void Unregister(std::string_view tag) { mCreators.Unregister(tag); }
     const ComponentCreator* Find(std::string_view tag) const { return mCreators.Find(tag); }
     std::vector<std::string_view> MissingTags() const { return mCreators.Missing(ComponentTags()); }
 

@@ -5,18 +5,32 @@
 #include "basictools/Resources.h"
 #include "basictools/ui/XMLUtils.h"
 #include "basictools/xml/RequireAttribute.h"
+#include "jucequorvellib/src/DeclarativeUI/ColorSelector.h"
 #include "jucequorvellib/src/DeclarativeUI/ComponentFactory.h"
+#include "jucequorvellib/src/DeclarativeUI/IWindowResizer.h"
+#include "jucequorvellib/src/DeclarativeUI/MessageManagerControlled.h"
+#include "jucequorvellib/src/DeclarativeUI/QuorvelContext.h"
+#include "jucequorvellib/src/DeclarativeUI/TooltipManagers.h"
 #include "jucequorvellib/src/DeclarativeUI/ISmartComponentListener.h"
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/SmartComponentAttributes.h"
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildMessages.h"
+#include "jucequorvellib/src/DeclarativeUI/core/ComponentTagRules.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ComponentTemplate.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ConstantsNode.h"
 #include "jucequorvellib/src/DeclarativeUI/core/IParameterController.h"
 #include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
+#include "jucequorvellib/src/LookAndFeel/ALookAndFeel.h"
+#include "jucequorvellib/src/LookAndFeel/QuorvelImageManager.h"
+#include "jucequorvellib/src/Preset/InstrumentRegistry.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <set>
 
@@ -45,12 +59,51 @@ bool IsNonWidget(std::string_view tag)
     return kTags.count(tag) != 0;
 }
 
+constexpr std::array<std::string_view, 13> kSlotSkippedActionsFiles{
+    "gui_xml/gui-tuto-generated.xml",
+    "gui_xml/gui-about-generated.xml",
+    "gui_xml/gui-toolbar-generated.xml",
+    "gui_xml/ZK7-tutorial-generated.xml",
+    "gui_xml/gui-side-panel-generated.xml",
+    "gui_xml/gui-preset-info-generated.xml",
+    "gui_xml/gui-preset-info-overriden.xml",
+    "gui_xml/gui-preset-browser-generated.xml",
+    "gui_xml/gui-bottom-toolbar-generated.xml",
+    "gui_xml/gui-preset-browser-common-generated.xml",
+    "gui_xml/gui-preset-browser-common-overriden.xml",
+    "gui_xml/gui-preset-browser-with-info-generated.xml",
+    "gui_xml/gui-preset-browser-with-info-overriden.xml",
+};
+
+constexpr std::array<std::string_view, 2> kSlotSkippedComponentFiles{
+    "gui_xml/gui-macro-generated.xml",
+    "gui_xml/gui-tuto-instrument-view-generated.xml",
+};
+
 } // namespace
 
 TagRegistry<ActionCreator>& ActionFactory()
 {
     static TagRegistry<ActionCreator> factory;
     return factory;
+}
+
+TagRegistry<SampleMemoryCreator>& SampleMemoryFactory()
+{
+    static TagRegistry<SampleMemoryCreator> factory;
+    return factory;
+}
+
+bool IsSlotSkippedActionsFile(std::string_view pathAsWritten)
+{
+    return std::find(kSlotSkippedActionsFiles.begin(), kSlotSkippedActionsFiles.end(), pathAsWritten)
+           != kSlotSkippedActionsFiles.end();
+}
+
+bool IsSlotSkippedComponentFile(std::string_view pathAsWritten)
+{
+    return std::find(kSlotSkippedComponentFiles.begin(), kSlotSkippedComponentFiles.end(), pathAsWritten)
+           != kSlotSkippedComponentFiles.end();
 }
 
 GuiBuild::GuiBuild(UIBuilder& hooks, SmartComponent& root, int slotIndex) : mHooks(hooks), mRoot(root)
@@ -73,6 +126,8 @@ GuiBuild::GuiBuild(UIBuilder& hooks, SmartComponent& root, int slotIndex) : mHoo
                 BuildConstantsAndMacrosNode(mContext, constants, false);
             if (XmlNode* resolutions = FindSection(root, "resolutions"))
                 ReadResolutions(resolutions);
+            if (XmlNode* lookAndFeel = FindSection(root, "lookandfeel"))
+                ApplyLookAndFeel(lookAndFeel);
         });
     };
     mContext.mBuildPredefXmlFile = [this](XmlNode* element) {
@@ -96,6 +151,15 @@ GuiBuild::~GuiBuild()
 {
     // Actions listen to components: they go first, while the tree they observe still exists.
     mContext.DestroyActions();
+    DestroySharedComponents();
+}
+
+bool GuiBuild::ApplyLookAndFeel(XmlNode* element)
+{
+    // The look and feel is process-wide: only the instrument's own view may change it.
+    if (mContext.mSlotIndex != 0)
+        return true;
+    return ALookAndFeel::Instance()->InitFromXML(element, mContext);
 }
 
 void GuiBuild::SetFolders(std::string resourcesFolder, std::list<std::string> searchPaths)
@@ -164,6 +228,7 @@ bool GuiBuild::BuildUIFromXML(const std::string& file, XmlNode* componentsElemen
 
         ReadSkins();
         bool result = BuildConstantsAndMacrosNode(mContext, FindSection(root, "constants"), true).first;
+        result = ApplyLookAndFeel(FindSection(root, "lookandfeel")) && result;
         ReadResolutions(FindSection(root, "resolutions"));
         mContext.mStyles.BuildPredefinedStylesNode(mContext, FindSection(root, "predefined-styles"));
         BuildSharedComponentsNode(FindSection(root, "sharedcomponents"));
@@ -187,6 +252,8 @@ bool GuiBuild::BuildUIFromXML(const std::string& file, XmlNode* componentsElemen
             if (XmlNode* actions = FindSection(root, "actions"))
                 BuildActionsNode(actions);
         mContext.mTemplates.clear();
+        if (componentsElement == nullptr)
+            PlaceMessageManager();
         EndOfBuild();
         mFiles.EndMain();
         return result;
@@ -236,31 +303,125 @@ void GuiBuild::ReadResolutions(XmlNode* element)
         element, mContext.mDoubleConstants, [this](XmlNode* include) { mContext.mBuildXmlFileNode(include); });
     if (mContext.mSizeParameterId == kNoParameter || mContext.mGenerator == nullptr)
         return;
-    const auto controller = mContext.mGenerator->CreateParameterController(mContext.mSizeParameterId, nullptr, nullptr);
-    if (controller)
-        CheckSizeParameterItems(mContext.mResolutions, controller->GetItems());
+    if (mSizeController == nullptr)
+        mSizeController = mContext.mGenerator->CreateParameterController(mContext.mSizeParameterId, nullptr, nullptr);
+    if (!mContext.mResolutions.empty())
+        QuorvelImageManager::Instance()->SetSize(mContext.mResolutions.back().path);
+    if (mSizeController)
+        CheckSizeParameterItems(mContext.mResolutions, mSizeController->GetItems());
+}
+
+void GuiBuild::DestroySharedComponents()
+{
+    // The managers listen to widgets and show in the message manager: they go first.
+    mContext.mTextTooltipManager = nullptr;
+    mContext.mParamTooltipManager = nullptr;
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+    mTooltipWindow.reset();
+    if (mMessageManager != nullptr && mContext.mMessageManager == mMessageManager.get()) {
+        mContext.mMessageManager = nullptr;
+        const auto registered = mContext.mComponents.find("Message Manager");
+        if (registered != mContext.mComponents.end() && registered->second == mMessageManager.get())
+            mContext.mComponents.erase(registered);
+    }
+    mMessageManager.reset();
+    mMessageManagerParent.clear();
+    mColorSelector.reset();
 }
 
 void GuiBuild::BuildSharedComponentsNode(XmlNode* element)
 {
+    DestroySharedComponents();
     if (element == nullptr)
         return;
     UIBuilderUtils::PreprocessNode(
-        element, mContext, "",
-        [this](XmlNode* child) {
-            const std::string tag(NameOf(child));
-            if (mContext.mRecordUsedComponents)
-                mContext.mUsedComponents.insert(tag);
-            if (tag == "predef-xml-file")
-                mContext.mBuildPredefXmlFile(child);
-            else if (tag == "template-xml-file")
-                mContext.mBuildTemplateXmlFile(child);
-            else if (tag == "predefined-style")
-                mContext.mStyles.AddPredefinedStyle(mContext, child);
-            // The tooltip windows, the message manager, the colour picker and the sample memories
-            // come with their widgets; until then they are accepted like the product's own tags.
-        },
-        0);
+        element, mContext, "", [this](XmlNode* child) { BuildSharedComponent(child); }, 0);
+}
+
+void GuiBuild::BuildSharedComponent(XmlNode* child)
+{
+    const std::string tag(NameOf(child));
+    if (mContext.mRecordUsedComponents)
+        mContext.mUsedComponents.insert(tag);
+    if (tag == "text_tooltip") {
+        mTextTooltipManager.reset();
+        mTooltipWindow = std::make_unique<Tooltip>();
+        mTextTooltipManager = std::make_unique<TextTooltipManager>("Tooltip_Listener", *mTooltipWindow);
+        mContext.mTextTooltipManager = mTextTooltipManager.get();
+    } else if (tag == "messagemanager") {
+        BuildMessageManager(child);
+    } else if (tag == "predef-xml-file") {
+        mContext.mBuildPredefXmlFile(child);
+    } else if (tag == "color_selector") {
+        mColorSelector = std::make_unique<ColorSelector>(mDesktopWindows);
+    } else if (tag == "predefined-style") {
+        mContext.mStyles.AddPredefinedStyle(mContext, child);
+    } else if (tag == "template-xml-file") {
+        mContext.mBuildTemplateXmlFile(child);
+    } else if (tag == "dialog_midi_assign") {
+        // Accepted for older descriptions; the MIDI assignment dialog is built elsewhere.
+    } else if (tag == "multi_sample_memory" || tag == "swappable_sample_memory") {
+        const SampleMemoryCreator* creator = SampleMemoryFactory().Find(tag);
+        if (creator == nullptr)
+            throw CException("sharedcomponent - " + tag + ": sample memories are not available in this build",
+                             kUIBuilder, __LINE__);
+        SShared::SharedSignalSource memory = (*creator)(child, mContext);
+        if (memory.signals != nullptr)
+            mContext.mSharedSampleMemories.push_back(std::move(memory));
+    } else if (!mHooks.BuildProductSharedComponent(child)) {
+        throw CException("sharedcomponent - Node not existing " + tag, kUIBuilder, __LINE__);
+    }
+}
+
+void GuiBuild::BuildMessageManager(XmlNode* element)
+{
+    if (mTextTooltipManager != nullptr)
+        throw CException("Can't have both \"text_tooltip\" and \"messagemanager\".", kUIBuilder, __LINE__);
+    if (mMessageManager != nullptr && mContext.mMessageManager == mMessageManager.get()) {
+        const auto registered = mContext.mComponents.find("Message Manager");
+        if (registered != mContext.mComponents.end() && registered->second == mMessageManager.get())
+            mContext.mComponents.erase(registered);
+    }
+    mMessageManager = MessageManagerControlled::Create(element, "Message Manager", mContext);
+    mMessageManager->SetRenderContext(mRoot.GetRenderContext());
+    mMessageManager->SetHosted(mContext.mHosted);
+    mContext.mMessageManager = mMessageManager.get();
+    if (mContext.FindComponent("Message Manager") == nullptr)
+        mContext.RegisterComponent("Message Manager", mMessageManager.get());
+    if (const auto* parent = element->first_attribute("parent"))
+        mMessageManagerParent = std::string(ValueOf(parent));
+    mParamTooltipManager = std::make_unique<ParamTooltipManager>("Tooltip_Listener", *mMessageManager);
+    mContext.mParamTooltipManager = mParamTooltipManager.get();
+    mTextTooltipManager = std::make_unique<TextTooltipManager>("Tooltip_Listener", *mMessageManager);
+    mContext.mTextTooltipManager = mTextTooltipManager.get();
+}
+
+void GuiBuild::PlaceMessageManager()
+{
+    if (mMessageManager == nullptr)
+        return;
+    SmartComponent* parent = &mRoot;
+    if (!mMessageManagerParent.empty()) {
+        parent = mContext.FindComponent(mMessageManagerParent);
+        if (parent == nullptr)
+            throw CException("Couldn't find component " + mMessageManagerParent + " (parent of messagemanager)",
+                             "BuildUIFromXML", __LINE__);
+    }
+    SmartComponent* const manager = mMessageManager.get();
+    manager->setVisible(true);
+    parent->addAndMakeVisible(manager);
+    parent->AddNamedChild(std::move(mMessageManager));
+    manager->UpdateAfterChildrenLoading();
+}
+
+Signals* GuiBuild::FindSharedMemoryComponent(const XmlNode* element)
+{
+    const XmlNode* style = UIBuilderUtils::GetStyleOf(mContext, element);
+    if (XMLUtils::FindAttribute("memory-index", element, style) == nullptr)
+        return nullptr;
+    const int index = XMLUtils::GetIntAttribute("memory-index", element, style, 0, mContext.mDoubleConstants, INT_MAX);
+    return mContext.FindSharedMemory(index);
 }
 
 bool GuiBuild::BuildComponentsNode(XmlNode* node, SmartComponent& parent, int depth)
@@ -335,14 +496,95 @@ void GuiBuild::BuildComponentNode(XmlNode* node, SmartComponent& parent, int dep
 std::unique_ptr<SmartComponent> GuiBuild::CreateComponentFromTag(XmlNode* node, const std::string& tag,
                                                                  const std::string& title, bool& buildChildren)
 {
-    if (!tag.empty())
-        if (const ComponentCreator* creator = ComponentFactory::Instance().Find(tag)) {
-            ComponentRequest request{node, tag, title, mContext, true};
-            std::unique_ptr<SmartComponent> widget = (*creator)(request);
-            buildChildren = request.buildChildren;
-            return widget;
-        }
+    std::unique_ptr<SmartComponent> widget = CreateFromRule(node, tag, title, buildChildren);
+    if (widget != nullptr) {
+        if (ComponentTagRuleOf(tag).noChildWidgets)
+            buildChildren = false;
+        KeepSpecialWidget(tag, *widget);
+        return widget;
+    }
+    if (!tag.empty() && ComponentFactory::Instance().Find(tag) != nullptr)
+        return nullptr;
+    // No creator for the tag: the product's sliders, its variants' widgets, its own widgets.
+    SmartComponent* slider = nullptr;
+    if (mHooks.CreateSliderComponent(slider, node, tag, title)) {
+        buildChildren = false;
+        return std::unique_ptr<SmartComponent>(slider);
+    }
+    if (!mInstrumentName.empty() && IsProductVariantInstrument(GetInstrumentIdFromName(mInstrumentName)))
+        return std::unique_ptr<SmartComponent>(mHooks.CreateProductVariantComponent(node, title, buildChildren));
     return std::unique_ptr<SmartComponent>(mHooks.CreateProductComponent(node, title));
+}
+
+std::unique_ptr<SmartComponent> GuiBuild::CreateFromRule(XmlNode* node, const std::string& tag,
+                                                         const std::string& title, bool& buildChildren)
+{
+    using Slots = ComponentTagRule::Slots;
+    const ComponentTagRule& rule = ComponentTagRuleOf(tag);
+    const bool otherSlot = mContext.mSlotIndex != 0;
+    const auto plain = [&] {
+        buildChildren = false;
+        return std::make_unique<SmartComponent>(title);
+    };
+    std::string creatorTag = tag;
+    switch (rule.slots) {
+    case Slots::Same:
+        break;
+    case Slots::PlainOutsideSlot0:
+        if (otherSlot)
+            return plain();
+        break;
+    case Slots::PlainForFirstFamily:
+        if (otherSlot && mInstrumentName == kFirstFamilyInstrument)
+            return plain();
+        break;
+    case Slots::LegacyForFirstFamily:
+        if (otherSlot && mInstrumentName == kFirstFamilyInstrument)
+            creatorTag = LegacyTag(tag);
+        break;
+    case Slots::ProductFirst:
+        if (!otherSlot) {
+            if (SmartComponent* product = mHooks.CreateProductComponent(node, title))
+                return std::unique_ptr<SmartComponent>(product);
+        } else if (mInstrumentName == kSecondFamilyInstrument) {
+            buildChildren = false;
+        }
+        break;
+    }
+    if (creatorTag.empty())
+        return nullptr;
+    const ComponentCreator* creator = ComponentFactory::Instance().Find(creatorTag);
+    if (creator == nullptr)
+        return nullptr;
+    ComponentRequest request{node, tag, title, mContext, buildChildren};
+    if (rule.takesSampleMemory)
+        request.sampleMemory = FindSharedMemoryComponent(node);
+    std::unique_ptr<SmartComponent> widget = (*creator)(request);
+    buildChildren = request.buildChildren;
+    return widget;
+}
+
+void GuiBuild::KeepSpecialWidget(const std::string& tag, SmartComponent& widget)
+{
+    using Keeps = ComponentTagRule::Keeps;
+    switch (ComponentTagRuleOf(tag).keeps) {
+    case Keeps::Nothing:
+        break;
+    case Keeps::ResolutionListener:
+        if (auto* resizer = dynamic_cast<IWindowResizer*>(&widget))
+            AddResolutionListener(resizer);
+        break;
+    case Keeps::SampleMissingPopup:
+        mSampleMissingPopup = &widget;
+        break;
+    case Keeps::TutorialZone:
+        mTutoZoneSelection = &widget;
+        break;
+    case Keeps::LogOutput:
+        if (auto* output = dynamic_cast<CLog::Output*>(&widget))
+            mLogOutput.Install(output);
+        break;
+    }
 }
 
 void GuiBuild::AddChildComponent(SmartComponent& parent, std::unique_ptr<SmartComponent> widget, XmlNode* node)
@@ -352,6 +594,8 @@ void GuiBuild::AddChildComponent(SmartComponent& parent, std::unique_ptr<SmartCo
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mContext.mDoubleConstants[name] = 0.0;
     LoadCommonAttributes(node, *widget, mContext);
+    if (mTextTooltipManager != nullptr)
+        mTextTooltipManager->Add(*widget);
     const std::string name = widget->getName().toStdString();
     parent.AddNamedChild(std::move(widget));
     mContext.RegisterComponent(name, parent.FindChild(name, false));
@@ -366,6 +610,12 @@ void GuiBuild::BuildXMLFileComponentNode(SmartComponent& parent, int depth, XmlN
         throw CException("XML File component " + title + " Should not have children", "BuildXMLFileComponentNode",
                          __LINE__);
     const std::string path = IncludePath(node);
+    const bool otherSlot = mContext.mSlotIndex != 0;
+    const auto standIn = [&] { parent.AddNamedChild(std::make_unique<SmartComponent>(title)); };
+    if (otherSlot && IsSlotSkippedComponentFile(path)) {
+        standIn();
+        return;
+    }
     CLog::Instance()->Log("gui", CLog::kInfo, "Read xmlfilecomponent ", path);
     mFiles.ProcessXMLFile(path, [&](XmlNode* root) {
         if (XmlNode* constants = FindSection(root, "constants"))
@@ -389,8 +639,15 @@ void GuiBuild::BuildXMLFileComponentNode(SmartComponent& parent, int depth, XmlN
         }
         if (styles != nullptr)
             mContext.mStyles.CleanPredefinedStylesFromNode(mContext, styles);
-        if (XmlNode* actions = FindSection(root, "actions"))
+        if (XmlNode* actions = FindSection(root, "actions")) {
+            if (otherSlot && IsSlotSkippedActionsFile(path)) {
+                // A hosted view has no toolbar, browser or tutorial for these actions to drive;
+                // the stand-in keeps the title taken. The file's templates stay defined.
+                standIn();
+                return;
+            }
             BuildActionsNode(actions);
+        }
         if (templates != nullptr)
             std::erase_if(mContext.mTemplates,
                           [templates](const auto& entry) { return entry.second.definedIn == templates; });
@@ -430,6 +687,8 @@ void GuiBuild::BuildActionChild(XmlNode* child)
     std::unique_ptr<ISmartComponentListener> action;
     if (const ActionCreator* creator = ActionFactory().Find(tag))
         action = (*creator)(child, title, mContext);
+    else
+        action.reset(mHooks.CreateProductAction(child, title));
     if (action == nullptr) {
         if (tag == "tuto_action") {
             mActionTimes[tag] += MicrosecondsSince(start);
@@ -462,24 +721,123 @@ void GuiBuild::EndOfBuild()
     log->Log("timing", CLog::kInfo, "[CONSTANTS] BuildUI Loading time : ", mContext.mConstantsTime.count() / 1000,
              " ms.");
     log->Log("timing", CLog::kInfo, "[COMPONENTS+ACTIONS] BuildUI Loading time : ", total / 1000, " ms.");
+    log->Log("timing", CLog::kInfo, "[IMAGES] BuildUI Loading time : ",
+             QuorvelImageManager::Instance()->GetTotalLoadTimeMicroseconds() / 1000, " ms.");
     log->Log("timing", CLog::kInfo, "[XML] Parse file OK. (", mContext.mComponents.size(), " Components)");
 }
 
 void GuiBuild::SetResolution(const std::string& name)
 {
-    const ResolutionRecord* record = FindResolution(mContext.mResolutions, name);
+    if (mInSetResolution)
+        return;
+    mInSetResolution = true;
+    if (mResizingMark)
+        mResizingMark(true);
+    struct Done
+    {
+        GuiBuild& build;
+        ~Done()
+        {
+            if (build.mResizingMark)
+                build.mResizingMark(false);
+            build.mInSetResolution = false;
+        }
+    } done{*this};
+
+    mContext.mCurrentSizeName = name;
+    const auto& resolutions = mContext.mResolutions;
+    const ResolutionRecord* record = FindResolution(resolutions, name);
     if (record == nullptr) {
         if (!name.empty())
             CLog::Instance()->Log("gui", CLog::kError, "Resolution ", name, " not found in UIBuilder");
-        if (!mContext.mResolutions.empty())
-            mRoot.SetSize(mContext.mResolutions.back().width, mContext.mResolutions.back().height);
+        if (!resolutions.empty())
+            mRoot.SetSize(resolutions.back().width, resolutions.back().height);
         return;
     }
-    mContext.mCurrentSizeName = name;
-    if (const std::optional<float> scale = GuiScale(mContext.mResolutions, name))
-        mContext.mGuiScale = *scale;
-    if (mContext.mSlotIndex == 0)
-        mRoot.SetSize(record->width, record->height);
+    const int index = static_cast<int>(record - resolutions.data());
+    if (mSizeController != nullptr && mContext.mSlotIndex == 0) {
+        const float value = SizeParameterValue(index, mSizeController->GetItemCount());
+        if (value != mSizeController->GetNormalizedValue())
+            mSizeController->SetValueFromGui(true, value);
+    }
+    UpdateImageSetForScreen();
+    UpdateRootCompSize();
+    std::erase_if(mResolutionListeners,
+                  [](const ResolutionListener& entry) { return entry.isComponent && entry.component == nullptr; });
+    // A listener may add or remove listeners: each is told only while it is still listed.
+    std::vector<IWindowResizer*> listeners;
+    for (const ResolutionListener& entry : mResolutionListeners)
+        listeners.push_back(entry.listener);
+    for (IWindowResizer* listener : listeners) {
+        const auto listed = std::find_if(mResolutionListeners.begin(), mResolutionListeners.end(),
+                                         [listener](const ResolutionListener& entry) {
+                                             return entry.listener == listener
+                                                    && (!entry.isComponent || entry.component != nullptr);
+                                         });
+        if (listed != mResolutionListeners.end())
+            listener->OnResolutionChanged();
+    }
+}
+
+void GuiBuild::UpdateRootCompSize()
+{
+    const ResolutionRecord* record = FindResolution(mContext.mResolutions, mContext.mCurrentSizeName);
+    if (record == nullptr)
+        return;
+    const auto invalid = [](const std::string& name) {
+        CLog::Instance()->Log("gui", CLog::kError, "Resolution ", name, " Invalid name, should be of type 90% ");
+    };
+    if (!ParsePercent(record->name)) {
+        invalid(record->name);
+        return;
+    }
+    // A host container sizes the views of its slots itself.
+    if (mContext.mSlotIndex != 0)
+        return;
+    const std::optional<float> scale = GuiScale(mContext.mResolutions, record->name);
+    if (!scale) {
+        invalid(mContext.mResolutions.back().name);
+        return;
+    }
+    mContext.mGuiScale = *scale;
+    if (QuorvelContext* renderContext = mRoot.GetRenderContext())
+        renderContext->SetScale(*scale);
+    mRoot.SetSize(record->width, record->height);
+    ALookAndFeel::Instance()->SetGlobalScale(*scale);
+}
+
+void GuiBuild::UpdateImageSetForScreen()
+{
+    if (FindResolution(mContext.mResolutions, mContext.mCurrentSizeName) == nullptr)
+        return;
+    const juce::Displays::Display* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForPoint(mRoot.getScreenPosition());
+    if (display == nullptr)
+        return;
+    UpdateImageSetForScale(display->scale);
+}
+
+void GuiBuild::UpdateImageSetForScale(double displayScale)
+{
+    const std::string imageSet = ChooseImageSet(mContext.mResolutions, mContext.mCurrentSizeName, displayScale);
+    if (!imageSet.empty() && mImageSetSelection)
+        QuorvelImageManager::Instance()->SetSize(imageSet);
+}
+
+void GuiBuild::AddResolutionListener(IWindowResizer* listener)
+{
+    if (listener == nullptr)
+        return;
+    for (const ResolutionListener& entry : mResolutionListeners)
+        if (entry.listener == listener)
+            return;
+    auto* component = dynamic_cast<juce::Component*>(listener);
+    mResolutionListeners.push_back({listener, component, component != nullptr});
+}
+
+void GuiBuild::RemoveResolutionListener(IWindowResizer* listener)
+{
+    std::erase_if(mResolutionListeners, [listener](const ResolutionListener& entry) { return entry.listener == listener; });
 }
 
 } // namespace Quorvel::JuceQuorvelLib::DeclarativeUI

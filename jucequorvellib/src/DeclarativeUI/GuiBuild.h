@@ -5,6 +5,8 @@
 #include "jucequorvellib/src/DeclarativeUI/core/LogOutputSwap.h"
 #include "jucequorvellib/src/DeclarativeUI/core/TagTables.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
@@ -21,6 +23,13 @@ class SmartComponent;
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
+class ColorSelector;
+class IParameterController;
+class IWindowResizer;
+class MessageManagerControlled;
+class ParamTooltipManager;
+class TextTooltipManager;
+class Tooltip;
 class UIBuilder;
 
 // Creates one action of the actions node from its element and title.
@@ -29,6 +38,20 @@ using ActionCreator = std::function<std::unique_ptr<ISmartComponentListener>(
 
 // The process-wide action creators by tag; subsystems register their actions as they arrive.
 TagRegistry<ActionCreator>& ActionFactory();
+
+// Creates a shared sample memory of the shared components from its element: its name, its signals
+// and its memory index.
+using SampleMemoryCreator = std::function<SShared::SharedSignalSource(rapidxml::xml_node<char>* node, SShared& context)>;
+
+// The sample-memory creators by tag ("multi_sample_memory", "swappable_sample_memory"); the
+// sample displays register theirs as they arrive.
+TagRegistry<SampleMemoryCreator>& SampleMemoryFactory();
+
+// The files of the component-file include whose actions a builder of another slot leaves out
+// (they drive the instrument's own toolbar, browser and tutorial, which a hosted view lacks), and
+// those it does not read at all.
+bool IsSlotSkippedActionsFile(std::string_view pathAsWritten);
+bool IsSlotSkippedComponentFile(std::string_view pathAsWritten);
 
 // One build of a GUI description into a component tree, for the builder whose product hooks it
 // calls (parameter controllers, parameter names, product widgets): reads the main file and its
@@ -53,8 +76,32 @@ public:
     bool BuildComponentsNode(XmlNode* node, SmartComponent& parent, int depth);
     void BuildComponentNode(XmlNode* node, SmartComponent& parent, int depth);
     void BuildActionsNode(XmlNode* node);
-    // The GUI size; the root takes its size and the context its scale.
+    // The GUI size: the size parameter follows (slot 0), then the image set, the root's size and
+    // scale and the resolution listeners. A call from a listener does nothing.
     void SetResolution(const std::string& name);
+    // The root's size and the GUI scale of the current resolution (slot 0 only).
+    void UpdateRootCompSize();
+    // The image set for the display that holds the root (100% without a display).
+    void UpdateImageSetForScreen();
+    // The same for a display of that scale factor.
+    void UpdateImageSetForScale(double displayScale);
+    void SetImageSetSelection(bool enabled) { mImageSetSelection = enabled; }
+    // Whether shared components may open desktop windows (the colour picker); builds that only
+    // render off screen (tools, benchmarks, tests) switch it off.
+    void SetDesktopWindowsAllowed(bool allowed) { mDesktopWindows = allowed; }
+    void AddResolutionListener(IWindowResizer* listener);
+    void RemoveResolutionListener(IWindowResizer* listener);
+    // Set while SetResolution runs (the root view keeps its snapshot meanwhile).
+    void SetResizingMarkHook(std::function<void(bool resizing)> hook) { mResizingMark = std::move(hook); }
+
+    // The shared sample memory an element's "memory-index" selects; null when none.
+    Signals* FindSharedMemoryComponent(const XmlNode* element);
+    MessageManagerControlled* GetMessageManager() const { return mContext.mMessageManager; }
+    TextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
+    ParamTooltipManager* GetParamTooltipManager() const { return mParamTooltipManager.get(); }
+    ColorSelector* GetColorSelector() const { return mColorSelector.get(); }
+    SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup; }
+    SmartComponent* GetTutoZoneSelection() const { return mTutoZoneSelection; }
 
     // Where includes are looked up (the resources folder first).
     void SetFolders(std::string resourcesFolder, std::list<std::string> searchPaths);
@@ -75,6 +122,14 @@ private:
     void ReadSkins();
     void ReadResolutions(XmlNode* element);
     void BuildSharedComponentsNode(XmlNode* element);
+    void BuildSharedComponent(XmlNode* child);
+    void BuildMessageManager(XmlNode* element);
+    void DestroySharedComponents();
+    void PlaceMessageManager();
+    std::unique_ptr<SmartComponent> CreateFromRule(XmlNode* node, const std::string& tag, const std::string& title,
+                                                   bool& buildChildren);
+    void KeepSpecialWidget(const std::string& tag, SmartComponent& widget);
+    bool ApplyLookAndFeel(XmlNode* element);
     void EndOfBuild();
     std::string IncludePath(const XmlNode* element);
     void SetSiblingConstants(SmartComponent& parent);
@@ -90,6 +145,30 @@ private:
     std::map<std::string, std::int64_t> mComponentTimes;
     std::map<std::string, std::int64_t> mActionTimes;
     std::vector<std::unique_ptr<XmlDocument>> mKeptDocuments;
+
+    // Shared components: the message manager until it is placed under its parent.
+    std::unique_ptr<MessageManagerControlled> mMessageManager;
+    std::string mMessageManagerParent;
+    std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
+    std::unique_ptr<Tooltip> mTooltipWindow;
+    std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    std::unique_ptr<ColorSelector> mColorSelector;
+
+    // A listener that is a widget may be deleted with its tree (a rebuild): it is then skipped.
+    struct ResolutionListener
+    {
+        IWindowResizer* listener = nullptr;
+        juce::Component::SafePointer<juce::Component> component;
+        bool isComponent = false;
+    };
+    std::vector<ResolutionListener> mResolutionListeners;
+    std::unique_ptr<IParameterController> mSizeController;
+    std::function<void(bool)> mResizingMark;
+    bool mInSetResolution = false;
+    bool mImageSetSelection = true;
+    bool mDesktopWindows = true;
+    SmartComponent* mSampleMissingPopup = nullptr;
+    SmartComponent* mTutoZoneSelection = nullptr;
 };
 
 } // namespace Quorvel::JuceQuorvelLib::DeclarativeUI

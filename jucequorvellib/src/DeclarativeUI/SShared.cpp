@@ -112,6 +112,14 @@ ISmartComponentListener* SShared::RegisterAction(const std::string& title,
     return kept;
 }
 
+Signals* SShared::FindSharedMemory(std::int64_t memoryIndex) const
+{
+    for (const SharedSignalSource& memory : mSharedSampleMemories)
+        if (memory.memoryIndex == memoryIndex)
+            return memory.signals.get();
+    return nullptr;
+}
+
 void SShared::DestroyActions()
 {
     // Actions unregister from their components as they go; the map must not change meanwhile.

@@ -19,6 +19,10 @@ class SmartComponent;
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
+class MessageManagerControlled;
+class ParamTooltipManager;
+class TextTooltipManager;
+
 // The build context of the editor: the description language's context plus what a build
 // produces and creators look up (the components by name, the actions it owns, the shared sample
 // memories), the GUI sizes and skins, and the host data. Message thread only.
@@ -33,6 +37,8 @@ public:
     {
         std::string name;
         std::unique_ptr<Signals> signals;
+        // Viewers choose their memory by this index ("memory-index").
+        std::int64_t memoryIndex = 0;
     };
 
     SShared();
@@ -64,10 +70,17 @@ public:
     ISmartComponentListener* RegisterAction(const std::string& title, std::unique_ptr<ISmartComponentListener> action);
     // Destroys every action (before the components they listen to go).
     void DestroyActions();
+    // The first shared sample memory of that index; null when none.
+    Signals* FindSharedMemory(std::int64_t memoryIndex) const;
 
     tsl::robin_map<std::string, SmartComponent*> mComponents;
     tsl::robin_map<std::string, std::unique_ptr<ISmartComponentListener>> mActions;
     std::vector<SharedSignalSource> mSharedSampleMemories;
+    // The shared components of this build that widgets reach (owned by the builder; null when the
+    // description declares none).
+    MessageManagerControlled* mMessageManager = nullptr;
+    ParamTooltipManager* mParamTooltipManager = nullptr;
+    TextTooltipManager* mTextTooltipManager = nullptr;
 
     std::vector<ResolutionRecord> mResolutions;
     float mGuiScale = 1.0F;

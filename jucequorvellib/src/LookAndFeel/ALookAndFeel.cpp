@@ -27,4 +27,10 @@ bool ALookAndFeel::InitFromXML(const XmlNode* node, const BasicShared& shared)
     return true;
 }
 
+void ALookAndFeel::SetGlobalScale(float scale)
+{
+    mGlobalScale = scale;
+    UpdatePopupMenuFont(scale);
+}
+
 } // namespace Quorvel::JuceQuorvelLib

@@ -17,8 +17,15 @@ public:
     using BaseLookAndFeel::InitFromXML;
     bool InitFromXML(const XmlNode* node, const BasicShared& shared) override;
 
+    // The GUI scale of the editor's current size: the default text font follows it.
+    void SetGlobalScale(float scale);
+    float GetGlobalScale() const { return mGlobalScale; }
+
     static void DeleteInstance() { Destroy(); }
     static bool HasInstance() { return Exists(); }
+
+private:
+    float mGlobalScale = 1.0f;
 };
 
 } // namespace Quorvel::JuceQuorvelLib

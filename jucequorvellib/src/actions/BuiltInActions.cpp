@@ -23,6 +23,7 @@
 #include "jucequorvellib/src/actions/ParamBlockModifier.h"
 #include "jucequorvellib/src/actions/ParamBlockSelector.h"
 #include "jucequorvellib/src/actions/ParamCopier.h"
+#include "jucequorvellib/src/actions/ParamChangedNotifier.h"
 #include "jucequorvellib/src/actions/Positionner.h"
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
@@ -127,6 +128,7 @@ void RegisterBuiltInActions()
         factory.Register("groupvoicemanager", [](XmlNode* node, const std::string& title, SShared& context) -> std::unique_ptr<ISmartComponentListener> {
             return GroupVoiceManager::Create(node, title, nullptr, context, context);
         });
+        factory.Register("param_changed_notifier", FromContext<ParamChangedNotifier>());
     });
 }
 

@@ -115,6 +115,18 @@ FreePianoRollRangeSettings ReadFreePianoRollRangeAttributes(const XmlNode* eleme
     return settings;
 }
 
+void ReadFreePianoRollRangeLook(const XmlNode* element, BuildContext& context, FreePianoRollRangeLook& look)
+{
+    const Reader read(element, context);
+    read.Colour("range-color", look.range);
+    look.rangeHeight = read.Float("range-height", look.rangeHeight);
+    read.Colour("selected-notes-color", look.selectedNotes);
+    look.selectedNotesHeight = read.Float("selected-notes-height", look.selectedNotesHeight);
+    read.Colour("cursor-color", look.cursor);
+    look.cursorHeight = read.Float("cursor-height", look.cursorHeight);
+    look.cursorWidth = read.Float("cursor-width", look.cursorWidth);
+}
+
 void CheckFreePianoRollDataSize(std::size_t reportedSize)
 {
     if (reportedSize != FreePianoRollNotes::kDataSize)

@@ -55,12 +55,27 @@ struct FreePianoRollRangeSettings
     std::string freePianoRoll;
 };
 
+// What the range display draws, read with the common attributes; absent attributes keep these.
+struct FreePianoRollRangeLook
+{
+    Argb range = 0x33ffffff;
+    float rangeHeight = 20.0F;
+    Argb selectedNotes = 0xffffffff;
+    float selectedNotesHeight = 4.0F;
+    Argb cursor = 0xffffffff;
+    float cursorHeight = 20.0F;
+    float cursorWidth = 10.0F;
+};
+
 // Throws the piano roll's messages for rows outside 1..128, a lowest note that does not leave the
 // rows inside the MIDI range or is negative, a negative track length.
 FreePianoRollSettings ReadFreePianoRollAttributes(const rapidxml::xml_node<char>* element, BuildContext& context);
 FreeVelocityRollSettings ReadFreeVelocityRollAttributes(const rapidxml::xml_node<char>* element, BuildContext& context);
 FreePianoRollRangeSettings ReadFreePianoRollRangeAttributes(const rapidxml::xml_node<char>* element,
                                                             BuildContext& context);
+// Reads over `look`, leaving what the element does not give.
+void ReadFreePianoRollRangeLook(const rapidxml::xml_node<char>* element, BuildContext& context,
+                                FreePianoRollRangeLook& look);
 // The note data parameter must hold the serialised notes of 1024 notes.
 void CheckFreePianoRollDataSize(std::size_t reportedSize);
 

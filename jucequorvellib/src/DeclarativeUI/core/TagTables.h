@@ -32,6 +32,8 @@ class TagRegistry
 public:
     // A second registration of a tag replaces the first.
     void Register(std::string_view tag, Creator creator) { mCreators[std::string(tag)] = std::move(creator); }
+    // Removes a tag's creator (tests that stand in for a subsystem's widgets put the table back).
+    void Unregister(std::string_view tag) { mCreators.erase(std::string(tag)); }
     const Creator* Find(std::string_view tag) const
     {
         const auto found = mCreators.find(std::string(tag));

@@ -16,6 +16,12 @@
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test {
 
+// The last error without the "(file:line)" of the exception.
+inline std::string LastError(const GuiBuild& build)
+{
+    return Quorvel::test::WithoutSourcePlace(build.GetLastError());
+}
+
 struct BuilderFixture : ::testing::Test
 {
     BuilderFixture() : root(std::make_unique<SmartComponent>("View Component"))

@@ -18,12 +18,6 @@ using namespace Quorvel::JuceQuorvelLib;
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI;
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test;
 
-// The last error without the "(file:line)" of the exception.
-std::string LastError(const GuiBuild& build)
-{
-    return Quorvel::test::WithoutSourcePlace(build.GetLastError());
-}
-
 using GuiBuildTest = BuilderFixture;
 
 TEST_F(GuiBuildTest, SectionsInAnyOrderUnderAnyRootName)

@@ -104,3 +104,26 @@ TEST(BuilderCreators, NotifierIntervalDefaultsAndTruncates)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Quorvel::JuceQuorvelLib::DeclarativeUI;
+using namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test;
+
+TEST(BuilderCreators, RangeDisplayKeepsWhatTheElementDoesNotGive)
+{
+    TestContext context;
+    context.mDoubleConstants["H"] = 6.0;
+    FreePianoRollRangeLook look;
+    look.cursorWidth = 3.0F; // set earlier, e.g. by a first read
+    ReadFreePianoRollRangeLook(
+        Parse("<freepianoroll-rangedisplay range-color=\"#80102030\" selected-notes-height=\"H*2\"/>")->Root(), context,
+        look);
+    EXPECT_EQ(look.range, 0x80102030U);
+    EXPECT_FLOAT_EQ(look.selectedNotesHeight, 12.0F);
+    EXPECT_FLOAT_EQ(look.rangeHeight, 20.0F);
+    EXPECT_EQ(look.selectedNotes, 0xFFFFFFFFU);
+    EXPECT_FLOAT_EQ(look.cursorWidth, 3.0F);
+}
+
+} // namespace
