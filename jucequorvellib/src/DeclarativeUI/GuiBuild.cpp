@@ -642,11 +642,12 @@ void GuiBuild::BuildXMLFileComponentNode(SmartComponent& parent, int depth, XmlN
         if (XmlNode* actions = FindSection(root, "actions")) {
             if (otherSlot && IsSlotSkippedActionsFile(path)) {
                 // A hosted view has no toolbar, browser or tutorial for these actions to drive;
-                // the stand-in keeps the title taken. The file's templates stay defined.
+                // the stand-in keeps the title taken. The file's templates go with its document,
+                // as for any other file: kept, they would point into freed text.
                 standIn();
-                return;
+            } else {
+                BuildActionsNode(actions);
             }
-            BuildActionsNode(actions);
         }
         if (templates != nullptr)
             std::erase_if(mContext.mTemplates,

@@ -25,7 +25,7 @@ TEST_F(DialogComponentsTest, TheSharedMessagePopupIsBuiltSetUpAndFoundByTitle)
                       "<label title=\"MessagePopup Title\" x=\"10\" y=\"10\" w=\"280\" h=\"30\"/>"
                       "<label title=\"MessagePopup Message\" x=\"10\" y=\"50\" w=\"280\" h=\"40\"/>"
                       "</message-popup>"
-                      "<okcanceldialog title=\"Name Curve\" window-title=\"Curve\" label=\"Name your curve\"/>"
+                      "<okcanceldialog title=\"Name Curve\" x=\"0\" y=\"0\" w=\"300\" h=\"130\" window-title=\"Curve\" label=\"Name your curve\"/>"
                       "</components></r>"))
         << build->GetLastError();
     auto* popup = dynamic_cast<MessagePopup*>(Find("MessagePopup"));
@@ -57,8 +57,9 @@ TEST_F(DialogComponentsTest, ADialogWithoutItsWindowTitleFailsTheBuild)
 
 TEST_F(DialogComponentsTest, APopupTitledWithoutItsTypeNameFailsTheBuild)
 {
-    EXPECT_FALSE(Build("<r><components><message-popup title=\"Popup\" w=\"100\" h=\"100\">"
-                       "<label title=\"Popup Title\"/><label title=\"Popup Message\"/>"
+    EXPECT_FALSE(Build("<r><components><message-popup title=\"Popup\" x=\"0\" y=\"0\" w=\"100\" h=\"100\">"
+                       "<label title=\"Popup Title\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>"
+                       "<label title=\"Popup Message\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>"
                        "</message-popup></components></r>"));
     EXPECT_NE(build->GetLastError().find("Popup title must have the format"), std::string::npos)
         << build->GetLastError();

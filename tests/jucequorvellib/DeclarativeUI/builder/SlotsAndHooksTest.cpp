@@ -262,7 +262,7 @@ TEST_F(SlotFixture, ASkippedFileIsNotEvenRead)
     EXPECT_NE(root->FindChild("Macros"), nullptr);
 }
 
-TEST_F(SlotFixture, TemplatesOfAFileWhoseActionsAreSkippedStayDefined)
+TEST_F(SlotFixture, TemplatesOfAFileWhoseActionsAreSkippedGoWithItsDocument)
 {
     Use(1);
     ActionFactory().Register("test_counting_action", [](rapidxml::xml_node<char>*, const std::string& title, SShared&) {
@@ -271,10 +271,12 @@ TEST_F(SlotFixture, TemplatesOfAFileWhoseActionsAreSkippedStayDefined)
     Write("gui_xml/gui-toolbar-generated.xml",
           "<r><templates><template id=\"Cell\"><label title=\"Cell\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/></template>"
           "</templates><components/><actions><test_counting_action title=\"Act\"/></actions></r>");
-    ASSERT_TRUE(BuildAs(Components("<xmlfile_component title=\"Bar\" filename=\"gui_xml/gui-toolbar-generated.xml\"/>"
-                                   "<template:Cell/>")))
-        << build->GetLastError();
-    EXPECT_NE(Find("Cell"), nullptr);
+    // The file's text is freed once it is read: a later use of its template is a build error,
+    // never a read of freed memory.
+    EXPECT_FALSE(BuildAs(Components("<xmlfile_component title=\"Bar\" filename=\"gui_xml/gui-toolbar-generated.xml\"/>"
+                                    "<template:Cell/>")));
+    EXPECT_EQ(Find("Cell"), nullptr);
+    EXPECT_NE(root->FindChild("Bar"), nullptr);
 }
 
 } // namespace
