@@ -2,6 +2,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/PathUtils.h"
+#include "jucequorvellib/src/DeclarativeUI/BaseView.h"
 #include "wrapperlib/src/GUI/DovivUIBuilder.h"
 #include "wrapperlib/src/GUI/view/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
@@ -48,12 +49,14 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
-// The JUCE component the host's window holds: it passes the key, focus and layout callbacks to
-// the view and runs the view timer.
-class DovivBaseView::ViewComponent : public juce::Component, private juce::Timer
+// The JUCE component the host's window holds: the declarative builder's base view. It passes the
+// key, focus and layout callbacks to the view, runs the view timer and rebuilds through it.
+class DovivBaseView::ViewComponent : public JuceQuorvelLib::DeclarativeUI::BaseView, private juce::Timer
 {
 public:
-    explicit ViewComponent(DovivBaseView& owner) : mOwner(owner)
+    ViewComponent(DovivBaseView& owner, DovivUIBuilder* builder, DovivViewComp* root, bool guiLoaded)
+        : BaseView(builder, root, guiLoaded)
+        , mOwner(owner)
     {
         setName("DovivBaseView");
         setOpaque(true);
@@ -66,8 +69,17 @@ public:
     bool keyStateChanged(bool isKeyDown) override { return mOwner.mKeyboard->OnKeyStateChanged(isKeyDown); }
     void focusLost(FocusChangeType) override { mOwner.mKeyboard->ReleaseAll(); }
     void focusOfChildComponentChanged(FocusChangeType) override { mOwner.mKeyboard->ReleaseAll(); }
-    void resized() override { mOwner.UpdateLayout(); }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void resized() override
+    {
+        BaseView::resized();
+        mOwner.UpdateLayout();
+    }
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colours::black);
+        BaseView::paint(g);
+    }
+    void Rebuild() override { mOwner.RebuildGui(); }
 
 private:
     void timerCallback() override { mOwner.PollHostWindow(); }
@@ -84,10 +96,10 @@ DovivBaseView::DovivBaseView(BaseController* controller, Steinberg::ViewRect vie
     , mRoot(root)
 {
     CLog::Instance()->Log("gui", CLog::kDebug, "CTOR BaseView");
-    mComponent = std::make_unique<ViewComponent>(*this);
+    mComponent = std::make_unique<ViewComponent>(*this, builder, root, guiLoaded);
     mComponent->setSize(viewRect.getWidth(), viewRect.getHeight());
     if (mRoot != nullptr)
-        mComponent->addAndMakeVisible(*mRoot);
+        mRoot->SetBaseView(mComponent.get());
     const bool standalone = IsStandalone();
     // The product is an instrument (category 7 of the registry), so its notes are played.
     mKeyboard = std::make_unique<ComputerKeyboard>(static_cast<IParamManager*>(controller), standalone, true);
@@ -101,6 +113,8 @@ DovivBaseView::~DovivBaseView()
         {
             if (mRoot->GetBaseView() == this)
                 mRoot->AttachToView(nullptr);
+            mRoot->ReleaseOpenGLContext();
+            mRoot->SetBaseView(nullptr);
             mComponent->removeChildComponent(mRoot);
         }
         mKeyboard.reset();
@@ -194,10 +208,11 @@ Steinberg::tresult PLUGIN_API DovivBaseView::attached(void* parent, Steinberg::F
         {
             mRoot->SetupRendering();
             if (mRoot->getParentComponent() != mComponent.get())
-                mComponent->addAndMakeVisible(*mRoot);
+                mRoot->SetBaseView(mComponent.get());
             mRoot->setVisible(true);
             rect = Steinberg::ViewRect(0, 0, mComponent->getWidth(), mComponent->getHeight());
             mRoot->SetOptimizeOnNextUpdate(true);
+            mRoot->InitRenderContext();
         }
         ok = true;
     });
@@ -211,7 +226,10 @@ Steinberg::tresult PLUGIN_API DovivBaseView::removed()
 {
     OnMessageThread("removed", [this] {
         if (mRoot != nullptr)
+        {
+            mRoot->ReleaseOpenGLContext();
             mRoot->setVisible(false);
+        }
         if (mComponent->isOnDesktop())
             mComponent->removeFromDesktop();
         mComponent->setVisible(false);
@@ -306,14 +324,20 @@ void DovivBaseView::SetRoot(DovivViewComp* root, DovivUIBuilder* builder)
     {
         if (mRoot->GetBaseView() == this)
             mRoot->AttachToView(nullptr);
+        mRoot->ReleaseOpenGLContext();
+        mRoot->SetBaseView(nullptr);
         mComponent->removeChildComponent(mRoot);
+        mComponent->SetViewComp(nullptr);
     }
     mRoot = root;
     mBuilder = builder;
+    mComponent->SetBuilder(builder);
+    mComponent->SetViewComp(root);
     if (mRoot != nullptr)
     {
-        mComponent->addAndMakeVisible(*mRoot);
-        mRoot->setTopLeftPosition(0, 0);
+        mRoot->SetBaseView(mComponent.get());
+        if (IsAttached() && mComponent->isShowing())
+            mRoot->InitRenderContext();
     }
 }
 
@@ -329,13 +353,18 @@ void DovivBaseView::DetachController()
 
 void DovivBaseView::OpenAbout()
 {
-    CLog::Instance()->Log("gui", CLog::kNotice, "No component called AboutPanel");
+    if (mBuilder != nullptr)
+        mBuilder->OpenAboutBox();
 }
 
 void DovivBaseView::SelectResolution(bool next)
 {
-    // The first GUI has one size: there is no next or previous one.
-    (void)next;
+    if (mBuilder == nullptr)
+        return;
+    if (next)
+        mBuilder->SelectNextResolution();
+    else
+        mBuilder->SelectPreviousResolution();
 }
 
 void DovivBaseView::SetHostListener(JuceQuorvelLib::IStandaloneHostListener* listener)
