@@ -58,11 +58,18 @@ void BaseView::StartRebuildTimer()
 {
     if (mRebuildHelper == nullptr)
         mRebuildHelper = std::make_unique<RebuildHelper>(*this);
+    mRebuildDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRebuildDelayMs);
     mRebuildHelper->startTimer(kRebuildDelayMs);
 }
 
 void BaseView::RunRebuild()
 {
+    const auto early = std::chrono::ceil<std::chrono::milliseconds>(mRebuildDue - std::chrono::steady_clock::now());
+    if (early.count() > 0)
+    {
+        mRebuildHelper->startTimer(static_cast<int>(early.count()));
+        return;
+    }
     mRebuildHelper->stopTimer();
     if (mBuilder == nullptr)
     {

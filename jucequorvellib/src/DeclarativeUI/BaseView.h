@@ -3,6 +3,7 @@
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuilderUtilities.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,9 @@ private:
     void RunRebuild();
 
     CopyList mCopyList;
+    // When the last request's delay ends: JUCE's timer may fire a first period early (it counts
+    // from its thread's last wake), so the callback waits out the rest.
+    std::chrono::steady_clock::time_point mRebuildDue;
     ViewComp* mViewComp;
     EditorUIBuilder* mBuilder = nullptr;
     bool mBuildSucceeded;

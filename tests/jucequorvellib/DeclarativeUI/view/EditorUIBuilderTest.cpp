@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "basictools/LogCapture.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST_F(SizedEditor, SkinsSwitchOnlyToAnotherListedSkinAndRebuildOnce)
     EXPECT_FALSE(view->IsRebuildPending());
     builder->SetSkin("Light", true);
     EXPECT_TRUE(view->IsRebuildPending());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(350);
+    Quorvel::test::PumpMessagesFor(350ms);
     EXPECT_EQ(view->mRebuilds.size(), 1u);
 }
 
@@ -123,7 +124,7 @@ TEST_F(SizedEditor, TheDebugWindowComesBackAfterARebuildWhereItWas)
     builder->OpenDebugWindow(false);
     builder->SetDebugWindowBounds({20, 30, 400, 500});
     RequestRebuild(*view);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(350);
+    Quorvel::test::PumpMessagesFor(350ms);
     ASSERT_EQ(view->mRebuilds.size(), 1u);
     ASSERT_NE(builder->GetDebugWindow(), nullptr);
     EXPECT_EQ(builder->GetDebugWindow()->getBounds(), juce::Rectangle<int>(20, 30, 400, 500));

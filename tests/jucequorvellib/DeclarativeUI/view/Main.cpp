@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -10,7 +11,12 @@ namespace {
 class JuceEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override { mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        // Without $DISPLAY JUCE would try ":0", which an Xvfb of a test running alongside may hold.
+        ::setenv("DISPLAY", ":-1", 1);
+        mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
     void TearDown() override { mGui.reset(); }
 
 private:

@@ -1,6 +1,7 @@
 // The editor's root view and base view without a display: construction, the build error, sizing,
 // the error screen and the delayed rebuild.
 #include "ViewFixture.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ const char* const kSmallGui = R"(<rootnode syntax_version="2">
 
 void Pump(std::chrono::milliseconds duration)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(duration.count()));
+    Quorvel::test::PumpMessagesFor(duration);
 }
 
 TEST_F(ViewFixture, TheRootViewIsAnOpaqueRendererOfItsWholeTree)

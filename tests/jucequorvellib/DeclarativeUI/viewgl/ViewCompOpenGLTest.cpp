@@ -3,6 +3,7 @@
 // comes and goes with the view, and the frame clock follows the rate.
 #include "jucequorvellib/src/DeclarativeUI/BaseView.h"
 #include "jucequorvellib/src/DeclarativeUI/ViewComp.h"
+#include "support/MessagePump.h"
 #include "support/X11TestWindow.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -49,7 +50,7 @@ bool PumpUntil(BaseView& view, const std::function<bool()>& done, int ms = 3000)
         if (std::chrono::steady_clock::now() > end)
             return false;
         view.repaint();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        test::PumpMessagesFor(std::chrono::milliseconds(20));
     }
     return true;
 }
@@ -74,7 +75,7 @@ protected:
         mRoot->AddNamedChild(std::move(widget));
         mView->addToDesktop(0);
         mView->setVisible(true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        test::PumpMessagesFor(std::chrono::milliseconds(50));
     }
     void TearDown() override
     {
@@ -149,7 +150,7 @@ TEST_F(ViewCompOpenGL, TheFrameClockRunsOnlyWithABackgroundAndARate)
     mRoot->SetOpenGLBackground(&background);
     EXPECT_TRUE(mRoot->IsFrameClockRunning());
     // The clock alone brings frames, with the background drawn first.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    test::PumpMessagesFor(std::chrono::milliseconds(300));
     EXPECT_GT(background.mFrames, 0);
     mRoot->SetFrameRate(0);
     EXPECT_FALSE(mRoot->IsFrameClockRunning());
