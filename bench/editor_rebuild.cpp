@@ -6,7 +6,7 @@
 #include "jucequorvellib/src/DeclarativeUI/SShared.h"
 #include "jucequorvellib/src/DeclarativeUI/ViewComp.h"
 
-#include "jucequorvellib/DeclarativeUI/core/LanguageFixture.h"
+#include "jucequorvellib/DeclarativeUI/view/FakeEditorBuilder.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -38,32 +38,13 @@ const char* kDescription = R"(<rootnode syntax_version="2">
 </components>
 </rootnode>)";
 
-class BenchBuilder : public EditorUIBuilder
-{
-public:
-    BenchBuilder() : EditorUIBuilder(0) {}
-    std::unique_ptr<IParameterController> CreateParameterController(std::uint32_t id, SmartComponent* widget,
-                                                                    IViewControlled* listener) override
-    {
-        return mHooks.CreateParameterController(id, widget, listener);
-    }
-    void UpdateParameterController(IParameterController*, std::uint32_t) override {}
-    void DumpParameters(bool) override {}
-    std::optional<std::uint32_t> ResolveParamId(const std::string& component, const std::string& name,
-                                                bool& internal) override
-    {
-        return mHooks.ResolveParamId(component, name, internal);
-    }
-    test::FakeBuilder mHooks;
-};
-
 void RebuildTwoThousandWidgets(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     Quorvel::test::TempFolder folder;
     const std::string file = folder.WriteText("gui.xml", kDescription).string();
     ViewComp root("View Component");
-    BenchBuilder builder;
+    test::FakeEditorBuilder builder;
     BaseView view(&builder, &root, true);
     root.SetBaseView(&view);
     if (!builder.BuildUI(root, file, "", "", false))

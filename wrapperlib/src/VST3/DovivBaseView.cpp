@@ -212,7 +212,10 @@ Steinberg::tresult PLUGIN_API DovivBaseView::attached(void* parent, Steinberg::F
             mRoot->setVisible(true);
             rect = Steinberg::ViewRect(0, 0, mComponent->getWidth(), mComponent->getHeight());
             mRoot->SetOptimizeOnNextUpdate(true);
-            mRoot->InitRenderContext();
+            // The context serves OpenGL widgets only: a tree without any is painted in software
+            // (JUCE's OpenGL child window would stand between the host and the editor for nothing).
+            if (mRoot->NeedsOpenGLRendering())
+                mRoot->InitRenderContext();
         }
         ok = true;
     });
@@ -336,7 +339,7 @@ void DovivBaseView::SetRoot(DovivViewComp* root, DovivUIBuilder* builder)
     if (mRoot != nullptr)
     {
         mRoot->SetBaseView(mComponent.get());
-        if (IsAttached() && mComponent->isShowing())
+        if (IsAttached() && mComponent->isShowing() && mRoot->NeedsOpenGLRendering())
             mRoot->InitRenderContext();
     }
 }
