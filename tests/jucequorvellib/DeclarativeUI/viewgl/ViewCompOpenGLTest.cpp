@@ -87,12 +87,11 @@ protected:
         mView.reset();
     }
 
-    // Attaches the context; skips when the display offers no usable OpenGL.
-    void Attach()
+    // Attaches the context; false when the display offers no usable OpenGL (the test skips).
+    bool Attach()
     {
         mRoot->InitRenderContext();
-        if (mRoot->GetOpenGLContext() == nullptr)
-            GTEST_SKIP() << "no OpenGL context on this display";
+        return mRoot->GetOpenGLContext() != nullptr;
     }
 
     std::unique_ptr<ViewComp> mRoot;
@@ -103,8 +102,9 @@ protected:
 TEST_F(ViewCompOpenGL, FramesDrawTheOpenGLWidgetsAndSetTheFlag)
 {
     EXPECT_TRUE(mView->IsAwaitingFirstFrame());
-    Attach();
-    EXPECT_GT(mView->GetOpenGLVersion().front(), '1') << mView->GetOpenGLVersion();
+    if (!Attach())
+        GTEST_SKIP() << "no OpenGL context on this display";
+    EXPECT_GT(mView->GetOpenGLVersion().substr(0, 1), "1") << mView->GetOpenGLVersion();
     EXPECT_EQ(mRoot->GetTreeRenderContext().mOpenGLContext, mRoot->GetOpenGLContext());
     ASSERT_TRUE(PumpUntil(*mView, [&] { return mRoot->IsFrameRendered() && mWidget->mFrames > 0; }));
     EXPECT_FALSE(mView->IsAwaitingFirstFrame());
@@ -113,7 +113,8 @@ TEST_F(ViewCompOpenGL, FramesDrawTheOpenGLWidgetsAndSetTheFlag)
 
 TEST_F(ViewCompOpenGL, SetOpenGLRenderingOneStopsTheWidgetsAndZeroRestartsThem)
 {
-    Attach();
+    if (!Attach())
+        GTEST_SKIP() << "no OpenGL context on this display";
     ASSERT_TRUE(PumpUntil(*mView, [&] { return mWidget->mFrames > 0; }));
     const auto& slot = *mRoot->FindSlot<void(int)>("SetOpenGLRendering");
     slot(1);
@@ -130,7 +131,8 @@ TEST_F(ViewCompOpenGL, TheContextCanBeReattachedAgainAndAgain)
 {
     for (int round = 0; round < 3; ++round)
     {
-        Attach();
+        if (!Attach())
+        GTEST_SKIP() << "no OpenGL context on this display";
         const int before = mWidget->mFrames;
         ASSERT_TRUE(PumpUntil(*mView, [&] { return mRoot->IsFrameRendered() && mWidget->mFrames > before; }))
             << "round " << round;
@@ -144,7 +146,8 @@ TEST_F(ViewCompOpenGL, TheContextCanBeReattachedAgainAndAgain)
 
 TEST_F(ViewCompOpenGL, TheFrameClockRunsOnlyWithABackgroundAndARate)
 {
-    Attach();
+    if (!Attach())
+        GTEST_SKIP() << "no OpenGL context on this display";
     EXPECT_FALSE(mRoot->IsFrameClockRunning());
     Background background;
     mRoot->SetOpenGLBackground(&background);
@@ -163,7 +166,8 @@ TEST_F(ViewCompOpenGL, TheFrameClockRunsOnlyWithABackgroundAndARate)
 
 TEST_F(ViewCompOpenGL, MultisamplingIsAppliedWhileAttached)
 {
-    Attach();
+    if (!Attach())
+        GTEST_SKIP() << "no OpenGL context on this display";
     mRoot->SetMultisampling(true);
     mRoot->ApplyPixelFormat();
     ASSERT_NE(mRoot->GetOpenGLContext(), nullptr);
