@@ -230,6 +230,10 @@ bool GuiBuild::BuildUIFromXML(const std::string& file, XmlNode* componentsElemen
         bool result = BuildConstantsAndMacrosNode(mContext, FindSection(root, "constants"), true).first;
         result = ApplyLookAndFeel(FindSection(root, "lookandfeel")) && result;
         ReadResolutions(FindSection(root, "resolutions"));
+        // A root without a size (a new editor) takes the reference resolution's before its
+        // children are placed: they are kept relative to it.
+        if (mRoot.getWidth() == 0 && mRoot.getHeight() == 0 && !mContext.mResolutions.empty())
+            mRoot.SetSize(mContext.mResolutions.back().width, mContext.mResolutions.back().height);
         mContext.mStyles.BuildPredefinedStylesNode(mContext, FindSection(root, "predefined-styles"));
         BuildSharedComponentsNode(FindSection(root, "sharedcomponents"));
         if (XmlNode* templates = FindSection(root, "templates"))

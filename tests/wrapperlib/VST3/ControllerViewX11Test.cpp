@@ -20,8 +20,15 @@ namespace {
 
 using namespace WrapperLib;
 
-const char* const kGui = "<rootnode syntax_version=\"2\"><resolutions><r name=\"100%\" w=\"640\" h=\"400\"/>"
-                         "</resolutions><components/></rootnode>";
+// A few filled panels with text: the painted editor shows more than one colour.
+const char* const kGui =
+    "<rootnode syntax_version=\"2\"><resolutions><r name=\"100%\" w=\"640\" h=\"400\"/></resolutions><components>"
+    "<smartcomponent title=\"Title\" x=\"0\" y=\"0\" w=\"640\" h=\"100\" bg-color=\"#FF1C1E24\" text=\"Harlowe\""
+    " text-color=\"#FFE8E8EC\" text-fontsize=\"40\"/>"
+    "<smartcomponent title=\"Left\" x=\"20\" y=\"120\" w=\"280\" h=\"260\" bg-color=\"#FF2E3138\""
+    " border-color=\"#FFE0A040\"/>"
+    "<smartcomponent title=\"Right\" x=\"340\" y=\"120\" w=\"280\" h=\"260\" bg-color=\"#FF304060\"/>"
+    "</components></rootnode>";
 
 class EditorWindowTest : public ControllerTest
 {

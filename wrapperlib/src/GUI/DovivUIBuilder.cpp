@@ -3,6 +3,9 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/PathUtils.h"
+#include "jucequorvellib/src/DeclarativeUI/SShared.h"
+#include "jucequorvellib/src/Preset/IPresetManager.h"
+#include "jucequorvellib/src/actions/BuiltInActions.h"
 #include "wrapperlib/src/GUI/DovivGuiParamController.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -19,7 +22,27 @@ namespace {
 constexpr const char* kSource = "wrapperlib/src/GUI/DovivUIBuilder";
 } // namespace
 
-DovivUIBuilder::DovivUIBuilder(IUIBuilderHost& host, int slotIndex) : UIBuilder(slotIndex), mHost(host) {}
+DovivUIBuilder::DovivUIBuilder(IUIBuilderHost& host, int slotIndex) : EditorUIBuilder(slotIndex), mHost(host)
+{
+    JuceQuorvelLib::RegisterBuiltInActions();
+}
+
+void DovivUIBuilder::PrepareBuild(JuceQuorvelLib::DeclarativeUI::SShared& context)
+{
+    JuceQuorvelLib::IPresetManager* presets = mHost.GetPresetManager();
+    if (presets == nullptr)
+        return;
+    const auto slot = static_cast<unsigned>(GetSlotIndex());
+    context.mReadSlotText = [presets, slot](const std::string& key) -> std::optional<std::string> {
+        std::string value = presets->GetSlotTextValue(slot, key);
+        if (value.empty())
+            return std::nullopt;
+        return value;
+    };
+    context.mWriteSlotText = [presets, slot](const std::string& key, const std::string& value, bool) {
+        presets->SetSlotTextValue(slot, key, value);
+    };
+}
 
 DovivUIBuilder::~DovivUIBuilder() = default;
 

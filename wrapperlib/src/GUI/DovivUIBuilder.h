@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
+#include "jucequorvellib/src/DeclarativeUI/EditorUIBuilder.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -32,10 +32,10 @@ public:
     virtual JuceQuorvelLib::IPresetManager* GetPresetManager() { return nullptr; }
 };
 
-// The plug-in's UI builder, bound to one instrument slot: it gives every widget parameter its
+// The plug-in's UI builder, bound to one instrument slot: it builds the editor's GUI, gives every widget parameter its
 // DovivGuiParamController, resolves the parameter names of the GUI description to ids of its slot
 // and dumps the slot's parameters for debugging.
-class DovivUIBuilder : public JuceQuorvelLib::DeclarativeUI::UIBuilder
+class DovivUIBuilder : public JuceQuorvelLib::DeclarativeUI::EditorUIBuilder
 {
 public:
     using IParameterController = JuceQuorvelLib::DeclarativeUI::IParameterController;
@@ -55,16 +55,15 @@ public:
     std::optional<std::uint32_t> ResolveParamId(const std::string& componentName, const std::string& parameterName,
                                                 bool& internal) override;
     JuceQuorvelLib::IPresetManager* GetPresetManager() { return mHost.GetPresetManager(); }
-    // What went wrong with the last build (or the resources), shown by the editor; empty when all
-    // is well.
-    void SetErrorText(std::string text) { mErrorText = std::move(text); }
-    const std::string& GetErrorText() const { return mErrorText; }
+
+protected:
+    // The slot's texts (the skin) live in the preset manager.
+    void PrepareBuild(JuceQuorvelLib::DeclarativeUI::SShared& context) override;
 
 private:
     void WriteParameterLine(std::ostream& out, std::uint32_t id, const ParamDescriptor& descriptor);
 
     IUIBuilderHost& mHost;
-    std::string mErrorText;
 };
 
 } // namespace Quorvel::WrapperLib

@@ -6,10 +6,10 @@
 #include "basictools/ModulePaths.h"
 #include "basictools/PathUtils.h"
 #include "basictools/Resources.h"
+#include "jucequorvellib/src/DeclarativeUI/SShared.h"
 #include "jucequorvellib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/GUI/DovivUIBuilder.h"
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
-#include "wrapperlib/src/GUI/view/FirstGuiBuild.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/DovivBaseView.h"
@@ -182,13 +182,10 @@ bool BaseController::LoadGuiXml(bool checkCase)
         path.clear();
     }
 
-    std::string error;
-    const bool built = FirstGuiBuild::Build(path, *root, kProductName, kInstrumentVersion, error);
-    if (!built)
-    {
-        CLog::Instance()->Log("gui", CLog::kError, "[UIBuilder] ", error);
-        builder.SetErrorText(error);
-    }
+    const bool built = builder.BuildUI(*root, path);
+    // The root takes the reference size (the last resolution) until the view fits it to its display.
+    if (const auto* context = builder.GetContext(); context != nullptr && !context->mResolutions.empty())
+        builder.SetResolution(context->mResolutions.back().name);
 
     const ParameterDescriptors* descriptors = GetUIBuilderHost().GetSlotDescriptors(0);
     const std::string resourcesVersion = descriptors != nullptr ? descriptors->mGeneratedInstrumentVersion : "";
@@ -243,12 +240,17 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
             root->AttachToView(view);
 
             float guiSize = 0.0f;
-            if (mSlots[0][0].mPreferences.GetGuiPref("GUI Size", guiSize))
+            const bool storedSize = mSlots[0][0].mPreferences.GetGuiPref("GUI Size", guiSize);
+            if (storedSize)
+            {
                 if (const auto id = GetReservedParamId(kGuiSizeKind, 0u))
                 {
                     ParamValue value(guiSize);
                     SetParamValue(kSourceController, *id, value);
                 }
+            }
+            else if (DovivUIBuilder* builder = editor.mBuilders[0].get())
+                builder->FitResolutionToDisplay();
             BroadcastSlotParams(0, 2);
             root->UpdateSize();
 

@@ -3,6 +3,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/PathUtils.h"
+#include "jucequorvellib/src/DeclarativeUI/BaseView.h"
 #include "wrapperlib/src/GUI/DovivUIBuilder.h"
 #include "wrapperlib/src/GUI/view/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
@@ -49,12 +50,14 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
-// The JUCE component the host's window holds: it passes the key, focus and layout callbacks to
-// the view and runs the view timer.
-class DovivBaseView::ViewComponent : public juce::Component, private juce::Timer
+// The JUCE component the host's window holds: the declarative builder's base view. It passes the
+// key, focus and layout callbacks to the view, runs the view timer and rebuilds through it.
+class DovivBaseView::ViewComponent : public JuceQuorvelLib::DeclarativeUI::BaseView, private juce::Timer
 {
 public:
-    explicit ViewComponent(DovivBaseView& owner) : mOwner(owner)
+    ViewComponent(DovivBaseView& owner, DovivUIBuilder* builder, DovivViewComp* root, bool guiLoaded)
+        : BaseView(builder, root, guiLoaded)
+        , mOwner(owner)
     {
         setName("DovivBaseView");
         setOpaque(true);
@@ -67,8 +70,17 @@ public:
     bool keyStateChanged(bool isKeyDown) override { return mOwner.mKeyboard->OnKeyStateChanged(isKeyDown); }
     void focusLost(FocusChangeType) override { mOwner.mKeyboard->ReleaseAll(); }
     void focusOfChildComponentChanged(FocusChangeType) override { mOwner.mKeyboard->ReleaseAll(); }
-    void resized() override { mOwner.UpdateLayout(); }
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void resized() override
+    {
+        BaseView::resized();
+        mOwner.UpdateLayout();
+    }
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colours::black);
+        BaseView::paint(g);
+    }
+    void Rebuild() override { mOwner.RebuildGui(); }
 
 private:
     void timerCallback() override { mOwner.PollHostWindow(); }
@@ -85,10 +97,10 @@ DovivBaseView::DovivBaseView(BaseController* controller, Steinberg::ViewRect vie
     , mRoot(root)
 {
     CLog::Instance()->Log("gui", CLog::kDebug, "CTOR BaseView");
-    mComponent = std::make_unique<ViewComponent>(*this);
+    mComponent = std::make_unique<ViewComponent>(*this, builder, root, guiLoaded);
     mComponent->setSize(viewRect.getWidth(), viewRect.getHeight());
     if (mRoot != nullptr)
-        mComponent->addAndMakeVisible(*mRoot);
+        mRoot->SetBaseView(mComponent.get());
     const bool standalone = IsStandalone();
     // The product is an instrument (category 7 of the registry), so its notes are played.
     mKeyboard = std::make_unique<ComputerKeyboard>(static_cast<IParamManager*>(controller), standalone, true);
@@ -102,6 +114,8 @@ DovivBaseView::~DovivBaseView()
         {
             if (mRoot->GetBaseView() == this)
                 mRoot->AttachToView(nullptr);
+            mRoot->ReleaseOpenGLContext();
+            mRoot->SetBaseView(nullptr);
             mComponent->removeChildComponent(mRoot);
         }
         mKeyboard.reset();
@@ -195,10 +209,14 @@ Steinberg::tresult PLUGIN_API DovivBaseView::attached(void* parent, Steinberg::F
         {
             mRoot->SetupRendering();
             if (mRoot->getParentComponent() != mComponent.get())
-                mComponent->addAndMakeVisible(*mRoot);
+                mRoot->SetBaseView(mComponent.get());
             mRoot->setVisible(true);
             rect = Steinberg::ViewRect(0, 0, mComponent->getWidth(), mComponent->getHeight());
             mRoot->SetOptimizeOnNextUpdate(true);
+            // The context serves OpenGL widgets only: a tree without any is painted in software
+            // (JUCE's OpenGL child window would stand between the host and the editor for nothing).
+            if (mRoot->NeedsOpenGLRendering())
+                mRoot->InitRenderContext();
         }
         ok = true;
     });
@@ -212,7 +230,10 @@ Steinberg::tresult PLUGIN_API DovivBaseView::removed()
 {
     OnMessageThread("removed", [this] {
         if (mRoot != nullptr)
+        {
+            mRoot->ReleaseOpenGLContext();
             mRoot->setVisible(false);
+        }
         if (mComponent->isOnDesktop())
             mComponent->removeFromDesktop();
         mComponent->setVisible(false);
@@ -307,14 +328,20 @@ void DovivBaseView::SetRoot(DovivViewComp* root, DovivUIBuilder* builder)
     {
         if (mRoot->GetBaseView() == this)
             mRoot->AttachToView(nullptr);
+        mRoot->ReleaseOpenGLContext();
+        mRoot->SetBaseView(nullptr);
         mComponent->removeChildComponent(mRoot);
+        mComponent->SetViewComp(nullptr);
     }
     mRoot = root;
     mBuilder = builder;
+    mComponent->SetBuilder(builder);
+    mComponent->SetViewComp(root);
     if (mRoot != nullptr)
     {
-        mComponent->addAndMakeVisible(*mRoot);
-        mRoot->setTopLeftPosition(0, 0);
+        mRoot->SetBaseView(mComponent.get());
+        if (IsAttached() && mComponent->isShowing() && mRoot->NeedsOpenGLRendering())
+            mRoot->InitRenderContext();
     }
 }
 
@@ -330,13 +357,18 @@ void DovivBaseView::DetachController()
 
 void DovivBaseView::OpenAbout()
 {
-    CLog::Instance()->Log("gui", CLog::kNotice, "No component called AboutPanel");
+    if (mBuilder != nullptr)
+        mBuilder->OpenAboutBox();
 }
 
 void DovivBaseView::SelectResolution(bool next)
 {
-    // The first GUI has one size: there is no next or previous one.
-    (void)next;
+    if (mBuilder == nullptr)
+        return;
+    if (next)
+        mBuilder->SelectNextResolution();
+    else
+        mBuilder->SelectPreviousResolution();
 }
 
 void DovivBaseView::SetHostListener(JuceQuorvelLib::IStandaloneHostListener* listener)

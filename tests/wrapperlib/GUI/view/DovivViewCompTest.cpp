@@ -43,7 +43,7 @@ struct NamedEntry
     SignalType mType;
 };
 
-TEST(RootComponent, RegistersItsElevenSignalsAndSevenSlotsByName)
+TEST(RootComponent, RegistersItsSignalsAndSlotsByName)
 {
     DovivViewComp root;
     EXPECT_EQ(root.getName(), "DOVIV_VIEW_COMP");
@@ -52,13 +52,17 @@ TEST(RootComponent, RegistersItsElevenSignalsAndSevenSlotsByName)
                                   {"KeyPressedEchap", e_void_void},        {"SetAudioSettingsEnabled", e_void_int},
                                   {"GuiLoaded", e_void_void},              {"CanOptimizeSize", e_void_int},
                                   {"BaseViewLoaded", e_void_void},         {"UpOrDownArrowKeyPressed", e_void_int},
-                                  {"LeftOrRightArrowKeyPressed", e_void_int}};
+                                  {"LeftOrRightArrowKeyPressed", e_void_int},
+                                  // The root view's own.
+                                  {"GuiWillRebuild", e_void_void}};
     EXPECT_EQ(root.GetSignals().Size(), std::size(signals));
     for (const auto& entry : signals)
         EXPECT_EQ(root.GetSignals().GetSignalType(entry.mName), entry.mType) << entry.mName;
     const char* slots[] = {"OpenAudioSettings", "OpenAbout", "OptimizeSize", "Automap",
                            "FocusSearchBar",    "ZoomIn",    "ZoomOut"};
-    EXPECT_EQ(root.GetSlots().Size(), std::size(slots));
+    // Plus the root view's "SetOpenGLRendering".
+    EXPECT_EQ(root.GetSlots().Size(), std::size(slots) + 1);
+    EXPECT_EQ(root.GetSlots().GetSlotType("SetOpenGLRendering"), e_void_int);
     for (const char* name : slots)
     {
         EXPECT_EQ(root.GetSlots().GetSlotType(name), e_void_void) << name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@ class JuceGuiEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        // Headless on purpose: without $DISPLAY JUCE would try ":0", which an Xvfb of a test
+        // running alongside may hold. A name that names no display keeps it away.
+        ::setenv("DISPLAY", ":-1", 1);
         mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         Resources::Instance()->AddNewResourcesPath(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/");
     }

@@ -23,17 +23,17 @@ private:
 };
 
 DovivViewComp::DovivViewComp()
-    : mRootSignals(std::make_unique<RootSignals>())
+    : ViewComp(kComponentName)
+    , mRootSignals(std::make_unique<RootSignals>())
 {
-    setName(kComponentName);
-    setOpaque(true);
     setWantsKeyboardFocus(true);
     RegisterSignalsAndSlots();
 }
 
 DovivViewComp::~DovivViewComp()
 {
-    mContent.reset();
+    // The built widgets may be connected to the root's signals: they go first.
+    DeleteAllChildren();
     mRootSignals.reset();
     mSizeTimer.reset();
 }
@@ -41,17 +41,17 @@ DovivViewComp::~DovivViewComp()
 void DovivViewComp::RegisterSignalsAndSlots()
 {
     RootSignals& s = *mRootSignals;
-    mSignals.RegisterSignal("CurrentGuiVariation", e_void_string, &s.mCurrentGuiVariation);
-    mSignals.RegisterSignal("CurrentGuiBuildInvalid", e_void_void, &s.mCurrentGuiBuildInvalid);
-    mSignals.RegisterSignal("CurrentSlotEdited", e_void_int, &s.mCurrentSlotEdited);
-    mSignals.RegisterSignal("SlotLoaded", e_void_void, &s.mSlotLoaded);
-    mSignals.RegisterSignal("KeyPressedEchap", e_void_void, &s.mKeyPressedEchap);
-    mSignals.RegisterSignal("SetAudioSettingsEnabled", e_void_int, &s.mSetAudioSettingsEnabled);
-    mSignals.RegisterSignal("GuiLoaded", e_void_void, &s.mGuiLoaded);
-    mSignals.RegisterSignal("CanOptimizeSize", e_void_int, &s.mCanOptimizeSize);
-    mSignals.RegisterSignal("BaseViewLoaded", e_void_void, &s.mBaseViewLoaded);
-    mSignals.RegisterSignal("UpOrDownArrowKeyPressed", e_void_int, &s.mUpOrDownArrowKeyPressed);
-    mSignals.RegisterSignal("LeftOrRightArrowKeyPressed", e_void_int, &s.mLeftOrRightArrowKeyPressed);
+    RegisterSignal("CurrentGuiVariation", e_void_string, &s.mCurrentGuiVariation);
+    RegisterSignal("CurrentGuiBuildInvalid", e_void_void, &s.mCurrentGuiBuildInvalid);
+    RegisterSignal("CurrentSlotEdited", e_void_int, &s.mCurrentSlotEdited);
+    RegisterSignal("SlotLoaded", e_void_void, &s.mSlotLoaded);
+    RegisterSignal("KeyPressedEchap", e_void_void, &s.mKeyPressedEchap);
+    RegisterSignal("SetAudioSettingsEnabled", e_void_int, &s.mSetAudioSettingsEnabled);
+    RegisterSignal("GuiLoaded", e_void_void, &s.mGuiLoaded);
+    RegisterSignal("CanOptimizeSize", e_void_int, &s.mCanOptimizeSize);
+    RegisterSignal("BaseViewLoaded", e_void_void, &s.mBaseViewLoaded);
+    RegisterSignal("UpOrDownArrowKeyPressed", e_void_int, &s.mUpOrDownArrowKeyPressed);
+    RegisterSignal("LeftOrRightArrowKeyPressed", e_void_int, &s.mLeftOrRightArrowKeyPressed);
 
     // Every slot works through the attached view and does nothing without one.
     using Action = std::function<void()>;
@@ -61,32 +61,20 @@ void DovivViewComp::RegisterSignalsAndSlots()
                 fn(*mBaseView);
         };
     };
-    mSlots.RegisterSlot<void()>("OpenAudioSettings", e_void_void,
+    RegisterSlot<void()>("OpenAudioSettings", e_void_void,
                                 withView([](IEditorView& view) { view.OpenAudioSettings(); }));
-    mSlots.RegisterSlot<void()>("OpenAbout", e_void_void, withView([](IEditorView& view) { view.OpenAbout(); }));
-    mSlots.RegisterSlot<void()>("OptimizeSize", e_void_void, [this] {
+    RegisterSlot<void()>("OpenAbout", e_void_void, withView([](IEditorView& view) { view.OpenAbout(); }));
+    RegisterSlot<void()>("OptimizeSize", e_void_void, [this] {
         mOptimizeOnNextUpdate = true;
         UpdateSize();
     });
-    mSlots.RegisterSlot<void()>("Automap", e_void_void, withView([](IEditorView& view) { view.Automap(); }));
-    mSlots.RegisterSlot<void()>("FocusSearchBar", e_void_void, withView([](IEditorView& view) {
+    RegisterSlot<void()>("Automap", e_void_void, withView([](IEditorView& view) { view.Automap(); }));
+    RegisterSlot<void()>("FocusSearchBar", e_void_void, withView([](IEditorView& view) {
                                     view.HandleKeyPress(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f'));
                                 }));
-    mSlots.RegisterSlot<void()>("ZoomIn", e_void_void, withView([](IEditorView& view) { view.SelectResolution(true); }));
-    mSlots.RegisterSlot<void()>("ZoomOut", e_void_void,
+    RegisterSlot<void()>("ZoomIn", e_void_void, withView([](IEditorView& view) { view.SelectResolution(true); }));
+    RegisterSlot<void()>("ZoomOut", e_void_void,
                                 withView([](IEditorView& view) { view.SelectResolution(false); }));
-}
-
-void DovivViewComp::SetContent(std::unique_ptr<juce::Component> content)
-{
-    if (mContent != nullptr)
-        removeChildComponent(mContent.get());
-    mContent = std::move(content);
-    if (mContent != nullptr)
-    {
-        addAndMakeVisible(*mContent);
-        mContent->setBounds(getLocalBounds());
-    }
 }
 
 void DovivViewComp::AttachToView(IEditorView* view)
@@ -172,7 +160,7 @@ void DovivViewComp::UpdateSize()
         if (mBaseView->TakeRepaintRequest())
             repaint();
         const int avail = std::max(AvailableHeight(), kNksMinimumAvailable);
-        const int h = std::min(mRequestedHeight, avail);
+        const int h = std::min(GetRequestedHeight(), avail);
         if (h != mLastAvailableHeight)
             setSize(getWidth(), h);
         if (mLastAvailableHeight != avail)
@@ -187,7 +175,7 @@ void DovivViewComp::UpdateSize()
             mLastDisplayScale = static_cast<float>(display->scale);
             mBaseView->RefreshChildren();
         }
-    const int limit = std::min(mRequestedHeight, AvailableHeight());
+    const int limit = std::min(GetRequestedHeight(), AvailableHeight());
     const bool can = limit > getHeight();
     if (can != mCanOptimize)
     {
@@ -216,15 +204,14 @@ bool DovivViewComp::keyPressed(const juce::KeyPress& key)
         mRootSignals->mUpOrDownArrowKeyPressed(code == juce::KeyPress::upKey ? 1 : 0);
         return true;
     }
-    return false;
+    return ViewComp::keyPressed(key);
 }
 
 void DovivViewComp::resized()
 {
+    ViewComp::resized();
     if (mReferenceWidth == 0)
         mReferenceWidth = getWidth();
-    if (mContent != nullptr)
-        mContent->setBounds(getLocalBounds());
     if (!mInsideSetSize)
         FitBaseView();
     if (mBaseView != nullptr && mBaseView->IsNksHost() && mSizeTimer != nullptr)
@@ -242,9 +229,17 @@ void DovivViewComp::FitBaseView()
         mBaseView->FitToContent(getWidth(), getHeight());
 }
 
-void DovivViewComp::paint(juce::Graphics& g)
+std::int32_t DovivViewComp::GetSpaceBelowOnScreen() const
 {
-    g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    return const_cast<DovivViewComp*>(this)->AvailableHeight();
+}
+
+void DovivViewComp::LayoutBaseView()
+{
+    if (mBaseView != nullptr)
+        FitBaseView();
+    else
+        ViewComp::LayoutBaseView();
 }
 
 } // namespace Quorvel::WrapperLib

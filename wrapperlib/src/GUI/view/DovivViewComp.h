@@ -1,10 +1,8 @@
 #pragma once
 
-#include "jucequorvellib/src/DeclarativeUI/core/Signals.h"
+#include "jucequorvellib/src/DeclarativeUI/ViewComp.h"
 
 #include <boost/signals2/signal.hpp>
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <climits>
 #include <memory>
@@ -14,14 +12,15 @@ namespace Quorvel::WrapperLib {
 
 class IEditorView;
 
-// The root of the editor's component tree. The controller builds it once with the GUI and keeps
-// it while editor views come and go; the attached view holds it as its only child. It decides
+// The root of the editor's component tree: the declarative builder's root view with the plug-in's
+// own signals, slots and size logic. The controller builds it once with the GUI and keeps it
+// while editor views come and go; the attached view holds it as its only child. It decides
 // the editor's height on screen (never taller than the room below the editor's top on its
 // display), tells the GUI when a larger size would fit ("CanOptimizeSize"), and carries the
 // arrow and Escape keys and a few menu commands through its named signals and slots.
 //
 // Message thread only.
-class DovivViewComp : public juce::Component
+class DovivViewComp : public JuceQuorvelLib::DeclarativeUI::ViewComp
 {
 public:
     static constexpr const char* kComponentName = "DOVIV_VIEW_COMP";
@@ -55,13 +54,9 @@ public:
     DovivViewComp(const DovivViewComp&) = delete;
     DovivViewComp& operator=(const DovivViewComp&) = delete;
 
-    Signals& GetSignals() { return mSignals; }
-    Slots& GetSlots() { return mSlots; }
+    Signals& GetSignals() { return *this; }
+    Slots& GetSlots() { return *this; }
     RootSignals& GetRootSignals() { return *mRootSignals; }
-
-    // The built content, owned by the root and laid over its whole area (replaces the previous).
-    void SetContent(std::unique_ptr<juce::Component> content);
-    juce::Component* GetContent() const { return mContent.get(); }
 
     // Called at view creation, after a GUI reload and (with none) when the view goes.
     void AttachToView(IEditorView* view);
@@ -72,9 +67,7 @@ public:
     // The splash of a GUI variation: "images/instrument_splash/<name>.jpg", empty for none.
     void SetSplashImage(const std::string& name);
 
-    // The height the GUI asks for (its description's size) and the width it was laid out for.
-    void SetRequestedHeight(int height) { mRequestedHeight = height; }
-    int GetRequestedHeight() const { return mRequestedHeight; }
+    // The width the GUI was first laid out for.
     int GetReferenceWidth() const { return mReferenceWidth; }
 
     int AvailableHeight();
@@ -89,7 +82,10 @@ public:
 
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
-    void paint(juce::Graphics& g) override;
+    // The room the root may take on screen (the size logic's available height).
+    std::int32_t GetSpaceBelowOnScreen() const override;
+    // The attached view follows the root's size.
+    void LayoutBaseView() override;
 
 private:
     class SizeUpdaterTimer;
@@ -98,14 +94,10 @@ private:
     void OnSizeTimer(int id);
     const juce::Displays::Display* FindDisplay() const;
 
-    Signals mSignals;
-    Slots mSlots;
     // Destroyed in reverse: the signals, then the size timer.
     std::unique_ptr<SizeUpdaterTimer> mSizeTimer;
     std::unique_ptr<RootSignals> mRootSignals;
-    std::unique_ptr<juce::Component> mContent;
     IEditorView* mBaseView = nullptr;
-    int mRequestedHeight = INT_MAX;
     int mReferenceWidth = 0;
     bool mInsideSetSize = false;
     int mLastAvailableHeight = INT_MAX;

@@ -1,0 +1,203 @@
+// The editor's root view and base view without a display: construction, the build error, sizing,
+// the error screen and the delayed rebuild.
+#include "ViewFixture.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kSmallGui = R"(<rootnode syntax_version="2">
+<resolutions><resolution name="100%" w="400" h="300"/></resolutions>
+<components><smartcomponent title="Panel" x="10" y="10" w="100" h="50" bg-color="#FF204080"/></components>
+</rootnode>)";
+
+void Pump(std::chrono::milliseconds duration)
+{
+    Quorvel::test::PumpMessagesFor(duration);
+}
+
+TEST_F(ViewFixture, TheRootViewIsAnOpaqueRendererOfItsWholeTree)
+{
+    EXPECT_TRUE(root->isOpaque());
+    EXPECT_EQ(root->GetBackground().GetColour().getARGB(), ViewComp::kBackgroundColour);
+    EXPECT_EQ(root->GetSignalType("GuiWillRebuild"), e_void_void);
+    EXPECT_EQ(root->GetSlotType("SetOpenGLRendering"), e_void_int);
+    EXPECT_EQ(root->GetRenderContext(), &root->GetTreeRenderContext());
+    EXPECT_EQ(root->GetFrameRate(), 50);
+    EXPECT_EQ(root->GetOpenGLContext(), nullptr);
+
+    // The built widgets draw through the root's render context.
+    ASSERT_TRUE(Build(kSmallGui)) << builder->GetErrorText();
+    EXPECT_EQ(builder->FindComponent("Panel")->GetRenderContext(), &root->GetTreeRenderContext());
+}
+
+TEST_F(ViewFixture, SetOpenGLRenderingZeroMeansOnAnythingElseOff)
+{
+    const auto& slot = *root->FindSlot<void(int)>("SetOpenGLRendering");
+    for (const auto& [argument, on] : std::vector<std::pair<int, bool>>{{1, false}, {0, true}, {-3, false}, {0, true}})
+    {
+        slot(argument);
+        EXPECT_EQ(root->IsTreeRenderingOn(), on) << argument;
+    }
+}
+
+struct PeriodCase
+{
+    const char* name;
+    int rate;
+    int period;
+};
+
+class FramePeriod : public ::testing::TestWithParam<PeriodCase>
+{
+};
+
+TEST_P(FramePeriod, IsAThousandOverTheRateInWholeMilliseconds)
+{
+    EXPECT_EQ(ViewComp::FramePeriodMs(GetParam().rate), GetParam().period);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FramePeriod,
+                         ::testing::Values(PeriodCase{"Default", 50, 20}, PeriodCase{"Three", 3, 333},
+                                           PeriodCase{"Thousand", 1000, 1}, PeriodCase{"TooFast", 5000, 0},
+                                           // 0 stops the frames instead of spinning at the timer's minimum.
+                                           PeriodCase{"ZeroStops", 0, 0}, PeriodCase{"NegativeStops", -5, 0}),
+                         [](const ::testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewFixture, SetBaseViewPlacesTheRootOnTopAtTheOrigin)
+{
+    ASSERT_TRUE(Build(kSmallGui)) << builder->GetErrorText();
+    view = std::make_unique<CountingBaseView>(builder.get(), root.get(), false);
+    juce::Component other;
+    view->addAndMakeVisible(other);
+    root->setTopLeftPosition(30, 40);
+    root->SetBaseView(view.get());
+    EXPECT_EQ(view->getName(), "JUCE_BASE_VIEW");
+    EXPECT_EQ(view->getChildComponent(view->getNumChildComponents() - 1), root.get());
+    EXPECT_EQ(root->getBounds(), juce::Rectangle<int>(0, 0, 400, 300));
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_TRUE(view->IsBuildSucceeded());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(builder->GetBaseView(), view.get());
+}
+
+TEST_F(ViewFixture, ABuildErrorShowsTheAlertAndTheErrorScreen)
+{
+    EXPECT_FALSE(Build("<rootnode syntax_version=\"2\"><constants/></rootnode>"));
+    EXPECT_NE(builder->GetErrorText().find("components"), std::string::npos) << builder->GetErrorText();
+    builder->mUrl = "file:///etc/passwd";
+    MakeView(true);
+    EXPECT_FALSE(view->IsBuildSucceeded());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Error while loading the plugin interface");
+    EXPECT_EQ(alerts[0].message, "Something went wrong, we strongly recommend you to reinstall the product.");
+    // "Reinstall" opens web pages only: a local file is refused, nothing is launched.
+    ASSERT_TRUE(alerts[0].reinstall);
+    alerts[0].reinstall();
+    EXPECT_FALSE(ViewComp::OpenReinstallUrl("file:///etc/passwd"));
+    EXPECT_FALSE(ViewComp::OpenReinstallUrl("javascript:alert(1)"));
+}
+
+// The error screen's pixels: the dimmed view, the black box with its white outline and white text
+// in the message area.
+struct ErrorScreenPixels
+{
+    juce::Colour corner;
+    juce::Colour outline;
+    int messagePixels = 0;
+};
+
+ErrorScreenPixels Look(BaseView& view)
+{
+    const juce::Image image = view.createComponentSnapshot(view.getLocalBounds(), false, 1.0f);
+    const int w = image.getWidth(), h = image.getHeight();
+    ErrorScreenPixels look{image.getPixelAt(2, 2), image.getPixelAt(w / 4, h / 2)};
+    for (int y = h / 4 + h / 8 - 14; y < h / 4 + h / 8 + 40; ++y)
+        for (int x = w / 4 + w / 16; x < w / 4 + w / 2 - w / 8; ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.5f)
+                ++look.messagePixels;
+    return look;
+}
+
+TEST_F(ViewFixture, TheErrorScreenShowsTheMessageOrUnknownError)
+{
+    BaseView withoutBuilder(nullptr, nullptr, false);
+    withoutBuilder.setSize(400, 300);
+    const ErrorScreenPixels unknown = Look(withoutBuilder);
+    EXPECT_EQ(unknown.corner.getARGB(), juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x80)).getARGB());
+    EXPECT_EQ(unknown.outline.getARGB(), 0xFFFFFFFFu);
+    EXPECT_GT(unknown.messagePixels, 20);
+
+    EXPECT_FALSE(Build("<rootnode syntax_version=\"2\"/>"));
+    builder->SetErrorText("A much longer message that wraps over several lines of the error box for sure, "
+                          "and then some more words to be certain it does.");
+    BaseView withBuilder(builder.get(), nullptr, false);
+    withBuilder.setSize(400, 300);
+    const ErrorScreenPixels message = Look(withBuilder);
+    EXPECT_GT(message.messagePixels, unknown.messagePixels);
+
+    // A build that succeeded paints no error screen.
+    withBuilder.SetBuildSucceeded(true);
+    EXPECT_EQ(Look(withBuilder).corner.getAlpha(), 0);
+}
+
+TEST_F(ViewFixture, TwoRebuildRequestsAHundredMillisecondsApartRebuildOnce)
+{
+    ASSERT_TRUE(Build(kSmallGui));
+    MakeView();
+    int willRebuild = 0;
+    root->GetGuiWillRebuildSignal().connect([&] { ++willRebuild; });
+    RequestRebuild(*view);
+    Pump(100ms);
+    EXPECT_TRUE(view->mRebuilds.empty());
+    const auto second = std::chrono::steady_clock::now();
+    RequestRebuild(*view);
+    EXPECT_EQ(willRebuild, 2);
+    Pump(400ms);
+    ASSERT_EQ(view->mRebuilds.size(), 1u);
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(view->mRebuilds[0] - second);
+    EXPECT_GE(delay.count(), 195);
+    EXPECT_LT(delay.count(), 350);
+    EXPECT_FALSE(view->IsRebuildPending());
+}
+
+// A root whose screen leaves only so much room below it.
+class ShortScreenRoot : public ViewComp
+{
+public:
+    ShortScreenRoot() : ViewComp("Short") {}
+    std::int32_t GetSpaceBelowOnScreen() const override { return 500; }
+};
+
+TEST(ViewCompSizing, SetSizeKeepsTheRequestedHeightAndLaysTheBaseViewOut)
+{
+    ShortScreenRoot root;
+    BaseView view(nullptr, &root, true);
+    root.SetBaseView(&view);
+    root.SetSize(800, 700);
+    EXPECT_EQ(root.getBounds(), juce::Rectangle<int>(0, 0, 800, 500));
+    EXPECT_EQ(root.GetRequestedHeight(), 700);
+    EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 0, 800, 500));
+    root.SetSize(600, 400);
+    EXPECT_EQ(root.getBounds(), juce::Rectangle<int>(0, 0, 600, 400));
+    EXPECT_EQ(root.GetRequestedHeight(), 400);
+    root.SetBaseView(nullptr);
+}
+
+TEST_F(ViewFixture, WithoutADisplayNoOpenGLContextIsKept)
+{
+    ASSERT_TRUE(Build(kSmallGui));
+    MakeView();
+    root->InitRenderContext();
+    EXPECT_EQ(root->GetOpenGLContext(), nullptr);
+    EXPECT_EQ(root->GetTreeRenderContext().mOpenGLContext, nullptr);
+    EXPECT_TRUE(view->IsAwaitingFirstFrame());
+    EXPECT_TRUE(root->isReadyToRender());
+}
+
+} // namespace
+} // namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test
