@@ -6,6 +6,7 @@
 #include "jucequorvellib/src/DeclarativeUI/SShared.h"
 #include "jucequorvellib/src/Preset/IPresetManager.h"
 #include "jucequorvellib/src/actions/BuiltInActions.h"
+#include "jucequorvellib/src/dialogs/DialogComponents.h"
 #include "wrapperlib/src/GUI/DovivGuiParamController.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/IParamManager.h"
@@ -25,6 +26,7 @@ constexpr const char* kSource = "wrapperlib/src/GUI/DovivUIBuilder";
 DovivUIBuilder::DovivUIBuilder(IUIBuilderHost& host, int slotIndex) : EditorUIBuilder(slotIndex), mHost(host)
 {
     JuceQuorvelLib::RegisterBuiltInActions();
+    JuceQuorvelLib::RegisterDialogComponents();
 }
 
 void DovivUIBuilder::PrepareBuild(JuceQuorvelLib::DeclarativeUI::SShared& context)
