@@ -8,6 +8,7 @@
 #include "wrapperlib/QuorvelProcessor/LoaderTestSupport.h"
 
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
+#include "wrapperlib/src/VST3/InstrumentVersion.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 #include "wrapperlib/src/VST3/HostRunLoop.h"
@@ -33,6 +34,16 @@ const char* const kGui =
 class EditorWindowTest : public ControllerTest
 {
 protected:
+    // A description generated for this instrument version: the editor builds without the
+    // version-mismatch error (and its alert window).
+    static std::string CurrentDescription()
+    {
+        std::string description = SmallDescription();
+        description.replace(description.find("<rootnode"), 9,
+                            std::string("<rootnode instrument_version_generated=\"") + kInstrumentVersion + "\"");
+        return description;
+    }
+
     void SetUp() override
     {
         if (!EnsureTestDisplay())
@@ -43,7 +54,7 @@ protected:
 TEST_F(EditorWindowTest, OpensPaintsResizesClosesAndReopensInAHostWindow)
 {
     LoaderLogCapture log;
-    auto controller = Make(SmallDescription());
+    auto controller = Make(CurrentDescription());
     mFolder.WriteText("resources/Harlowe_gui.xml", kGui);
     ASSERT_TRUE(BaseControllerInitFirst::HasPrivateMessageThread());
     X11TestWindow host(800, 600);
@@ -120,7 +131,7 @@ TEST_F(EditorWindowTest, OpensPaintsResizesClosesAndReopensInAHostWindow)
 
 TEST_F(EditorWindowTest, TheHostLoopFollowsJucesDescriptors)
 {
-    auto controller = Make(SmallDescription());
+    auto controller = Make(CurrentDescription());
     mFolder.WriteText("resources/Harlowe_gui.xml", kGui);
     auto* view = dynamic_cast<DovivBaseView*>(controller->createView("editor"));
     ASSERT_NE(view, nullptr);

@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 
 const char* const kSizedGui = R"(<rootnode syntax_version="2">
 <resolutions>
-  <resolution name="small" w="1000" h="700"/>
-  <resolution name="medium" w="1400" h="900"/>
-  <resolution name="large" w="1800" h="1100"/>
+  <resolution name="70%" w="1000" h="700"/>
+  <resolution name="90%" w="1400" h="900"/>
+  <resolution name="100%" w="1800" h="1100"/>
 </resolutions>
 <components>
   <smartcomponent title="Panel" x="0" y="0" w="100" h="50"/>
@@ -41,27 +41,27 @@ protected:
 TEST_F(SizedEditor, TheScreenChoosesTheSizeAndTheRootTakesIt)
 {
     builder->SelectResolutionForScreen(1440, 877, 1.0f);
-    EXPECT_EQ(builder->GetCurrentResolutionName(), "small");
+    EXPECT_EQ(builder->GetCurrentResolutionName(), "70%");
     EXPECT_EQ(Size(), juce::Rectangle<int>(0, 0, 1000, 700));
     // Scale 2: the user area is logical already; 1800 is not below 1440.
     builder->SelectResolutionForScreen(1440, 1000, 2.0f);
-    EXPECT_EQ(builder->GetCurrentResolutionName(), "medium");
+    EXPECT_EQ(builder->GetCurrentResolutionName(), "90%");
     EXPECT_EQ(Size(), juce::Rectangle<int>(0, 0, 1400, 900));
     EXPECT_FALSE(root->GetResizingMark());
 }
 
 TEST_F(SizedEditor, NextAndPreviousStopAtTheEnds)
 {
-    builder->SetResolution("small");
+    builder->SetResolution("70%");
     EXPECT_FALSE(builder->SelectPreviousResolution());
-    EXPECT_EQ(builder->GetCurrentResolutionName(), "small");
+    EXPECT_EQ(builder->GetCurrentResolutionName(), "70%");
     EXPECT_TRUE(builder->SelectNextResolution());
     EXPECT_TRUE(builder->SelectNextResolution());
     EXPECT_EQ(Size(), juce::Rectangle<int>(0, 0, 1800, 1100));
     EXPECT_FALSE(builder->SelectNextResolution());
-    EXPECT_EQ(builder->GetCurrentResolutionName(), "large");
+    EXPECT_EQ(builder->GetCurrentResolutionName(), "100%");
     EXPECT_TRUE(builder->SelectPreviousResolution());
-    EXPECT_EQ(builder->GetCurrentResolutionName(), "medium");
+    EXPECT_EQ(builder->GetCurrentResolutionName(), "90%");
 }
 
 TEST_F(SizedEditor, SkinsSwitchOnlyToAnotherListedSkinAndRebuildOnce)
