@@ -15,6 +15,7 @@
 #include "jucequorvellib/src/widgets/Slider.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace Quorvel::JuceQuorvelLib {
@@ -49,6 +50,29 @@ T* ChooseTarget(const juce::MouseEvent& event, T* last, SmartComponent* hit, Pro
     return last;
 }
 
+// The probe point of the press's line for `source`'s orientation, in the parent's coordinates.
+ActionLogic::IntPoint ProbePoint(const Slider& source, const juce::MouseEvent& relative)
+{
+    return ActionLogic::SliderProbePoint(source.GetStyle(), relative.mouseDownPosition.x, relative.mouseDownPosition.y,
+                                         relative.position.x, relative.position.y);
+}
+
+ActionLogic::IntPoint ProbePoint(const ISlider& source, const juce::MouseEvent& relative)
+{
+    return ActionLogic::ViewProbePoint(source.GetDragDirection(), relative.mouseDownPosition.x,
+                                       relative.mouseDownPosition.y, relative.position.x, relative.position.y);
+}
+
+// Calls `action` with `component` as a slider or a slider view; nothing for other components.
+template <class Action>
+void WithSlider(SmartComponent* component, Action action)
+{
+    if (auto* slider = dynamic_cast<Slider*>(component))
+        action(*slider);
+    else if (auto* view = dynamic_cast<ISlider*>(component))
+        action(*view);
+}
+
 template <class T>
 void AppendOnce(std::vector<T*>& list, T* item)
 {
@@ -57,6 +81,16 @@ void AppendOnce(std::vector<T*>& list, T* item)
 }
 
 } // namespace
+
+template <class T>
+void ClickAndDragSelector::DragWalk<T>::Release(const juce::MouseEvent& event)
+{
+    for (T* slider : std::exchange(visited, {})) {
+        slider->mouseUp(event);
+        slider->SetTooltipEnabled(true);
+    }
+    last = nullptr;
+}
 
 ClickAndDragSelector::ClickAndDragSelector(const std::string& title, SmartComponent* parent)
     : ISmartComponentListener(title), mParent(parent)
@@ -94,10 +128,7 @@ void ClickAndDragSelector::AddChild(SmartComponent* child, const std::string& na
     if (!child->IsClickOnMouseDown())
         throw CException("Button " + name + " should be istrigonmousedown=\"1\" to be used on ClickAndDragSelector",
                          "AddChild", __LINE__);
-    if (auto* slider = dynamic_cast<Slider*>(child))
-        slider->SetUnboundedDrag(false);
-    else if (auto* view = dynamic_cast<ISlider*>(child))
-        view->SetUnboundedDrag(false);
+    WithSlider(child, [](auto& slider) { slider.SetUnboundedDrag(false); });
     mChildren.push_back(child);
     child->AddListener(this);
 }
@@ -143,19 +174,16 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* component, 
                 controlled->CommitToggleState();
         }
     }
-    if (auto* slider = dynamic_cast<Slider*>(component))
-        DragSliders(*slider, hit, event);
-    else if (auto* view = dynamic_cast<ISlider*>(component))
-        DragViews(*view, hit, event);
+    WithSlider(component, [&](auto& source) { Spread(source, hit, event); });
 }
 
-void ClickAndDragSelector::DragSliders(Slider& source, SmartComponent* hit, const juce::MouseEvent& event)
+template <class T>
+void ClickAndDragSelector::Spread(T& source, SmartComponent* hit, const juce::MouseEvent& event)
 {
-    Slider* target = ChooseTarget<Slider>(event, mLastSlider, hit, [&] {
+    auto& [last, visited] = std::get<DragWalk<T>>(mWalks);
+    T* target = ChooseTarget<T>(event, last, hit, [&] {
         const auto relative = event.getEventRelativeTo(mParent);
-        const auto probe = ActionLogic::SliderProbePoint(source.GetStyle(), relative.mouseDownPosition.x,
-                                                         relative.mouseDownPosition.y, relative.position.x,
-                                                         relative.position.y);
+        const auto probe = ProbePoint(source, relative);
         return ComponentAt(probe.x, probe.y);
     });
     if (target == nullptr)
@@ -167,41 +195,21 @@ void ClickAndDragSelector::DragSliders(Slider& source, SmartComponent* hit, cons
         source.mouseExit(event);
     }
     if (mIsSpreading) {
-        target->SetDragSuppressed(true);
-        target->SetKeepValueOnPress(false);
+        // A slider the gesture presses takes the pointer's value and its own drag stays still;
+        // a view keeps its drag but shows no tooltip until the release.
+        if constexpr (std::is_same_v<T, Slider>) {
+            target->SetDragSuppressed(true);
+            target->SetKeepValueOnPress(false);
+        } else {
+            source.SetDragSuppressed(true);
+        }
         target->mouseDown(event);
+        if constexpr (std::is_same_v<T, ISlider>)
+            target->SetTooltipEnabled(false);
     }
-    if (target != &source && target != mLastSlider)
-        AppendOnce(mVisitedSliders, target);
-    mLastSlider = target;
-}
-
-void ClickAndDragSelector::DragViews(ISlider& source, SmartComponent* hit, const juce::MouseEvent& event)
-{
-    ISlider* target = ChooseTarget<ISlider>(event, mLastISlider, hit, [&] {
-        const auto relative = event.getEventRelativeTo(mParent);
-        const auto probe = ActionLogic::ViewProbePoint(source.GetDragDirection(), relative.mouseDownPosition.x,
-                                                       relative.mouseDownPosition.y, relative.position.x,
-                                                       relative.position.y);
-        return ComponentAt(probe.x, probe.y);
-    });
-    if (target == nullptr)
-        return;
-    if (target != &source) {
-        mIsSpreading = true;
-        source.SetDragSuppressed(true);
-        source.SetTooltipEnabled(false);
-        source.mouseExit(event);
-        target->SetTooltipEnabled(false);
-    }
-    if (mIsSpreading) {
-        source.SetDragSuppressed(true);
-        target->mouseDown(event);
-        target->SetTooltipEnabled(false);
-    }
-    if (target != &source && target != mLastISlider)
-        AppendOnce(mVisitedISliders, target);
-    mLastISlider = target;
+    if (target != &source && target != last)
+        AppendOnce(visited, target);
+    last = target;
 }
 
 void ClickAndDragSelector::onSmartComponentMouseUp(SmartComponent* component, const juce::MouseEvent& event)
@@ -209,21 +217,11 @@ void ClickAndDragSelector::onSmartComponentMouseUp(SmartComponent* component, co
     if (mIsReleasing)
         return;
     mIsReleasing = true;
-    for (Slider* slider : std::exchange(mVisitedSliders, {}))
-        slider->mouseUp(event);
-    for (ISlider* view : std::exchange(mVisitedISliders, {})) {
-        view->mouseUp(event);
-        view->SetTooltipEnabled(true);
-    }
+    std::apply([&](auto&... walks) { (walks.Release(event), ...); }, mWalks);
     mIsReleasing = false;
     mIsSpreading = false;
     mSelectionValue = -1.0F;
-    mLastSlider = nullptr;
-    mLastISlider = nullptr;
-    if (auto* slider = dynamic_cast<Slider*>(component))
-        slider->SetTooltipEnabled(true);
-    else if (auto* view = dynamic_cast<ISlider*>(component))
-        view->SetTooltipEnabled(true);
+    WithSlider(component, [](auto& source) { source.SetTooltipEnabled(true); });
 }
 
 void ClickAndDragSelector::onSmartComponentDestroyed(SmartComponent*)

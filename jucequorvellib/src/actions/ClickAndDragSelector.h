@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Quorvel::JuceQuorvelLib {
@@ -40,8 +41,20 @@ public:
     float GetSelectionValue() const { return mSelectionValue; }
 
 private:
-    void DragSliders(Slider& source, SmartComponent* hit, const juce::MouseEvent& event);
-    void DragViews(ISlider& source, SmartComponent* hit, const juce::MouseEvent& event);
+    // The sliders of one kind a drag went over: the last one fed and those pressed since the
+    // press, which the release lets go (with their tooltips back).
+    template <class T>
+    struct DragWalk
+    {
+        T* last = nullptr;
+        std::vector<T*> visited;
+
+        void Release(const juce::MouseEvent& event);
+    };
+
+    // Feeds the sibling of `source`'s kind the drag is over, pressing it at the pointer.
+    template <class T>
+    void Spread(T& source, SmartComponent* hit, const juce::MouseEvent& event);
     SmartComponent* ComponentAt(int x, int y) const;
 
     SmartComponent* mParent;
@@ -49,10 +62,7 @@ private:
     bool mIsSpreading = false;
     float mSelectionValue = -1.0F;
     bool mIsReleasing = false;
-    Slider* mLastSlider = nullptr;
-    std::vector<Slider*> mVisitedSliders;
-    ISlider* mLastISlider = nullptr;
-    std::vector<ISlider*> mVisitedISliders;
+    std::tuple<DragWalk<Slider>, DragWalk<ISlider>> mWalks;
 };
 
 } // namespace Quorvel::JuceQuorvelLib
