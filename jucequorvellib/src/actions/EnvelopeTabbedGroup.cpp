@@ -106,8 +106,7 @@ void EnvelopeTabbedGroup::onAllGUILoaded()
 
 void EnvelopeTabbedGroup::onSmartComponentDestroyed(SmartComponent* component)
 {
-    std::replace(mComponents.begin(), mComponents.end(), component, static_cast<SmartComponent*>(nullptr));
-    std::erase(mComponents, nullptr);
+    std::erase(mComponents, component);
 }
 
 } // namespace Quorvel::JuceQuorvelLib
