@@ -5,8 +5,8 @@
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ParametersAttributes.h"
-#include "jucequorvellib/src/Preset/IPresetManager.h"
 #include "jucequorvellib/src/Preset/IUndoSystem.h"
+#include "jucequorvellib/src/actions/GeneratorUndo.h"
 
 #include <functional>
 #include <optional>
@@ -117,12 +117,6 @@ void ABComparison::onAllGUILoaded()
     DuplicateCurrentState();
 }
 
-IUndoSystem* ABComparison::UndoSystem() const
-{
-    IPresetManager* manager = mGenerator != nullptr ? mGenerator->GetPresetManager() : nullptr;
-    return manager != nullptr ? manager->GetUndoSystem() : nullptr;
-}
-
 void ABComparison::Exchange()
 {
     mSwitching = true;
@@ -138,7 +132,7 @@ void ABComparison::Exchange()
 
 void ABComparison::SwitchStates()
 {
-    IUndoSystem* undo = UndoSystem();
+    IUndoSystem* undo = UndoSystemOf(mGenerator);
     const bool record = undo != nullptr && undo->IsEnabled() && !undo->IsUpdating();
     if (record) {
         const std::weak_ptr<ABComparison*> alive = mAlive;
@@ -162,7 +156,7 @@ void ABComparison::SwitchStates()
 
 void ABComparison::DuplicateCurrentState()
 {
-    IUndoSystem* undo = UndoSystem();
+    IUndoSystem* undo = UndoSystemOf(mGenerator);
     if (undo != nullptr && !undo->IsUpdating()) {
         const std::weak_ptr<ABComparison*> alive = mAlive;
         auto saved = std::make_shared<ActionLogic::ABStates::OtherSide>(mStates.SaveOther());

@@ -14,7 +14,6 @@ namespace Quorvel::JuceQuorvelLib {
 namespace DeclarativeUI {
 class BuildContext;
 }
-class IUndoSystem;
 
 // Keeps two complete settings of the instrument, the current one (heard and edited) and a stored
 // other one, and exchanges them ("SwitchStates") or copies the current over the other
@@ -43,7 +42,6 @@ public:
 
 private:
     void Exchange();
-    IUndoSystem* UndoSystem() const;
 
     ActionLogic::ABStates mStates;
     std::uint32_t mABViewParam;

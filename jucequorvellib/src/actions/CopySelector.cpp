@@ -7,8 +7,8 @@
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ParametersAttributes.h"
-#include "jucequorvellib/src/Preset/IPresetManager.h"
 #include "jucequorvellib/src/Preset/IUndoSystem.h"
+#include "jucequorvellib/src/actions/GeneratorUndo.h"
 #include "jucequorvellib/src/actions/core/ParamCopyBuffer.h"
 #include "jucequorvellib/src/actions/core/PlainNumbers.h"
 #include "jucequorvellib/src/actions/core/UnisonBudget.h"
@@ -96,12 +96,6 @@ void CopySelector::AddIcon(CopyIcon& icon)
     icon.SetText(mTexts.copy);
 }
 
-IUndoSystem* CopySelector::UndoSystem() const
-{
-    IPresetManager* manager = mGenerator != nullptr ? mGenerator->GetPresetManager() : nullptr;
-    return manager != nullptr ? manager->GetUndoSystem() : nullptr;
-}
-
 bool CopySelector::IsMarked(std::size_t slot) const
 {
     return slot >= 1 && slot <= mMarks.size() && mMarks[slot - 1];
@@ -147,7 +141,7 @@ void CopySelector::onSmartComponentClicked(SmartComponent* component, const juce
         UpdateIconTexts();
         return;
     }
-    IUndoSystem* undo = UndoSystem();
+    IUndoSystem* undo = UndoSystemOf(mGenerator);
     if (undo == nullptr) {
         mTransactionOpen = false;
     } else if (!mTransactionOpen) {
@@ -163,7 +157,7 @@ void CopySelector::onSmartComponentClicked(SmartComponent* component, const juce
 
 void CopySelector::OnPasteDone()
 {
-    if (IUndoSystem* undo = UndoSystem(); undo != nullptr && mTransactionOpen) {
+    if (IUndoSystem* undo = UndoSystemOf(mGenerator); undo != nullptr && mTransactionOpen) {
         undo->EndTransaction(false);
         mTransactionOpen = false;
     }

@@ -15,7 +15,6 @@ class BuildContext;
 }
 class CopyIcon;
 class IActionLookup;
-class IUndoSystem;
 
 // Turns a row of copy icons into a two-click copy and paste of numbered slots: the first click
 // picks the source and announces a copy ("TrigCopy"), the next ones pick destinations, open an
@@ -53,7 +52,6 @@ public:
     const std::vector<bool>& GetMarks() const { return mMarks; }
 
 private:
-    IUndoSystem* UndoSystem() const;
     bool IsMarked(std::size_t slot) const;
 
     std::vector<std::uint32_t> mParamIds;

@@ -6,8 +6,8 @@
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ParametersAttributes.h"
-#include "jucequorvellib/src/Preset/IPresetManager.h"
 #include "jucequorvellib/src/Preset/IUndoSystem.h"
+#include "jucequorvellib/src/actions/GeneratorUndo.h"
 #include "jucequorvellib/src/actions/core/PlainNumbers.h"
 
 namespace Quorvel::JuceQuorvelLib {
@@ -20,12 +20,6 @@ int IntegerOf(const XmlNode* node, const char* name)
 {
     const auto* attribute = node->first_attribute(name);
     return attribute == nullptr ? 0 : ActionLogic::ReadIntegerPrefix(XMLUtils::ValueOf(attribute));
-}
-
-IUndoSystem* UndoSystemOf(DeclarativeUI::IParameterControllerGenerator* generator)
-{
-    IPresetManager* manager = generator != nullptr ? generator->GetPresetManager() : nullptr;
-    return manager != nullptr ? manager->GetUndoSystem() : nullptr;
 }
 
 } // namespace

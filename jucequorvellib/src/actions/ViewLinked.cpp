@@ -9,6 +9,7 @@
 #include "jucequorvellib/src/DeclarativeUI/core/ParametersAttributes.h"
 #include "jucequorvellib/src/Preset/IPresetManager.h"
 #include "jucequorvellib/src/Preset/IUndoSystem.h"
+#include "jucequorvellib/src/actions/GeneratorUndo.h"
 #include "jucequorvellib/src/actions/core/PlainNumbers.h"
 
 #include <algorithm>
@@ -217,10 +218,8 @@ void ViewLinkedControlled::OnParamChanged(std::uint32_t id)
         ViewLinked::OnParamChanged(id);
         return;
     }
-    if (auto* generator = GetGenerator())
-        if (IPresetManager* manager = generator->GetPresetManager())
-            if (IUndoSystem* undo = manager->GetUndoSystem())
-                undo->SetReverseUndoOrder(false);
+    if (IUndoSystem* undo = UndoSystemOf(GetGenerator()))
+        undo->SetReverseUndoOrder(false);
     SetLinkActive(GetParameterController(mControlId).GetNormalizedValue() > 0.0F ? 1 : 0);
 }
 
