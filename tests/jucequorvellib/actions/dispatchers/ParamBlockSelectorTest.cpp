@@ -171,13 +171,20 @@ class ParamBlockSelectorErrorTest : public ParamBlockSelectorTest, public testin
 
 TEST_P(ParamBlockSelectorErrorTest, CreationRefusesTheDescription)
 {
-    if (std::string(GetParam().name) == "MacroAlreadyDefined")
-        mContext.mStringConstants["BLOCK_IDX"] = "1";
     mDocument = ParseFixture(GetParam().xml);
     EXPECT_EQ(ThrownMessage([&] { ParamBlockSelector::Create(mDocument->Root(), "Blocks", mContext, mContext); }),
               GetParam().message);
-    if (std::string(GetParam().name) != "MacroAlreadyDefined")
-        EXPECT_EQ(mContext.mStringConstants.count("BLOCK_IDX"), 0U);
+    EXPECT_EQ(mContext.mStringConstants.count("BLOCK_IDX"), 0U);
+}
+
+// The description's own BLOCK_IDX is refused and left as it was.
+TEST_F(ParamBlockSelectorTest, MacroAlreadyDefinedIsRefusedAndKept)
+{
+    mContext.mStringConstants["BLOCK_IDX"] = "1";
+    mDocument = ParseFixture(R"(<param_block_selector param="Sel" block-start-param="Env${BLOCK_IDX}_P0"/>)");
+    EXPECT_EQ(ThrownMessage([&] { ParamBlockSelector::Create(mDocument->Root(), "Blocks", mContext, mContext); }),
+              "Blocks: macro BLOCK_IDX is already defined. Can't use param_block_selector :(");
+    EXPECT_EQ(mContext.mStringConstants.at("BLOCK_IDX"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,8 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionError{"MacroTwice",
                          R"(<param_block_selector param="Sel" block-start-param="Env${BLOCK_IDX}_P${BLOCK_IDX}"/>)",
                          "Blocks: block-start-param attribute must contain the BLOCK_IDX macro ONLY ONCE."},
-        DescriptionError{"MacroAlreadyDefined", R"(<param_block_selector param="Sel" block-start-param="Env${BLOCK_IDX}_P0"/>)",
-                         "Blocks: macro BLOCK_IDX is already defined. Can't use param_block_selector :("},
         DescriptionError{"NotTheFirstParameterOfItsBlock",
                          R"(<param_block_selector param="Sel" block-start-param="Env${BLOCK_IDX}_P1"/>)",
                          "Blocks: block-start-param 'Env${BLOCK_IDX}_P1' is not the first param of the block. There's at "
