@@ -102,6 +102,23 @@ TEST_F(ControllerTest, DataValueReadsAsZeroAndLogs)
     EXPECT_EQ(controller->GetValueAsText(), std::string("\x01\x02\x03", 3));
 }
 
+// The actions that carry bytes (paths, copied blocks) ask the controller whether its parameter
+// holds data; a parameter the manager does not know holds none.
+TEST_F(ControllerTest, IsDataFollowsTheStoredValue)
+{
+    auto controller = Make(&mView);
+    EXPECT_FALSE(controller->IsData());
+    const std::uint8_t bytes[] = {1, 2, 3};
+    controller->SetDataFromGui(bytes, false);
+    EXPECT_TRUE(controller->IsData());
+    controller->SetValueFromGui(false, 0.25f);
+    EXPECT_FALSE(controller->IsData());
+
+    constexpr std::uint32_t kUnknown = 99;
+    DovivGuiParamController unknown(&mManager, kUnknown, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(unknown.IsData());
+}
+
 class HighlightTest : public ControllerTest
 {
 protected:
