@@ -105,7 +105,7 @@ void GroupVoiceManager::AddVoice(Button* editButton, Combobox* groupCombobox)
 {
     editButton->AddListener(this);
     groupCombobox->AddListener(this);
-    mVoices.push_back({static_cast<int>(mVoices.size()), editButton, groupCombobox});
+    mVoices.push_back({editButton, groupCombobox});
     if (static_cast<int>(mVoices.size()) > mNbVoices)
         throw CException("Too many children [" + std::to_string(mVoices.size()) + "] for component " + mName +
                              "[Max=" + std::to_string(mNbVoices) + "]",
@@ -169,13 +169,18 @@ void GroupVoiceManager::onSmartComponentClicked(SmartComponent* component, const
     }
 }
 
-void GroupVoiceManager::ShowGroupMenu(int voice)
+std::set<int> GroupVoiceManager::UsedGroups() const
 {
     std::set<int> used;
     for (std::size_t i = 0; i < mVoices.size(); ++i)
         used.insert(GetVoiceGroupIdx(static_cast<int>(i)));
+    return used;
+}
+
+void GroupVoiceManager::ShowGroupMenu(int voice)
+{
     const std::weak_ptr<GroupVoiceManager*> alive = mAlive;
-    mShowMenu(ActionLogic::BuildGroupMenuItems(used, mNbVoices, mGroupPrefix),
+    mShowMenu(ActionLogic::BuildGroupMenuItems(UsedGroups(), mNbVoices, mGroupPrefix),
               *mVoices[static_cast<std::size_t>(voice)].groupCombobox, [alive, voice](int itemId) {
                   if (const auto manager = alive.lock())
                       (*manager)->OnGroupChosen(voice, itemId);
@@ -189,9 +194,7 @@ void GroupVoiceManager::OnGroupChosen(int voice, int itemId)
         return;
     int chosen = itemId - 1;
     if (itemId == ActionLogic::NewGroupItemId(mNbVoices)) {
-        std::set<int> used;
-        for (std::size_t i = 0; i < mVoices.size(); ++i)
-            used.insert(GetVoiceGroupIdx(static_cast<int>(i)));
+        const std::set<int> used = UsedGroups();
         chosen = itemId < 2 ? -1 : ActionLogic::FirstFreeGroup(used, mNbVoices);
         CLog::Instance()->Log("gui", CLog::kNotice, "Assign Voice ", voice, " to NEW group ", chosen);
         if (chosen >= 0) {

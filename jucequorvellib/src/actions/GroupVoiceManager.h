@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,6 @@ class GroupVoiceManager : public ISmartComponentListener, public Signals, public
 public:
     struct Voice
     {
-        int index = 0;
         Button* editButton = nullptr;
         Combobox* groupCombobox = nullptr;
     };
@@ -70,6 +70,8 @@ public:
 private:
     void Refresh();
     void ShowGroupMenu(int voice);
+    // The groups the voices are in.
+    std::set<int> UsedGroups() const;
 
     GroupSettingsCopier* mCopier;
     int mNbVoices;
