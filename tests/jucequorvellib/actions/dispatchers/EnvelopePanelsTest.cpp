@@ -121,10 +121,18 @@ TEST_F(EnvelopePanelsTest, SyncedTabShowsTheFreeOrTheSyncedVariant)
     EXPECT_EQ(mComponents[4]->GetListeners().size(), 0U); // the fifth is ignored
 }
 
+// The action a description builds.
+enum class Kind
+{
+    kPanelManager,
+    kMseg,
+    kTabs,
+};
+
 struct PanelError
 {
     const char* name;
-    int kind; // 0 panel manager, 1 mseg, 2 tabs
+    Kind kind;
     const char* xml;
     const char* message;
 };
@@ -137,12 +145,17 @@ TEST_P(EnvelopePanelsErrorTest, CreationRefusesTheDescription)
 {
     const PanelError& error = GetParam();
     EXPECT_EQ(ThrownMessage([&] {
-                  if (error.kind == 0)
+                  switch (error.kind) {
+                  case Kind::kPanelManager:
                       Build<EnvelopePanelManager>(error.xml);
-                  else if (error.kind == 1)
+                      break;
+                  case Kind::kMseg:
                       Build<MsegPanelManager>(error.xml);
-                  else
+                      break;
+                  case Kind::kTabs:
                       Build<EnvelopeTabbedGroup>(error.xml);
+                      break;
+                  }
               }),
               error.message);
 }
@@ -150,28 +163,28 @@ TEST_P(EnvelopePanelsErrorTest, CreationRefusesTheDescription)
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, EnvelopePanelsErrorTest,
     testing::Values(
-        PanelError{"WrongCount", 0, R"(<envelopepanelmanager nb-env="2"><multiple_params param="Sel"/></envelopepanelmanager>)",
+        PanelError{"WrongCount", Kind::kPanelManager, R"(<envelopepanelmanager nb-env="2"><multiple_params param="Sel"/></envelopepanelmanager>)",
                    "[Envelope Panel Manager] Wrong number of parameters, expected : 3, actual : 1"},
-        PanelError{"UnknownPanel", 0, R"(<envelopepanelmanager nb-env="0"><multiple_params param="Sel"/><panel name="C9"/></envelopepanelmanager>)",
+        PanelError{"UnknownPanel", Kind::kPanelManager, R"(<envelopepanelmanager nb-env="0"><multiple_params param="Sel"/><panel name="C9"/></envelopepanelmanager>)",
                    "[Env Panel Manager] Component C9 does not exist."},
-        PanelError{"FourthPanel", 0,
+        PanelError{"FourthPanel", Kind::kPanelManager,
                    R"(<envelopepanelmanager nb-env="0"><multiple_params param="Sel"/><panel name="C0"/><panel name="C1"/><panel name="C2"/><panel name="C3"/></envelopepanelmanager>)",
                    "[Envelope Panel Manager] Trying to have more than 3 panels."},
-        PanelError{"ThirdMsegPanel", 1,
+        PanelError{"ThirdMsegPanel", Kind::kMseg,
                    R"(<msegpanelmanager nb-envs="0"><multiple_params param="Sel"/><panel name="C0"/><panel name="C1"/><panel name="C2"/></msegpanelmanager>)",
                    "[Envelope Panel Manager] Trying to have more than 2 panels."},
-        PanelError{"ThirdPresets", 1,
+        PanelError{"ThirdPresets", Kind::kMseg,
                    R"(<msegpanelmanager nb-envs="0"><multiple_params param="Sel"/><presets name="C0"/><presets name="C1"/><presets name="C2"/></msegpanelmanager>)",
                    "[Envelope Panel Manager] Trying to have more than 2 presets."},
-        PanelError{"UnknownMsegPanel", 1, R"(<msegpanelmanager nb-envs="0"><multiple_params param="Sel"/><panel name="C9"/></msegpanelmanager>)",
+        PanelError{"UnknownMsegPanel", Kind::kMseg, R"(<msegpanelmanager nb-envs="0"><multiple_params param="Sel"/><panel name="C9"/></msegpanelmanager>)",
                    "[Mseg Panel Manager] Component C9 does not exist."},
-        PanelError{"UnsyncedWithTwoParameters", 2,
+        PanelError{"UnsyncedWithTwoParameters", Kind::kTabs,
                    R"(<env_tabbed_group synced-param="0"><multiple_params param="Tab"/><multiple_params param="Sync"/></env_tabbed_group>)",
                    "[Envelope tabbed group] Wrong number of parameters, expected : 1, actual : 2"},
-        PanelError{"BadSyncedFlag", 2, R"(<env_tabbed_group synced-param="yes"><multiple_params param="Tab"/></env_tabbed_group>)",
+        PanelError{"BadSyncedFlag", Kind::kTabs, R"(<env_tabbed_group synced-param="yes"><multiple_params param="Tab"/></env_tabbed_group>)",
                    "Invalid argument for attribute synced-param in node env_tabbed_group: required one of 0, false, 1, true "
                    "instead of : yes"},
-        PanelError{"UnknownEnvelope", 2,
+        PanelError{"UnknownEnvelope", Kind::kTabs,
                    R"(<env_tabbed_group><multiple_params param="Tab"/><multiple_params param="Sync"/><envelope component="C9"/></env_tabbed_group>)",
                    "[EnvTabbedGroup] Component C9 does not exist."}),
     [](const testing::TestParamInfo<PanelError>& info) { return std::string(info.param.name); });
