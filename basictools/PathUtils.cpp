@@ -1,6 +1,7 @@
 #include "basictools/PathUtils.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace Quorvel {
@@ -20,6 +21,24 @@ std::string GetFileName(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsPathInsideFolder(const std::string& path, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(folder, error);
+    if (error)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    auto b = base.begin(), p = resolved.begin();
+    // A trailing separator leaves an empty last element in the folder.
+    for (; b != base.end() && !b->empty(); ++b, ++p)
+        if (p == resolved.end() || *p != *b)
+            return false;
+    return p != resolved.end() && !p->empty();
 }
 
 namespace {

@@ -6,7 +6,7 @@ namespace Quorvel {
 
 // Paths are plain texts joined with "/". Nothing here normalises ".." or doubled separators,
 // and nothing touches the file system except GetSpecialFolderPath (environment and the
-// XDG user-dirs file).
+// XDG user-dirs file) and IsPathInsideFolder (links).
 
 // The text before the last "/" once trailing "/" and "\\" are removed; empty when no "/" is
 // left or the only one is the leading one.
@@ -20,6 +20,10 @@ std::string RemoveExtension(const std::string& path);
 
 // The text from the last "." on, dot included; the whole path when there is no extension.
 std::string GetExtension(const std::string& path);
+
+// Whether `path` names something inside `folder` once both are made absolute and their links
+// and ".." resolved; the folder itself does not count. False when either cannot be resolved.
+bool IsPathInsideFolder(const std::string& path, const std::string& folder);
 
 // "libsndfile" -> "sndfile"; any other name is returned as is.
 std::string RemoveLibPrefix(const std::string& name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -66,6 +67,45 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathFunction,
         PathCase{"RemoveLibPrefix", kRemoveLib, "xlib", "xlib"},
         PathCase{"RemoveLibPrefix", kRemoveLib, "libsndfile", "sndfile"}),
                          [](const auto& info) { const auto& p = info.param; return ::Quorvel::test::ParamName(p.function, p.input, info.index); });
+
+// Paths below a folder "res" (with "res/sub/file.xml", a sibling "resources", a file "secret.txt"
+// beside "res" and a link "res/link" to it); `inside` is the expected answer.
+struct InsideCase
+{
+    const char* name;
+    const char* path;
+    const char* folder;
+    bool inside;
+};
+
+class PathInsideFolder : public ::testing::TestWithParam<InsideCase>
+{
+protected:
+    TemporaryFolder mRoot;
+};
+
+TEST_P(PathInsideFolder, FollowsLinksAndDotDot)
+{
+    mRoot.WriteFile("res/sub/file.xml");
+    mRoot.WriteFile("resources/file.xml");
+    const std::string secret = mRoot.WriteFile("secret.txt");
+    std::filesystem::create_symlink(secret, mRoot.Path() + "/res/link");
+
+    const auto& c = GetParam();
+    EXPECT_EQ(Quorvel::IsPathInsideFolder(mRoot.Path() + "/" + c.path, mRoot.Path() + "/" + c.folder), c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathInsideFolder,
+    ::testing::Values(InsideCase{"FileBelow", "res/sub/file.xml", "res", true},
+                      InsideCase{"FolderWithTrailingSlash", "res/sub/file.xml", "res/", true},
+                      InsideCase{"NotYetThere", "res/new.xml", "res", true},
+                      InsideCase{"FolderItself", "res", "res", false},
+                      InsideCase{"FolderItselfWithSlash", "res/", "res", false},
+                      InsideCase{"ClimbsOut", "res/sub/../../secret.txt", "res", false},
+                      InsideCase{"ClimbsBackIn", "res/sub/../sub/file.xml", "res", true},
+                      InsideCase{"LinkLeadingOut", "res/link", "res", false},
+                      InsideCase{"SiblingSharingThePrefix", "resources/file.xml", "res", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every test starts from a known environment: no overrides, a home in a temporary folder.
 class SpecialFolders : public ::testing::Test

@@ -64,6 +64,8 @@ bool EditorUIBuilder::BuildUI(SmartComponent& root, const std::string& guiFile, 
     try
     {
         mBuild = std::make_unique<GuiBuild>(*this, root, GetSlotIndex());
+        if (auto* view = dynamic_cast<ViewComp*>(&root))
+            mBuild->SetResizingMarkHook([view](bool resizing) { view->SetResizingMark(resizing); });
         PrepareBuild(mBuild->GetContext());
         if (mBuild->BuildUI(guiFile, instrumentName, replacementFile, addResourcePaths, nullptr))
             return true;
@@ -161,14 +163,8 @@ bool EditorUIBuilder::SelectPreviousResolution()
 
 void EditorUIBuilder::SetResolution(const std::string& name)
 {
-    if (mBuild == nullptr)
-        return;
-    auto* root = dynamic_cast<ViewComp*>(mBuild->GetContext().mRootComponent);
-    if (root != nullptr)
-        root->SetResizingMark(true);
-    mBuild->SetResolution(name);
-    if (root != nullptr)
-        root->SetResizingMark(false);
+    if (mBuild != nullptr)
+        mBuild->SetResolution(name);
 }
 
 std::string EditorUIBuilder::GetCurrentResolutionName() const

@@ -323,15 +323,21 @@ void GuiBuild::DestroySharedComponents()
     mTextTooltipManager.reset();
     mParamTooltipManager.reset();
     mTooltipWindow.reset();
-    if (mMessageManager != nullptr && mContext.mMessageManager == mMessageManager.get()) {
-        mContext.mMessageManager = nullptr;
-        const auto registered = mContext.mComponents.find("Message Manager");
-        if (registered != mContext.mComponents.end() && registered->second == mMessageManager.get())
-            mContext.mComponents.erase(registered);
-    }
+    UnregisterOwnMessageManager();
     mMessageManager.reset();
     mMessageManagerParent.clear();
     mColorSelector.reset();
+}
+
+void GuiBuild::UnregisterOwnMessageManager()
+{
+    // Once placed, the manager belongs to its parent and stays registered with the tree.
+    if (mMessageManager == nullptr || mContext.mMessageManager != mMessageManager.get())
+        return;
+    mContext.mMessageManager = nullptr;
+    const auto registered = mContext.mComponents.find("Message Manager");
+    if (registered != mContext.mComponents.end() && registered->second == mMessageManager.get())
+        mContext.mComponents.erase(registered);
 }
 
 void GuiBuild::BuildSharedComponentsNode(XmlNode* element)
@@ -382,11 +388,7 @@ void GuiBuild::BuildMessageManager(XmlNode* element)
 {
     if (mTextTooltipManager != nullptr)
         throw CException("Can't have both \"text_tooltip\" and \"messagemanager\".", kUIBuilder, __LINE__);
-    if (mMessageManager != nullptr && mContext.mMessageManager == mMessageManager.get()) {
-        const auto registered = mContext.mComponents.find("Message Manager");
-        if (registered != mContext.mComponents.end() && registered->second == mMessageManager.get())
-            mContext.mComponents.erase(registered);
-    }
+    UnregisterOwnMessageManager();
     mMessageManager = MessageManagerControlled::Create(element, "Message Manager", mContext);
     mMessageManager->SetRenderContext(mRoot.GetRenderContext());
     mMessageManager->SetHosted(mContext.mHosted);

@@ -125,6 +125,8 @@ private:
     void BuildSharedComponent(XmlNode* child);
     void BuildMessageManager(XmlNode* element);
     void DestroySharedComponents();
+    // Unregisters the message manager this build still holds (not yet placed) from the context.
+    void UnregisterOwnMessageManager();
     void PlaceMessageManager();
     std::unique_ptr<SmartComponent> CreateFromRule(XmlNode* node, const std::string& tag, const std::string& title,
                                                    bool& buildChildren);

@@ -23,24 +23,6 @@ std::ptrdiff_t PositionOf(const std::vector<ResolutionRecord>& resolutions, cons
     return found - resolutions.begin();
 }
 
-// Whether `path` names something inside `folder` once both are made absolute and their links
-// and ".." resolved (the folder itself does not count).
-bool IsInside(const fs::path& path, const fs::path& folder)
-{
-    std::error_code error;
-    const fs::path base = fs::weakly_canonical(folder, error);
-    if (error)
-        return false;
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (error)
-        return false;
-    auto b = base.begin(), p = resolved.begin();
-    for (; b != base.end() && !b->empty(); ++b, ++p)
-        if (p == resolved.end() || *p != *b)
-            return false;
-    return p != resolved.end() && !p->empty();
-}
-
 } // namespace
 
 std::optional<std::string> SelectResolutionForScreen(const std::vector<ResolutionRecord>& resolutions, int width,
@@ -160,7 +142,7 @@ std::vector<CopyFailure> CopyListedFiles(const CopyList& list, const std::string
         for (const std::string& destination : destinations)
         {
             std::string reason;
-            if (!IsInside(source, resourcesFolder) || !IsInside(destination, resourcesFolder))
+            if (!IsPathInsideFolder(source, resourcesFolder) || !IsPathInsideFolder(destination, resourcesFolder))
                 reason = "path outside the resources folder refused";
             else
             {

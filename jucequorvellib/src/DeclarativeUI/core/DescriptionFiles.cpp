@@ -1,6 +1,7 @@
 #include "jucequorvellib/src/DeclarativeUI/core/DescriptionFiles.h"
 
 #include "basictools/CException.h"
+#include "basictools/PathUtils.h"
 #include "basictools/Resources.h"
 #include "basictools/ui/XMLUtils.h"
 
@@ -27,21 +28,6 @@ bool EscapesItsFolder(const std::string& path)
         if (part == "..")
             return true;
     return false;
-}
-
-bool IsInside(const fs::path& file, const fs::path& folder)
-{
-    std::error_code error;
-    const fs::path canonicalFile = fs::weakly_canonical(file, error);
-    if (error)
-        return false;
-    const fs::path canonicalFolder = fs::weakly_canonical(folder, error);
-    if (error)
-        return false;
-    const auto mismatch =
-        std::mismatch(canonicalFolder.begin(), canonicalFolder.end(), canonicalFile.begin(), canonicalFile.end());
-    // A trailing separator leaves an empty last element in the folder.
-    return mismatch.first == canonicalFolder.end() || mismatch.first->empty();
 }
 
 // Pops the include chain and puts the including file's path back, also when the include fails;
@@ -136,7 +122,7 @@ std::string DescriptionFiles::Locate(const std::string& pathAsWritten) const
         QUORVEL_THROW(std::string(kIncludeTag) + ": File " + pathAsWritten + " not found");
     const std::string fullPath = folder + pathAsWritten;
     // A link inside a resources folder may still point elsewhere.
-    if (!IsInside(fullPath, folder))
+    if (!IsPathInsideFolder(fullPath, folder))
         QUORVEL_THROW(std::string(kIncludeTag) + ": File " + pathAsWritten
                       + " refused: includes are relative paths inside the resources folders");
     return fullPath;

@@ -103,13 +103,6 @@ TEST(BuilderCreators, NotifierIntervalDefaultsAndTruncates)
     EXPECT_EQ(ReadNotifierInterval(Parse("<n timer-interval=\"SLOW*100\"/>")->Root(), context), 200);
 }
 
-} // namespace
-
-namespace {
-
-using namespace Quorvel::JuceQuorvelLib::DeclarativeUI;
-using namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test;
-
 TEST(BuilderCreators, RangeDisplayKeepsWhatTheElementDoesNotGive)
 {
     TestContext context;

@@ -2,12 +2,15 @@
 // tutorial editor's listeners and the about panel.
 #include "ViewFixture.h"
 
+#include "jucequorvellib/src/DeclarativeUI/IWindowResizer.h"
+
 #include "basictools/LogCapture.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test {
 namespace {
@@ -47,6 +50,28 @@ TEST_F(SizedEditor, TheScreenChoosesTheSizeAndTheRootTakesIt)
     builder->SelectResolutionForScreen(1440, 1000, 2.0f);
     EXPECT_EQ(builder->GetCurrentResolutionName(), "90%");
     EXPECT_EQ(Size(), juce::Rectangle<int>(0, 0, 1400, 900));
+    EXPECT_FALSE(root->GetResizingMark());
+}
+
+// Records whether the root view was marked as resizing when the builder told it of a new size.
+class MarkRecorder : public IWindowResizer
+{
+public:
+    explicit MarkRecorder(const ViewComp& root) : mRoot(root) {}
+    void OnResolutionChanged() override { mMarks.push_back(mRoot.GetResizingMark()); }
+
+    const ViewComp& mRoot;
+    std::vector<bool> mMarks;
+};
+
+TEST_F(SizedEditor, TheRootIsMarkedResizingOnlyWhileTheSizeChanges)
+{
+    MarkRecorder recorder(*root);
+    builder->GetGuiBuild()->AddResolutionListener(&recorder);
+    builder->SetResolution("90%");
+    EXPECT_TRUE(builder->SelectNextResolution());
+    builder->GetGuiBuild()->RemoveResolutionListener(&recorder);
+    EXPECT_EQ(recorder.mMarks, (std::vector<bool>{true, true}));
     EXPECT_FALSE(root->GetResizingMark());
 }
 

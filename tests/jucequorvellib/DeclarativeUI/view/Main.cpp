@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
-// JUCE's GUI runtime around all tests: components and painting into images, no display.
+// JUCE's GUI runtime around all tests: components and painting into images, no display (the test
+// programs' headless default display keeps JUCE away from one).
 class JuceEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        // Without $DISPLAY JUCE would try ":0", which an Xvfb of a test running alongside may hold.
-        ::setenv("DISPLAY", ":-1", 1);
         mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
     void TearDown() override { mGui.reset(); }

@@ -6,22 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace Quorvel::WrapperLib::guitest {
 
 // JUCE's GUI runtime for the view tests: components, timers driven by the dispatch loop,
-// painting into images; no display.
+// painting into images; no display (the test programs' headless default display keeps JUCE
+// away from one).
 class JuceGuiEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
-        // Headless on purpose: without $DISPLAY JUCE would try ":0", which an Xvfb of a test
-        // running alongside may hold. A name that names no display keeps it away.
-        ::setenv("DISPLAY", ":-1", 1);
         mGui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         Resources::Instance()->AddNewResourcesPath(std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/");
     }

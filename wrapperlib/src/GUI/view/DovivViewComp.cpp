@@ -125,7 +125,7 @@ const juce::Displays::Display* DovivViewComp::FindDisplay() const
     return nullptr;
 }
 
-int DovivViewComp::AvailableHeight()
+int DovivViewComp::AvailableHeight() const
 {
     const float renderScale = 1.0f;
     int minimum = static_cast<int>(renderScale * kMinimumHeight);
@@ -231,7 +231,7 @@ void DovivViewComp::FitBaseView()
 
 std::int32_t DovivViewComp::GetSpaceBelowOnScreen() const
 {
-    return const_cast<DovivViewComp*>(this)->AvailableHeight();
+    return AvailableHeight();
 }
 
 void DovivViewComp::LayoutBaseView()

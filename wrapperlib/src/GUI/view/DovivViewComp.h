@@ -70,7 +70,7 @@ public:
     // The width the GUI was first laid out for.
     int GetReferenceWidth() const { return mReferenceWidth; }
 
-    int AvailableHeight();
+    int AvailableHeight() const;
     void UpdateSize();
     void SetOptimizeOnNextUpdate(bool on) { mOptimizeOnNextUpdate = on; }
     bool GetOptimizeOnNextUpdate() const { return mOptimizeOnNextUpdate; }
