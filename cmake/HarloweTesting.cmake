@@ -15,12 +15,12 @@ function(harlowe_add_test_program name)
   target_include_directories(${name} PRIVATE ${HARLOWE_SOURCE_ROOT}/tests)
   target_compile_definitions(${name} PRIVATE HARLOWE_SOURCE_ROOT="${HARLOWE_SOURCE_ROOT}"
                                              HARLOWE_BINARY_ROOT="${CMAKE_BINARY_DIR}")
-  # Parameterised tests are named by their name generators; without NO_PRETTY_VALUES CTest would
-  # append gtest's "# GetParam() = <object bytes>" comment to every such name.
   set(properties ENVIRONMENT "HARLOWE_TEST=1")
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  # Parameterised tests are named by their name generators; without NO_PRETTY_VALUES CTest would
+  # append gtest's "# GetParam() = <object bytes>" comment to every such name.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES ${properties})
 endfunction()

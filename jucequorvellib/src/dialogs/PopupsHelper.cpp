@@ -11,10 +11,9 @@ PopupsHelper::~PopupsHelper() = default;
 
 void PopupsHelper::InitPopups(DeclarativeUI::SShared& context)
 {
-    const auto& shared = context;
-    mMessagePopup = dynamic_cast<MessagePopup*>(shared.FindComponent(kMessagePopupTitle));
-    mTextInputPopup = dynamic_cast<TextInputPopup*>(shared.FindComponent(kTextInputPopupTitle));
-    mProgressPopup = dynamic_cast<ProgressBarPopup*>(shared.FindComponent(kProgressPopupTitle));
+    mMessagePopup = dynamic_cast<MessagePopup*>(context.FindComponent(kMessagePopupTitle));
+    mTextInputPopup = dynamic_cast<TextInputPopup*>(context.FindComponent(kTextInputPopupTitle));
+    mProgressPopup = dynamic_cast<ProgressBarPopup*>(context.FindComponent(kProgressPopupTitle));
 }
 
 void PopupsHelper::OpenMessagePopup(const std::string& title, const std::string& message, bool wait)
@@ -24,12 +23,7 @@ void PopupsHelper::OpenMessagePopup(const std::string& title, const std::string&
     mMessagePopup->Reset(IMessagePopup::kInfo);
     if (SmartComponent* titlePart = mMessagePopup->GetTitlePart())
         titlePart->SetText(title);
-    if (SmartComponent* messagePart = mMessagePopup->GetMessagePart())
-    {
-        messagePart->setVisible(!message.empty());
-        messagePart->SetText(message);
-        mMessagePopup->FitToMessage(message);
-    }
+    mMessagePopup->SetMessage(message);
     const auto close = [] { return true; };
     if (wait)
         mMessagePopup->SetButton(0, "Please wait", close, false, true);

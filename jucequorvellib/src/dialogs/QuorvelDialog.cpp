@@ -297,10 +297,7 @@ void QuorvelDialog::CloseComponent()
         return;
     }
     if (mWindow != nullptr)
-    {
         mWindow->setVisible(false);
-        setVisible(false);
-    }
 }
 
 void QuorvelDialog::CollectValues()

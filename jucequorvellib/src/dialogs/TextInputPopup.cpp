@@ -1,6 +1,7 @@
 #include "jucequorvellib/src/dialogs/TextInputPopup.h"
 
 #include "basictools/CException.h"
+#include "basictools/StringUtils.h"
 #include "jucequorvellib/src/Utils/CaseChecker.h"
 #include "jucequorvellib/src/widgets/TextBox.h"
 
@@ -8,16 +9,9 @@ namespace Quorvel::JuceQuorvelLib {
 
 namespace {
 
-// Blank, tab, line feed, vertical tab, form feed and carriage return at both ends; bytes of
-// multi-byte characters are never taken off.
-std::string TrimWhiteSpace(const std::string& text)
-{
-    constexpr const char* kWhite = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(kWhite);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
-}
+// Blank, tab, line feed, vertical tab, form feed and carriage return (never a byte of a
+// multi-byte character).
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
 } // namespace
 
@@ -90,7 +84,7 @@ bool TextInputPopup::OkAction()
         return true;
     // The callback may configure the popup again: it runs from a copy.
     const OkCallback callback = mOkCallback;
-    return callback(TrimWhiteSpace(mTextBox->GetCurrentText()));
+    return callback(Trim(mTextBox->GetCurrentText(), kWhiteSpace));
 }
 
 void TextInputPopup::onSmartComponentReturnKey(SmartComponent* component)

@@ -43,6 +43,16 @@ void TexturedQuad(float x0, float y0, float x1, float y1, bool turn)
     glEnd();
 }
 
+// `texture` over (x0, y0)…(x1, y1), texturing on for this quad only.
+void DrawTexture(GLuint texture, float x0, float y0, float x1, float y1, bool turn)
+{
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    TexturedQuad(x0, y0, x1, y1, turn);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void SetBlurUniforms(IRenderContext& context, const char* sizeName, int size, float sigma, float glow)
 {
     juce::OpenGLShaderProgram* program = context.GetCurrentShaderProgram();
@@ -52,6 +62,18 @@ void SetBlurUniforms(IRenderContext& context, const char* sizeName, int size, fl
     program->setUniform("sourceTexture", static_cast<GLint>(0));
     program->setUniform("sigma", static_cast<GLfloat>(sigma * context.GetRenderScale()));
     program->setUniform("glowMultiplier", static_cast<GLfloat>(glow));
+}
+
+// One pass of the separable blur: `texture` drawn in white through the pass's shader (the size
+// uniform `sizeName` is the quad's extent along the pass), then back to the fixed pipeline.
+void BlurPass(IRenderContext& context, const char* shader, const char* sizeName, int size, float sigma, float glow,
+              GLuint texture, const juce::Rectangle<float>& quad)
+{
+    context.UseShader(shader);
+    SetBlurUniforms(context, sizeName, size, sigma, glow);
+    glColor4f(1.f, 1.f, 1.f, 1.f);
+    DrawTexture(texture, quad.getX(), quad.getY(), quad.getRight(), quad.getBottom(), false);
+    context.UseShader("common/Default");
 }
 
 } // namespace
@@ -300,13 +322,9 @@ void DrawTextureQuad(unsigned int texture, juce::Point<int> size, bool turn, boo
 {
     const auto w = static_cast<float>(size.x), h = static_cast<float>(size.y);
     glOrtho(0, size.x, 0, size.y, -1, 1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
     if (clear)
         glClear(GL_COLOR_BUFFER_BIT);
-    TexturedQuad(0.f, 0.f, w, h, turn);
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    DrawTexture(texture, 0.f, 0.f, w, h, turn);
 }
 
 void CopyTextureThroughFrameBuffer(unsigned int source, unsigned int destination, unsigned int frameBuffer,
@@ -378,28 +396,13 @@ void GaussianBlur::Apply(IRenderContext* context, const juce::Rectangle<float>& 
         mSecondPass.get(),
         [context, w, h, sigma, glow, firstTexture] {
             glOrtho(0, w, 0, h, -1, 1);
-            context->UseShader("common/ConvoBlurY");
-            SetBlurUniforms(*context, "height", h, sigma, glow);
-            glColor4f(1.f, 1.f, 1.f, 1.f);
-            glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, firstTexture);
-            TexturedQuad(0.f, 0.f, static_cast<float>(w), static_cast<float>(h), false);
-            glDisable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, 0);
-            context->UseShader("common/Default");
+            BlurPass(*context, "common/ConvoBlurY", "height", h, sigma, glow, firstTexture,
+                     {0.f, 0.f, static_cast<float>(w), static_cast<float>(h)});
         },
         juce::Colours::transparentBlack);
 
-    context->UseShader("common/ConvoBlurX");
-    SetBlurUniforms(*context, "width", w, sigma, glow);
-    glColor4f(1.f, 1.f, 1.f, 1.f);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, mSecondPass->getTextureID());
-    TexturedQuad(area.getX(), area.getY(), area.getX() + static_cast<float>(w), area.getY() + static_cast<float>(h),
-                 false);
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    context->UseShader("common/Default");
+    BlurPass(*context, "common/ConvoBlurX", "width", w, sigma, glow, mSecondPass->getTextureID(),
+             area.withSize(static_cast<float>(w), static_cast<float>(h)));
     mLastArea = area;
 }
 

@@ -5,11 +5,11 @@
 #include "basictools/Resources.h"
 #include "jucequorvellib/src/DeclarativeUI/QuorvelContext.h"
 #include "jucequorvellib/src/graphics/OpenGLGraphicalUtility.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 namespace Quorvel::JuceQuorvelLib::test {
@@ -91,11 +91,10 @@ TEST(ShaderCache, AProgramThatFailsIsLoggedUnderGuiAndProgramZeroIsUsed)
 {
     GLTestWindow window(64, 64);
     HARLOWE_REQUIRE_GL(window);
-    const juce::File folder = juce::File::createTempFile("shaders");
-    ASSERT_TRUE(folder.getChildFile("shaders/test/Broken").createDirectory());
-    folder.getChildFile("shaders/test/Broken/vertex.glsl").replaceWithText("#version 120\nvoid main() { nonsense; }\n");
-    folder.getChildFile("shaders/test/Broken/fragment.glsl").replaceWithText("#version 120\nvoid main() {}\n");
-    Resources::Instance()->AddNewResourcesPath(folder.getFullPathName().toStdString() + "/");
+    const Quorvel::test::TempFolder folder("harlowe_shaders_");
+    folder.WriteText("shaders/test/Broken/vertex.glsl", "#version 120\nvoid main() { nonsense; }\n");
+    folder.WriteText("shaders/test/Broken/fragment.glsl", "#version 120\nvoid main() {}\n");
+    Resources::Instance()->AddNewResourcesPath(folder.Path().string() + "/");
     QuorvelContext context;
     context.mOpenGLContext = &window.GetContext();
     juce::OpenGLShaderProgram* selected = nullptr;
@@ -119,7 +118,6 @@ TEST(ShaderCache, AProgramThatFailsIsLoggedUnderGuiAndProgramZeroIsUsed)
     EXPECT_EQ(inUse, 0) << "a broken program is never selected";
     ASSERT_EQ(lines.size(), 1u) << "logged once: the failure is cached";
     EXPECT_NE(lines[0].find("gui"), std::string::npos) << lines[0];
-    folder.deleteRecursively();
 }
 
 // ---- Fills and shapes -------------------------------------------------------------------------
