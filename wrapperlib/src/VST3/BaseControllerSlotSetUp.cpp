@@ -49,6 +49,13 @@ float FloatOf(const BaseParameter* parameter)
     return value.GetFloat();
 }
 
+// The item a list parameter's normalised value selects (0 without items).
+int ItemOf(const BaseParameter* parameter, float value)
+{
+    const int items = parameter != nullptr ? parameter->GetItemCount() : 0;
+    return items > 0 ? std::clamp(static_cast<int>(static_cast<float>(items) * value), 0, items - 1) : 0;
+}
+
 } // namespace
 
 // ---- Preferences -------------------------------------------------------------------------------
@@ -85,12 +92,7 @@ void BaseController::ApplySlotPreferences(std::uint32_t slot)
         }
         UpdateMpeSettingFromParam(*id);
         if (midiChannel && *id == *midiChannel)
-        {
-            const BaseParameter* parameter = FindParameterQuietly(*id, false);
-            const int items = parameter != nullptr ? parameter->GetItemCount() : 0;
-            mMirrors.mMidiChannelSetting =
-                items > 0 ? std::clamp(static_cast<int>(static_cast<float>(items) * value), 0, items - 1) : 0;
-        }
+            mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(*id, false), value);
     }
 
     const Preferences::ParamData blocks = record.mPreferences.mParamData;
@@ -200,12 +202,7 @@ void BaseController::OnParamChanged(std::uint32_t id, const ParamValue& value, i
         return;
     UpdateMpeSettingFromParam(id);
     if (const auto channel = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u); channel && *channel == id)
-    {
-        const BaseParameter* parameter = FindParameterQuietly(id, false);
-        const int items = parameter != nullptr ? parameter->GetItemCount() : 0;
-        const float f = value.IsFloat() ? value.GetFloat() : 0.0f;
-        mMirrors.mMidiChannelSetting = items > 0 ? std::clamp(static_cast<int>(static_cast<float>(items) * f), 0, items - 1) : 0;
-    }
+        mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(id, false), value.IsFloat() ? value.GetFloat() : 0.0f);
     if (const auto accessibility = GetReservedInternalParamId(kEnableAccessibilityKey, 0u);
         accessibility && *accessibility == id && value.IsFloat() && mInitialized)
     {
