@@ -17,13 +17,6 @@ namespace Quorvel::WrapperLib {
 
 namespace {
 
-constexpr int kSlotActiveKey = 2;
-constexpr int kMpeEnabledKey = 44;
-constexpr int kMpeGlobalChannelKey = 45;
-constexpr int kMpeNoteChannelsKey = 46;
-constexpr int kMpeSlideKey = 47;
-constexpr int kEnableAccessibilityKey = 20;
-
 // How many consecutive ids each kind of a reserved table stands for (slot 0).
 int GeneralKindWidth(int key)
 {
@@ -181,13 +174,13 @@ bool BaseController::UpdateMpeSettingFromParam(std::uint32_t id)
         return true;
     };
     const BaseParameter* parameter = FindParameterQuietly(id, IsAlternateAddressed());
-    if (is(kMpeEnabledKey))
+    if (is(ReservedKey::kMpeEnabled))
         return change(mMirrors.mMpeEnabled, FloatOf(parameter) >= 0.5f);
-    if (is(kMpeGlobalChannelKey))
+    if (is(ReservedKey::kMpeGlobalChannel))
         return change(mMirrors.mMpeGlobalChannel, FloatOf(parameter) <= 0.5f ? 0 : 15);
-    if (is(kMpeSlideKey))
+    if (is(ReservedKey::kMpeSlide))
         return change(mMirrors.mMpeSlideController, std::clamp(static_cast<int>(FloatOf(parameter) * 120.0f), 0, 119));
-    if (is(kMpeNoteChannelsKey))
+    if (is(ReservedKey::kMpeNoteChannels))
     {
         const int n = static_cast<int>(FloatOf(parameter) * 15.0f);
         return change(mMirrors.mMpeNoteChannelCount, n < 1 ? 1 : (n < 14 ? n + 1 : 15));
@@ -203,7 +196,7 @@ void BaseController::OnParamChanged(std::uint32_t id, const ParamValue& value, i
     UpdateMpeSettingFromParam(id);
     if (const auto channel = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u); channel && *channel == id)
         mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(id, false), value.IsFloat() ? value.GetFloat() : 0.0f);
-    if (const auto accessibility = GetReservedInternalParamId(kEnableAccessibilityKey, 0u);
+    if (const auto accessibility = GetReservedInternalParamId(ReservedInternalKey::kEnableAccessibility, 0u);
         accessibility && *accessibility == id && value.IsFloat() && mInitialized)
     {
         const bool enabled = value.GetFloat() > 0.5f;
@@ -214,7 +207,7 @@ void BaseController::OnParamChanged(std::uint32_t id, const ParamValue& value, i
 
 void BaseController::SetSlotActiveParam(std::uint32_t n, std::uint32_t active)
 {
-    const auto first = GetReservedParamId(kSlotActiveKey, 0u);
+    const auto first = GetReservedParamId(ReservedKey::kSlotActive1, 0u);
     if (!first || n == 0)
         return;
     CLog::Instance()->Log("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", active, " on slot ", n);
@@ -238,7 +231,7 @@ void BaseController::StoreAccessibilityEnabled(bool enabled)
 
 void BaseController::LoadAccessibilityState()
 {
-    const auto id = GetReservedInternalParamId(kEnableAccessibilityKey, 0u);
+    const auto id = GetReservedInternalParamId(ReservedInternalKey::kEnableAccessibility, 0u);
     if (!id)
         return;
     std::ifstream in(mAccessibilityStatePath);
@@ -293,7 +286,7 @@ void BaseController::FinishSlotSetUp()
     mSlots[0][0].mPreferences.Load();
     ApplySlotPreferences(0);
     ListenReservedParams();
-    for (const int key : {kMpeEnabledKey, kMpeGlobalChannelKey, kMpeSlideKey, kMpeNoteChannelsKey})
+    for (const int key : {ReservedKey::kMpeEnabled, ReservedKey::kMpeGlobalChannel, ReservedKey::kMpeSlide, ReservedKey::kMpeNoteChannels})
         if (const auto id = GetReservedParamId(key, 0u))
             UpdateMpeSettingFromParam(*id);
     mPanicParamId = InstrumentParamDescArray::FindParamIdByName(mSlots[0][0].mInstrumentId, "Panic");
