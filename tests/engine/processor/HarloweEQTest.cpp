@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -161,22 +162,41 @@ TEST(HarloweEQ, KnobsTurnedDuringSilenceShapeTheNextSound)
     EXPECT_LE(difference, 1e-5 * peak); // -100 dB
 }
 
+// Every path of a block: sound with moving knobs (re-designs), sound with still knobs, and
+// silence into shelves at rest (skipped).
 TEST(HarloweEQ, ProcessesWithoutAllocating)
 {
     HarloweEQ eq("HarloweEQ");
     ModuleRunner runner(eq, 1, 1, kBlock, kRate);
     const auto noise = Signals::Noise(kBlock, 3);
-    std::copy(noise.begin(), noise.end(), runner.Input(0));
+    const auto feed = [&](bool sound) {
+        if (sound)
+            std::copy(noise.begin(), noise.end(), runner.Input(0));
+        else
+            std::fill(runner.Input(0), runner.Input(0) + kBlock, 0.0f);
+    };
+    feed(true);
     runner.RunBlock(kBlock);
     Quorvel::test::AllocationCounter counter;
     for (int block = 0; block < 100; ++block)
     {
-        eq.SetParameterNormalized(HarloweEQ::kBass, (block % 10) / 10.0f);
-        eq.SetParameterNormalized(HarloweEQ::kTreble, (block % 7) / 7.0f);
+        if (block < 50)
+        {
+            eq.SetParameterNormalized(HarloweEQ::kBass, (block % 10) / 10.0f);
+            eq.SetParameterNormalized(HarloweEQ::kTreble, (block % 7) / 7.0f);
+        }
+        feed(block % 2 == 0);
         runner.RunBlock(kBlock);
     }
     eq.ResetModule(true);
+    feed(false);
+    for (int block = 0; block < 4; ++block)
+    {
+        eq.SetParameterNormalized(HarloweEQ::kMiddle, block / 4.0f);
+        runner.RunBlock(kBlock);
+    }
     EXPECT_EQ(counter.Count(), 0u);
+    EXPECT_TRUE(std::all_of(runner.Output(0), runner.Output(0) + kBlock, [](float y) { return y == 0.0f; }));
 }
 
 } // namespace

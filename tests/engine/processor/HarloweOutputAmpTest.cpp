@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -94,16 +95,22 @@ TEST(HarloweOutputAmp, SwitchingFades)
     EXPECT_NEAR(after.back(), 0.35f, 0.01f);
 }
 
+// Both paths of a block: sound through the gain law and silence (skipped).
 TEST(HarloweOutputAmp, ProcessesWithoutAllocating)
 {
     HarloweOutputAmp amp("HarloweOutAmp");
     ModuleRunner runner(amp, 3, 2, kBlock, kRate);
+    const auto noise = Signals::Noise(kBlock, 5);
     runner.RunBlock(kBlock);
     Quorvel::test::AllocationCounter counter;
     for (int block = 0; block < 100; ++block)
     {
         amp.SetParameterNormalized(HarloweOutputAmp::kTremoloOnOff, static_cast<float>(block % 2));
         amp.SetParameterNormalized(HarloweOutputAmp::kTremoloDepth, (block % 5) / 5.0f);
+        if (block % 3 == 0)
+            std::fill(runner.Input(0), runner.Input(0) + kBlock, 0.0f);
+        else
+            std::copy(noise.begin(), noise.end(), runner.Input(0));
         runner.RunBlock(kBlock);
     }
     amp.ResetModule(true);

@@ -237,12 +237,24 @@ TEST_F(ControllerLateHooksTest, AWeakReferenceReachesNothingOnceTheControllerIsG
     BaseController* seen = nullptr;
     EXPECT_TRUE(ref.Run([&](BaseController& owner) { seen = &owner; }));
     EXPECT_EQ(seen, controller.get());
+    // A delayed call (the port retry's) still pending when the controller goes.
+    constexpr int kDelayMs = 500;
+    std::atomic<int> delayedRuns{0};
+    const auto scheduled = std::chrono::steady_clock::now();
+    RunOnMessageThread([&] {
+        CallControllerAfterDelay(kDelayMs, ref, [&](BaseController&) { delayedRuns.fetch_add(1); });
+    });
     Finish(controller);
+    ASSERT_LT(std::chrono::steady_clock::now() - scheduled, std::chrono::milliseconds(kDelayMs))
+        << "the controller must be gone before the delayed call is due";
 
     EXPECT_FALSE(ref.IsAlive());
     int ran = 0;
     EXPECT_FALSE(ref.Run([&](BaseController&) { ++ran; }));
     EXPECT_EQ(ran, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDelayMs + 200));
+    RunOnMessageThread([] {}); // the timer's call, had it run, ran before this
+    EXPECT_EQ(delayedRuns.load(), 0);
 }
 
 } // namespace

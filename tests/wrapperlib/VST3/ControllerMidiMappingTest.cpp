@@ -251,6 +251,32 @@ TEST_F(ControllerMidi, AControllerInTheAudioBlockIsLearnedOnTheMessageThread)
 
 }
 
+// The router the audio path is given at initialize is the controller: its look-ups and take-over
+// of learned and unassigned controllers run in the audio block, so they allocate nothing.
+TEST_F(ControllerMidi, TheAudioPathLooksUpLearnedControllersWithoutAllocating)
+{
+    const std::uint32_t volume = Id("Volume");
+    RunOnMessageThread([&] {
+        mController->SetMidiAssignMode(true);
+        mController->SetLastSelectedParameterId(volume, false, false);
+    });
+    Move(5, 74, 64);
+    RunOnMessageThread([&] { mController->SetMidiAssignMode(false); });
+    IMidiLearnRouter& router = *mController;
+    MidiLearnAssignment learned, unassigned;
+    {
+        AllocationCounter counter;
+        learned = router.FindAssignment(74, 5);
+        unassigned = router.FindAssignment(75, 5);
+        float value = 0.5f;
+        router.ComputeTakeoverValue(74, 5, learned.mTakeoverMode, value, 0.6f);
+        EXPECT_EQ(counter.Count(), 0u);
+    }
+    EXPECT_TRUE(learned.mFound);
+    EXPECT_EQ(learned.mParamId, static_cast<std::int32_t>(volume));
+    EXPECT_FALSE(unassigned.mFound);
+}
+
 TEST(RpnAssembler, FourControlChangesMakeOneMessageAndEachMessageNeedsAllFourAgain)
 {
     RpnAssembler assembler;
@@ -288,12 +314,6 @@ TEST(RpnAssembler, AnotherChannelOrANewParameterByteForgetsTheData)
     other.Feed(98, 2, 0); // a parameter byte forgets the data received so far
     EXPECT_FALSE(other.Feed(38, 4, 0));
 }
-
-} // namespace
-} // namespace Quorvel::test
-
-namespace Quorvel::test {
-namespace {
 
 // The learn interface a host without the editor drives: what it refuses, and one learn.
 TEST_F(ControllerMidi, TheLearnInterfaceRefusesWhatTheEditorCouldNotLearnAndLearnsLikeIt)

@@ -19,14 +19,6 @@ namespace Quorvel::WrapperLib {
 
 namespace {
 
-// Reserved keys of the general table.
-constexpr int kMpeEnabledKey = 44;
-constexpr int kMpeGlobalChannelKey = 45;
-constexpr int kMpeNoteChannelsKey = 46;
-constexpr int kMpeSlideKey = 47;
-// Reserved internal keys.
-constexpr int kSelectedForAssignmentKey = 3;
-constexpr int kAssignmentChangedKey = 4;
 // Reserved host keys of the browsing encoders.
 constexpr int kBrowsePresetKey = 5;
 constexpr int kBrowseFilterKey = 7;
@@ -70,7 +62,7 @@ void BaseController::SetMidiAssignMode(bool on)
 
 int BaseController::GetCurrentParamIdSelectedForMidiCCAssignment() const
 {
-    const auto id = GetReservedInternalParamId(kSelectedForAssignmentKey, 0u);
+    const auto id = GetReservedInternalParamId(ReservedInternalKey::kSelectedForAssignment, 0u);
     const BaseParameter* parameter = id ? FindParameterQuietly(*id, false) : nullptr;
     if (parameter == nullptr)
         return mSelectedForMidiAssign;
@@ -87,7 +79,7 @@ int BaseController::GetCurrentParamIdSelectedForMidiCCAssignment() const
 void BaseController::SetCurrentParamIdSelectedForMidiCCAssignment(int paramId, bool selected)
 {
     mSelectedForMidiAssign = paramId;
-    if (const auto id = GetReservedInternalParamId(kSelectedForAssignmentKey, 0u))
+    if (const auto id = GetReservedInternalParamId(ReservedInternalKey::kSelectedForAssignment, 0u))
         SetParamValue(kSourceController, *id, ParamValue(paramId < 0 ? -1.0f : static_cast<float>(paramId)));
     NotifyParamSelectedForAssignment(paramId, selected);
 }
@@ -169,7 +161,7 @@ bool BaseController::SetMIDICCAssigned(int paramId, int number, int channel, boo
             record.mRelative = a->mIsRelative != 0;
         }
     }
-    if (const auto id = GetReservedInternalParamId(kAssignmentChangedKey, 0u))
+    if (const auto id = GetReservedInternalParamId(ReservedInternalKey::kAssignmentChanged, 0u))
         SetParamValue(kSourceController, *id, ParamValue(&record, sizeof record));
 
     // Live asks again on its own when it hosts the plug-in natively.
@@ -195,10 +187,10 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinb
             const BaseParameter* p = found ? FindParameterQuietly(*found, false) : nullptr;
             return p != nullptr && p->GetValue().IsFloat() ? p->GetValue().GetFloat() : fallback;
         };
-        const bool mpe = read(kMpeEnabledKey, 0.0f) >= 0.5f;
-        const int globalChannel = read(kMpeGlobalChannelKey, 0.0f) <= 0.5f ? 0 : 15;
-        const int noteChannels = std::min(15, static_cast<int>(read(kMpeNoteChannelsKey, 1.0f) * 15.0f) + 1);
-        const int slide = std::clamp(static_cast<int>(read(kMpeSlideKey, 74.0f / 120.0f) * 120.0f), 0, 119);
+        const bool mpe = read(ReservedKey::kMpeEnabled, 0.0f) >= 0.5f;
+        const int globalChannel = read(ReservedKey::kMpeGlobalChannel, 0.0f) <= 0.5f ? 0 : 15;
+        const int noteChannels = std::min(15, static_cast<int>(read(ReservedKey::kMpeNoteChannels, 1.0f) * 15.0f) + 1);
+        const int slide = std::clamp(static_cast<int>(read(ReservedKey::kMpeSlide, 74.0f / 120.0f) * 120.0f), 0, 119);
 
         if (!mpe)
         {

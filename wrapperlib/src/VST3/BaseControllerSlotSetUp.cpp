@@ -17,13 +17,6 @@ namespace Quorvel::WrapperLib {
 
 namespace {
 
-constexpr int kSlotActiveKey = 2;
-constexpr int kMpeEnabledKey = 44;
-constexpr int kMpeGlobalChannelKey = 45;
-constexpr int kMpeNoteChannelsKey = 46;
-constexpr int kMpeSlideKey = 47;
-constexpr int kEnableAccessibilityKey = 20;
-
 // How many consecutive ids each kind of a reserved table stands for (slot 0).
 int GeneralKindWidth(int key)
 {
@@ -47,6 +40,13 @@ float FloatOf(const BaseParameter* parameter)
         return 0.0f;
     }
     return value.GetFloat();
+}
+
+// The item a list parameter's normalised value selects (0 without items).
+int ItemOf(const BaseParameter* parameter, float value)
+{
+    const int items = parameter != nullptr ? parameter->GetItemCount() : 0;
+    return items > 0 ? std::clamp(static_cast<int>(static_cast<float>(items) * value), 0, items - 1) : 0;
 }
 
 } // namespace
@@ -85,12 +85,7 @@ void BaseController::ApplySlotPreferences(std::uint32_t slot)
         }
         UpdateMpeSettingFromParam(*id);
         if (midiChannel && *id == *midiChannel)
-        {
-            const BaseParameter* parameter = FindParameterQuietly(*id, false);
-            const int items = parameter != nullptr ? parameter->GetItemCount() : 0;
-            mMirrors.mMidiChannelSetting =
-                items > 0 ? std::clamp(static_cast<int>(static_cast<float>(items) * value), 0, items - 1) : 0;
-        }
+            mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(*id, false), value);
     }
 
     const Preferences::ParamData blocks = record.mPreferences.mParamData;
@@ -179,13 +174,13 @@ bool BaseController::UpdateMpeSettingFromParam(std::uint32_t id)
         return true;
     };
     const BaseParameter* parameter = FindParameterQuietly(id, IsAlternateAddressed());
-    if (is(kMpeEnabledKey))
+    if (is(ReservedKey::kMpeEnabled))
         return change(mMirrors.mMpeEnabled, FloatOf(parameter) >= 0.5f);
-    if (is(kMpeGlobalChannelKey))
+    if (is(ReservedKey::kMpeGlobalChannel))
         return change(mMirrors.mMpeGlobalChannel, FloatOf(parameter) <= 0.5f ? 0 : 15);
-    if (is(kMpeSlideKey))
+    if (is(ReservedKey::kMpeSlide))
         return change(mMirrors.mMpeSlideController, std::clamp(static_cast<int>(FloatOf(parameter) * 120.0f), 0, 119));
-    if (is(kMpeNoteChannelsKey))
+    if (is(ReservedKey::kMpeNoteChannels))
     {
         const int n = static_cast<int>(FloatOf(parameter) * 15.0f);
         return change(mMirrors.mMpeNoteChannelCount, n < 1 ? 1 : (n < 14 ? n + 1 : 15));
@@ -200,13 +195,8 @@ void BaseController::OnParamChanged(std::uint32_t id, const ParamValue& value, i
         return;
     UpdateMpeSettingFromParam(id);
     if (const auto channel = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u); channel && *channel == id)
-    {
-        const BaseParameter* parameter = FindParameterQuietly(id, false);
-        const int items = parameter != nullptr ? parameter->GetItemCount() : 0;
-        const float f = value.IsFloat() ? value.GetFloat() : 0.0f;
-        mMirrors.mMidiChannelSetting = items > 0 ? std::clamp(static_cast<int>(static_cast<float>(items) * f), 0, items - 1) : 0;
-    }
-    if (const auto accessibility = GetReservedInternalParamId(kEnableAccessibilityKey, 0u);
+        mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(id, false), value.IsFloat() ? value.GetFloat() : 0.0f);
+    if (const auto accessibility = GetReservedInternalParamId(ReservedInternalKey::kEnableAccessibility, 0u);
         accessibility && *accessibility == id && value.IsFloat() && mInitialized)
     {
         const bool enabled = value.GetFloat() > 0.5f;
@@ -217,7 +207,7 @@ void BaseController::OnParamChanged(std::uint32_t id, const ParamValue& value, i
 
 void BaseController::SetSlotActiveParam(std::uint32_t n, std::uint32_t active)
 {
-    const auto first = GetReservedParamId(kSlotActiveKey, 0u);
+    const auto first = GetReservedParamId(ReservedKey::kSlotActive1, 0u);
     if (!first || n == 0)
         return;
     CLog::Instance()->Log("audio_engine", CLog::kNotice, "[Controller] set param SlotActive to ", active, " on slot ", n);
@@ -241,7 +231,7 @@ void BaseController::StoreAccessibilityEnabled(bool enabled)
 
 void BaseController::LoadAccessibilityState()
 {
-    const auto id = GetReservedInternalParamId(kEnableAccessibilityKey, 0u);
+    const auto id = GetReservedInternalParamId(ReservedInternalKey::kEnableAccessibility, 0u);
     if (!id)
         return;
     std::ifstream in(mAccessibilityStatePath);
@@ -296,7 +286,7 @@ void BaseController::FinishSlotSetUp()
     mSlots[0][0].mPreferences.Load();
     ApplySlotPreferences(0);
     ListenReservedParams();
-    for (const int key : {kMpeEnabledKey, kMpeGlobalChannelKey, kMpeSlideKey, kMpeNoteChannelsKey})
+    for (const int key : {ReservedKey::kMpeEnabled, ReservedKey::kMpeGlobalChannel, ReservedKey::kMpeSlide, ReservedKey::kMpeNoteChannels})
         if (const auto id = GetReservedParamId(key, 0u))
             UpdateMpeSettingFromParam(*id);
     mPanicParamId = InstrumentParamDescArray::FindParamIdByName(mSlots[0][0].mInstrumentId, "Panic");

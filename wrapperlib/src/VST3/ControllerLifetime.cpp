@@ -39,11 +39,6 @@ void ControllerLifetime::Expire()
     mCell->owner = nullptr;
 }
 
-bool PostToController(const WeakControllerRef& controller, std::function<void(BaseController&)> call)
-{
-    return juce::MessageManager::callAsync([controller, call = std::move(call)] { controller.Run(call); });
-}
-
 void CallControllerAfterDelay(int milliseconds, const WeakControllerRef& controller,
                               std::function<void(BaseController&)> call)
 {

@@ -53,10 +53,8 @@ private:
     std::shared_ptr<ControllerLifetimeDetail::Cell> mCell;
 };
 
-// Runs `call` later on the message thread, when the controller still lives then. False when the
-// message could not be posted.
-bool PostToController(const WeakControllerRef& controller, std::function<void(BaseController&)> call);
-// The same after `milliseconds` (a one-shot timer on the message thread).
+// Runs `call` after `milliseconds` on the message thread (a one-shot timer), when the controller
+// still lives then.
 void CallControllerAfterDelay(int milliseconds, const WeakControllerRef& controller,
                               std::function<void(BaseController&)> call);
 

@@ -33,15 +33,23 @@ extern const std::array<const char*, kMidiHelperKeyCount> kMidiHelperParamNames;
 // Keys used by the controller itself.
 namespace ReservedKey {
 inline constexpr int kKeyboardNote1 = 0;
+inline constexpr int kSlotActive1 = 2;
 inline constexpr int kPresetLoading = 4;
+inline constexpr int kMpeEnabled = 44;
+inline constexpr int kMpeGlobalChannel = 45;
+inline constexpr int kMpeNoteChannels = 46;
+inline constexpr int kMpeSlide = 47;
 inline constexpr int kLatencyUpdated = 49;
 } // namespace ReservedKey
 namespace ReservedInternalKey {
 inline constexpr int kMidiAssign = 2;
+inline constexpr int kSelectedForAssignment = 3;
+inline constexpr int kAssignmentChanged = 4;
 inline constexpr int kMidiChannel = 5;
 inline constexpr int kMidiController = 7;
 inline constexpr int kMidiControllerName = 8;
 inline constexpr int kGuiVisible = 14;
+inline constexpr int kEnableAccessibility = 20;
 } // namespace ReservedInternalKey
 namespace MidiHelperKey {
 inline constexpr int kPitchBend = 0;
