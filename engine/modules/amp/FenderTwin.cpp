@@ -1,10 +1,12 @@
 #include "engine/modules/amp/FenderTwin.h"
 
 #include "engine/modules/amp/SpringImpulse.h"
+#include "engine/modules/amp/TwinLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace Quorvel::dsp
@@ -12,8 +14,6 @@ namespace Quorvel::dsp
 namespace
 {
 constexpr float kTwoPi = 6.28318530717958647692f;
-constexpr float kSupply = 345.0f;
-constexpr float kMu = 98.87089f;
 constexpr float kSmoothingTime = 0.06f;
 // Long enough for the slowest coupling network (the vibrato stage's, about 0.8 s) to settle:
 // after a shorter warm-up the level still creeps by several per cent after every reset.
@@ -81,48 +81,11 @@ float Pot(float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
-// Solves one triode stage for its grid voltage g and load voltage vl; returns the plate voltage.
-inline float SolveTriode(const TriodeCoefficients& k, TriodeState& st, float a, float supplyRise, float g, float vl)
-{
-    st.vb += (kSupply - st.vb) * supplyRise;
-    const float kappa = (1.0f - a) * st.sk;
-    const float voc = k.d * vl + (1.0f - k.d) * st.vb; // plate voltage with the valve cut off
-    const float vmin = (1.0f - k.lambda) * kappa + k.lambda * voc;
-    float va = voc;
-    if (vmin < voc)
-    {
-        const float b = k.ck * kappa + k.cg * g + k.c0;
-        const float d = 2.0f * b + 1.0f + k.cd * voc;
-        if (d >= 0.0f)
-        {
-            const float v = (std::sqrt(d) - (b + 1.0f + k.cv * voc)) * k.m;
-            if (v < voc)
-                va = k.xk * kappa + k.xv * voc + k.xg * g + k.x0 < v ? std::max(vmin, v) : voc;
-        }
-    }
-    st.sk = (1.0f - 2.0f * a) * st.sk + k.rho * (voc - va);
-    return va;
-}
 } // namespace
 
 void TriodeCoefficients::Compute(float rl, float rk, float kk)
 {
-    d = 100000.0f / (rl + 100000.0f);
-    const float r = d * rl; // plate source resistance
-    rho = rk / r;
-    lambda = (rk - r) / (rk + r);
-    m = 1.0f / ((49.435444f * rho + 1.0f) * rk * 1.0872239e-05f + r * 5.4982003e-08f);
-    const float sigma = kk + r;
-    cg = 1.07622745e-05f * sigma;
-    ck = -1.0872239e-05f * sigma;
-    c0 = 1.0137966e-05f * sigma;
-    cv = (1.0f - kMu * rho) * 5.4982003e-08f * sigma;
-    cd = 2.1992801e-07f * sigma;
-    const float q = 5.4982003e-08f * sigma;
-    xg = -1.07622745e-05f * r / q;
-    xv = 1.0f - 2.0f * r / sigma;
-    xk = kMu * 2.0f * r / sigma;
-    x0 = -1.0137966e-05f * r / q;
+    twin::ComputeTriode(*this, rl, rk, kk);
 }
 
 TwinCircuitState::TwinCircuitState()
@@ -686,155 +649,7 @@ bool FenderTwin::Process(const ModuleProcessContext& context)
     }
 
     const unsigned channels = context.mInputCount < 2 || context.mOutputCount < 2 ? 1 : 2;
-    const float fromGain = mPreviousGain;
-    const float gainStep = (c.gain - fromGain) / static_cast<float>(std::max(frames, 1u));
-    const float twoPi = kTwoPi;
-
-    for (unsigned n = 0; n < frames; ++n)
-    {
-        const float outGain = 0.5f * (fromGain + gainStep * static_cast<float>(n + 1));
-        for (unsigned ch = 0; ch < channels; ++ch)
-        {
-            TwinCircuitState::Channel& s = c.channel[ch];
-            const float x = context.mInputs[ch][n];
-
-            // Input network.
-            const float v = c.inB0 * x;
-            const float grid1 = v + s.inputState;
-            s.inputState = v - c.inA1 * grid1;
-
-            // Stage 1 into the tone stack and the volume network.
-            const float iv = c.vc1 * s.vs1 + c.vc0 * s.vs0;
-            const double e = c.k0 * (s.X2 - s.X0 + s.X3) + 2.0 * s.X0 - s.X2;
-            const float ef = static_cast<float>(e);
-            const float f0 = s.f0;
-            const float f1 = s.f1 - c.k0 * (s.f1p + s.f1);
-            const float f2 = s.f2 - c.k0 * (s.f2p + s.f2);
-            const float vts = c.alpha[0] * iv - (c.alpha[1] * ef + c.alpha[2] * f0 + c.alpha[3] * f1 + c.alpha[4] * f2);
-            const float va1 = SolveTriode(c.stage1, s.stage1, c.a1, c.supplyRise, grid1, vts);
-            const float vout = va1 + (1.0f - c.stage1.d) * (s.stage1.vb - vts);
-            const float nt = c.beta[0] * vout + c.beta[1] * iv
-                             - (c.beta[2] * ef + c.beta[3] * f0 + c.beta[4] * f1 + c.beta[5] * f2);
-            const float wiper = c.vc7 * s.vs0 + c.vc6 * s.vs1 + c.vAS * nt;
-            {
-                const double x0 = ((c.gamma[2] * ef + c.gamma[3] * f0 + c.gamma[4] * f1 + c.gamma[5] * f2)
-                                   - (c.gamma[0] * vout + c.gamma[1] * iv) - e)
-                                      * static_cast<double>(c.k1)
-                                  + e;
-                s.X3 = s.X0 - e;
-                s.X2 = s.X1;
-                s.X1 = e;
-                s.X0 = x0;
-                s.f0 = ((c.delta[2] * ef + c.delta[3] * f0 + c.delta[4] * f1 + c.delta[5] * f2)
-                        - (c.delta[0] * vout + c.delta[1] * iv + f0))
-                           * c.k4
-                       + f0;
-                s.f1 = ((c.epsilon[2] * ef + c.epsilon[3] * f0 + c.epsilon[4] * f1 + c.epsilon[5] * f2)
-                        - (c.epsilon[0] * vout + c.epsilon[1] * iv + f1))
-                           * c.k2
-                       + f1;
-                s.f1p = f1;
-                s.f2 = ((c.zeta[2] * ef + c.zeta[3] * f0 + c.zeta[4] * f1 + c.zeta[5] * f2)
-                        - (c.zeta[0] * vout + c.zeta[1] * iv + f2))
-                           * c.k3
-                       + f2;
-                s.f2p = f2;
-            }
-            // With the bright switch off the capacitor is gone and this state would only
-            // accumulate rounding (its pole sits at -1); it is held at 0 then.
-            s.vs1 = (c.vBS * nt - s.vs1 + c.vc4 * s.vs0 + c.vc3 * s.vs1) * c.brightState;
-            s.vs0 = wiper - s.vs0;
-
-            // Stage 2 with the reverb send and return.
-            const float rv = loop[ch][n];
-            const float w = c.mA0 * s.mx0 + c.mA1 * s.mx1 + c.mA2 * s.mx2 + c.mA3 * rv;
-            const float vl2 = -(w + s.mx3);
-            const float va2 = SolveTriode(c.stage2, s.stage2, c.a2, c.supplyRise, 0.5f * wiper, vl2);
-            const float y2 = va2 + (1.0f - c.stage2.d) * (s.stage2.vb - vl2) + s.mx3;
-            const float mixed = c.mD0 * s.mx0 + c.mD1 * s.mx1 + c.mD4 * s.mx2 + c.mD5 * rv + c.mD2 * w + c.mD3 * y2;
-            loop[ch][n] = (c.mE1 * w + c.mE0 * s.mx1 + c.mE2 * y2) * 0.002f;
-            const float mx0 = c.mC3 * s.mx0 + c.mC0 * s.mx1 + c.mC4 * s.mx2 + c.mC5 * rv + c.mC1 * w + c.mC2 * y2;
-            s.mx1 = c.mB0 * s.mx1 + c.mB2 * w + c.mB1 * y2;
-            s.mx0 = mx0;
-            s.mx3 += c.sigma * (y2 + w);
-            const float grid3 = 0.5f * (mixed + s.mx2);
-            s.mx2 = mixed;
-
-            // Vibrato: oscillator, lamp, light-dependent resistor.
-            s.phase += c.vibratoIncrement;
-            if (s.phase >= twoPi)
-                s.phase -= twoPi;
-            const float drive = std::max(c.vibratoAmplitude * std::sin(s.phase), 0.0f);
-            float lamp = c.lampB0 * drive + s.lamp;
-            s.lamp = c.lampB1 * drive - c.lampA1 * lamp;
-            lamp = std::max(lamp, 0.0f);
-            const float ldr = (lamp * 1148.0284f + 4.1531715f) / (lamp + 0.00015690111f);
-            const bool rising = s.ldrResistance <= ldr;
-            const float lc = rising ? c.ldrRiseC : c.ldrFallC;
-            const float ld = rising ? c.ldrRiseD : c.ldrFallD;
-            s.ldrResistance = (s.ldrInput + ldr) * lc - s.ldrResistance * ld;
-            s.ldrInput = ldr;
-
-            // Stage 3 drives the vibrato network, whose load moves every sample.
-            const float ri = 50000.0f * Pot(c.intensity.mCurrent);
-            const float pl = s.ldrResistance * ri / (s.ldrResistance + ri);
-            const float rn = (c.vibSeries - ri) + pl;
-            const float den = rn * c.mvCM + 1.0f;
-            const float r3 = rn / den;
-            const float vl3 = (s.sv1 - c.mvCM * s.sv0 * rn) / den;
-            TriodeCoefficients k3;
-            k3.Compute(r3, c.rk2, c.kk2);
-            const float va3 = SolveTriode(k3, s.stage3, c.a2, c.supplyRise, grid3, vl3);
-            const float o = va3 + (1.0f - k3.d) * (s.stage3.vb - vl3) + vl3;
-            const float y3 = o - 2.0f * s.sv1;
-            const float dv = (1.0f - pl / rn) * c.vibratoNormaliser * y3;
-            s.sv1 += dv;
-            s.sv0 = (1.0f - 2.0f * c.mvA) * s.sv0 - c.mvA * o;
-            const float drivePower = (y3 - dv) * 0.5f * c.masterGain;
-
-            // Push-pull power stage and its output network.
-            const float m1 = c.p1 * s.t[0] + c.p2 * s.t[1];
-            const float m2 = c.p1 * s.t[2] + c.p2 * s.t[3];
-            const float m3 = c.p1 * s.t[4] + c.p2 * s.t[5];
-            const float m4 = c.p1 * s.t[6] + c.p2 * s.t[7];
-            const float alpha = s.A1 + s.A2 + 0.04909f * (m1 - m2);
-            const float beta = s.B1 + s.B2 + 0.04909f * (m3 - m4);
-            const float cA = c.q1 * alpha - s.A0;
-            const float cB = c.q1 * beta - s.B0;
-            const float psi = 11.175f * (cA + cB) + s.e1;
-            const float j = c.r2 * psi + c.r1 * s.e2;
-            const float z = (j - s.e0) * c.k5 + s.e0 + drivePower;
-            const float qv = c.r5 * z + c.r6 * j;
-            const float rr = 2.0f * psi - qv;
-            s.e1 = c.r7 * rr - s.e1;
-            const float omega = -c.r8 * rr;
-            const float fA = (cA - cB) + omega;
-            const float fB = (cB - cA) + omega;
-            s.A0 = c.q2 * fA - s.A0;
-            const float gA = c.q3 * fA + c.q4 * alpha;
-            s.A1 = gA - s.A1;
-            s.A2 = c.q5 * gA + s.A2;
-            s.B0 = c.q2 * fB - s.B0;
-            const float gB = c.q3 * fB + c.q4 * beta;
-            s.B1 = gB - s.B1;
-            s.B2 = c.q5 * gB + s.B2;
-            const float yP = c.q7 * gA;
-            s.e0 = c.r4 * (z + j) - s.e0;
-            s.e2 = qv + s.e2;
-            const float in1 = yP + m1, in2 = c.q6 * gA + m2, in3 = c.q7 * gB + m3, in4 = c.q6 * gB + m4;
-            const float t0 = s.t[0], t2 = s.t[2], t4 = s.t[4], t6 = s.t[6];
-            s.t[0] = m1 + t0 + in1;
-            s.t[1] = c.p3 * in1 + c.p4 * t0 + c.p5 * s.t[1];
-            s.t[2] = m2 + t2 + in2;
-            s.t[3] = c.p3 * in2 + c.p4 * t2 + c.p5 * s.t[3];
-            s.t[4] = m3 + t4 + in3;
-            s.t[5] = c.p3 * in3 + c.p4 * t4 + c.p5 * s.t[5];
-            s.t[6] = m4 + t6 + in4;
-            s.t[7] = c.p3 * in4 + c.p4 * t6 + c.p5 * s.t[7];
-
-            context.mOutputs[ch][n] = c.cabinet.Tick(ch, c.p6 * yP) * outGain;
-        }
-    }
+    RunCircuit(context, frames, channels, loop);
     mPreviousGain = c.gain;
 
     if (channels == 1)
@@ -847,4 +662,207 @@ bool FenderTwin::Process(const ModuleProcessContext& context)
     }
     return true;
 }
+void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames, unsigned channels, float* loop[2])
+{
+    using namespace twin;
+    TwinCircuitState& c = mCircuit;
+    const float fromGain = mPreviousGain;
+    const float gainStep = (c.gain - fromGain) / static_cast<float>(std::max(frames, 1u));
+    const float twoPi = kTwoPi;
+    const bool stereo = channels == 2;
+
+    // A mono block runs channel 0 in both lanes and leaves channel 1's state as it was.
+    ChannelLanes s = ChannelLanes::Load(c.channel[0], c.channel[stereo ? 1 : 0]);
+    const float* in0 = context.mInputs[0];
+    const float* in1 = stereo ? context.mInputs[1] : in0;
+    float* out0 = context.mOutputs[0];
+    float* out1 = stereo ? context.mOutputs[1] : nullptr;
+    float* loop1 = stereo ? loop[1] : loop[0];
+
+    // The block's coefficients, held apart from the circuit state: the cabinet's calls would
+    // otherwise make every one of them a fresh load each sample.
+    const TriodeLanes stage1 = TriodeLanes::From(c.stage1);
+    const TriodeLanes stage2 = TriodeLanes::From(c.stage2);
+    const float d1 = 1.0f - c.stage1.d, d2 = 1.0f - c.stage2.d;
+    const float a1 = c.a1, a2 = c.a2, rk2 = c.rk2, kk2 = c.kk2, supplyRise = c.supplyRise;
+    const float inB0 = c.inB0, inA1 = c.inA1;
+    const float vc0 = c.vc0, vc1 = c.vc1, vc3 = c.vc3, vc4 = c.vc4, vc6 = c.vc6, vc7 = c.vc7;
+    const float vBS = c.vBS, vAS = c.vAS, brightState = c.brightState;
+    const float k0 = c.k0, k2 = c.k2, k3 = c.k3, k4 = c.k4;
+    const double k0d = static_cast<double>(c.k0), k1d = static_cast<double>(c.k1);
+    float alpha[5], beta[6], gamma[6], delta[6], epsilon[6], zeta[6];
+    std::copy(std::begin(c.alpha), std::end(c.alpha), alpha);
+    std::copy(std::begin(c.beta), std::end(c.beta), beta);
+    std::copy(std::begin(c.gamma), std::end(c.gamma), gamma);
+    std::copy(std::begin(c.delta), std::end(c.delta), delta);
+    std::copy(std::begin(c.epsilon), std::end(c.epsilon), epsilon);
+    std::copy(std::begin(c.zeta), std::end(c.zeta), zeta);
+    const float mA0 = c.mA0, mA1 = c.mA1, mA2 = c.mA2, mA3 = c.mA3, mB0 = c.mB0, mB1 = c.mB1, mB2 = c.mB2;
+    const float mC0 = c.mC0, mC1 = c.mC1, mC2 = c.mC2, mC3 = c.mC3, mC4 = c.mC4, mC5 = c.mC5;
+    const float mD0 = c.mD0, mD1 = c.mD1, mD2 = c.mD2, mD3 = c.mD3, mD4 = c.mD4, mD5 = c.mD5;
+    const float mE0 = c.mE0, mE1 = c.mE1, mE2 = c.mE2, sigma = c.sigma;
+    const float vibratoIncrement = c.vibratoIncrement, vibratoAmplitude = c.vibratoAmplitude;
+    const float lampB0 = c.lampB0, lampB1 = c.lampB1, lampA1 = c.lampA1;
+    const Lanes riseC = Splat(c.ldrRiseC), riseD = Splat(c.ldrRiseD), fallC = Splat(c.ldrFallC),
+                fallD = Splat(c.ldrFallD);
+    const float ri = 50000.0f * Pot(c.intensity.mCurrent);
+    const float series = c.vibSeries - ri;
+    const float mvCM = c.mvCM, mvA = c.mvA, svDecay = 1.0f - 2.0f * c.mvA;
+    const float vibratoNormaliser = c.vibratoNormaliser, masterGain = c.masterGain;
+    const float p1 = c.p1, p2 = c.p2, p3 = c.p3, p4 = c.p4, p5 = c.p5, p6 = c.p6;
+    const float q1 = c.q1, q2 = c.q2, q3 = c.q3, q4 = c.q4, q5 = c.q5, q6 = c.q6, q7 = c.q7;
+    const float r1 = c.r1, r2 = c.r2, r4 = c.r4, r5 = c.r5, r6 = c.r6, r7 = c.r7, minusR8 = -c.r8, k5 = c.k5;
+    const Lanes zero = Splat(0.0f);
+
+    for (unsigned n = 0; n < frames; ++n)
+    {
+        const float outGain = 0.5f * (fromGain + gainStep * static_cast<float>(n + 1));
+        const Lanes x = Pair(in0[n], in1[n]);
+
+        // Input network.
+        const Lanes v = inB0 * x;
+        const Lanes grid1 = v + s.inputState;
+        s.inputState = v - inA1 * grid1;
+
+        // Stage 1 into the tone stack and the volume network.
+        const Lanes iv = vc1 * s.vs1 + vc0 * s.vs0;
+        const Lanes2d e = k0d * (s.X2 - s.X0 + s.X3) + 2.0 * s.X0 - s.X2;
+        const Lanes ef = Narrow(e);
+        const Lanes f0 = s.f0;
+        const Lanes f1 = s.f1 - k0 * (s.f1p + s.f1);
+        const Lanes f2 = s.f2 - k0 * (s.f2p + s.f2);
+        const Lanes vts = alpha[0] * iv - (alpha[1] * ef + alpha[2] * f0 + alpha[3] * f1 + alpha[4] * f2);
+        const Lanes va1 = SolveTriode(stage1, s.sk1, s.vb1, a1, supplyRise, grid1, vts);
+        const Lanes vout = va1 + d1 * (s.vb1 - vts);
+        const Lanes nt = beta[0] * vout + beta[1] * iv - (beta[2] * ef + beta[3] * f0 + beta[4] * f1 + beta[5] * f2);
+        const Lanes wiper = vc7 * s.vs0 + vc6 * s.vs1 + vAS * nt;
+        {
+            // The difference is rounded to float before it meets the double state.
+            const Lanes g = (gamma[2] * ef + gamma[3] * f0 + gamma[4] * f1 + gamma[5] * f2)
+                            - (gamma[0] * vout + gamma[1] * iv);
+            const Lanes2d x0 = (Widen(g) - e) * k1d + e;
+            s.X3 = s.X0 - e;
+            s.X2 = s.X1;
+            s.X1 = e;
+            s.X0 = x0;
+            s.f0 = ((delta[2] * ef + delta[3] * f0 + delta[4] * f1 + delta[5] * f2)
+                    - (delta[0] * vout + delta[1] * iv + f0))
+                       * k4
+                   + f0;
+            s.f1 = ((epsilon[2] * ef + epsilon[3] * f0 + epsilon[4] * f1 + epsilon[5] * f2)
+                    - (epsilon[0] * vout + epsilon[1] * iv + f1))
+                       * k2
+                   + f1;
+            s.f1p = f1;
+            s.f2 = ((zeta[2] * ef + zeta[3] * f0 + zeta[4] * f1 + zeta[5] * f2)
+                    - (zeta[0] * vout + zeta[1] * iv + f2))
+                       * k3
+                   + f2;
+            s.f2p = f2;
+        }
+        // With the bright switch off the capacitor is gone and this state would only
+        // accumulate rounding (its pole sits at -1); it is held at 0 then.
+        s.vs1 = (vBS * nt - s.vs1 + vc4 * s.vs0 + vc3 * s.vs1) * brightState;
+        s.vs0 = wiper - s.vs0;
+
+        // Stage 2 with the reverb send and return.
+        const Lanes rv = Pair(loop[0][n], loop1[n]);
+        const Lanes w = mA0 * s.mx0 + mA1 * s.mx1 + mA2 * s.mx2 + mA3 * rv;
+        const Lanes vl2 = -(w + s.mx3);
+        const Lanes va2 = SolveTriode(stage2, s.sk2, s.vb2, a2, supplyRise, 0.5f * wiper, vl2);
+        const Lanes y2 = va2 + d2 * (s.vb2 - vl2) + s.mx3;
+        const Lanes mixed = mD0 * s.mx0 + mD1 * s.mx1 + mD4 * s.mx2 + mD5 * rv + mD2 * w + mD3 * y2;
+        const Lanes send = (mE1 * w + mE0 * s.mx1 + mE2 * y2) * 0.002f;
+        loop[0][n] = send[0];
+        if (stereo)
+            loop[1][n] = send[1];
+        const Lanes mx0 = mC3 * s.mx0 + mC0 * s.mx1 + mC4 * s.mx2 + mC5 * rv + mC1 * w + mC2 * y2;
+        s.mx1 = mB0 * s.mx1 + mB2 * w + mB1 * y2;
+        s.mx0 = mx0;
+        s.mx3 += sigma * (y2 + w);
+        const Lanes grid3 = 0.5f * (mixed + s.mx2);
+        s.mx2 = mixed;
+
+        // Vibrato: oscillator, lamp, light-dependent resistor.
+        s.phase += vibratoIncrement;
+        const LaneMask wrap = s.phase >= Splat(twoPi);
+        s.phase = wrap ? s.phase - twoPi : s.phase;
+        const Lanes sine = Pair(std::sin(static_cast<float>(s.phase[0])), std::sin(static_cast<float>(s.phase[1])));
+        const Lanes drive = Max(vibratoAmplitude * sine, zero);
+        Lanes lamp = lampB0 * drive + s.lamp;
+        s.lamp = lampB1 * drive - lampA1 * lamp;
+        lamp = Max(lamp, zero);
+        const Lanes ldr = (lamp * 1148.0284f + 4.1531715f) / (lamp + 0.00015690111f);
+        const LaneMask rising = s.ldrResistance <= ldr;
+        const Lanes lc = rising ? riseC : fallC;
+        const Lanes ld = rising ? riseD : fallD;
+        s.ldrResistance = (s.ldrInput + ldr) * lc - s.ldrResistance * ld;
+        s.ldrInput = ldr;
+
+        // Stage 3 drives the vibrato network, whose load moves every sample.
+        const Lanes pl = s.ldrResistance * ri / (s.ldrResistance + ri);
+        const Lanes rn = series + pl;
+        const Lanes den = rn * mvCM + 1.0f;
+        const Lanes r3 = rn / den;
+        const Lanes vl3 = (s.sv1 - mvCM * s.sv0 * rn) / den;
+        TriodeLanes stage3;
+        ComputeTriode(stage3, r3, rk2, kk2);
+        const Lanes va3 = SolveTriode(stage3, s.sk3, s.vb3, a2, supplyRise, grid3, vl3);
+        const Lanes o = va3 + (1.0f - stage3.d) * (s.vb3 - vl3) + vl3;
+        const Lanes y3 = o - 2.0f * s.sv1;
+        const Lanes dv = (1.0f - pl / rn) * vibratoNormaliser * y3;
+        s.sv1 += dv;
+        s.sv0 = svDecay * s.sv0 - mvA * o;
+        const Lanes drivePower = (y3 - dv) * 0.5f * masterGain;
+
+        // Push-pull power stage and its output network.
+        const Lanes m1 = p1 * s.t[0] + p2 * s.t[1];
+        const Lanes m2 = p1 * s.t[2] + p2 * s.t[3];
+        const Lanes m3 = p1 * s.t[4] + p2 * s.t[5];
+        const Lanes m4 = p1 * s.t[6] + p2 * s.t[7];
+        const Lanes alphaP = s.A1 + s.A2 + 0.04909f * (m1 - m2);
+        const Lanes betaP = s.B1 + s.B2 + 0.04909f * (m3 - m4);
+        const Lanes cA = q1 * alphaP - s.A0;
+        const Lanes cB = q1 * betaP - s.B0;
+        const Lanes psi = 11.175f * (cA + cB) + s.e1;
+        const Lanes j = r2 * psi + r1 * s.e2;
+        const Lanes z = (j - s.e0) * k5 + s.e0 + drivePower;
+        const Lanes qv = r5 * z + r6 * j;
+        const Lanes rr = 2.0f * psi - qv;
+        s.e1 = r7 * rr - s.e1;
+        const Lanes omega = minusR8 * rr;
+        const Lanes fA = (cA - cB) + omega;
+        const Lanes fB = (cB - cA) + omega;
+        s.A0 = q2 * fA - s.A0;
+        const Lanes gA = q3 * fA + q4 * alphaP;
+        s.A1 = gA - s.A1;
+        s.A2 = q5 * gA + s.A2;
+        s.B0 = q2 * fB - s.B0;
+        const Lanes gB = q3 * fB + q4 * betaP;
+        s.B1 = gB - s.B1;
+        s.B2 = q5 * gB + s.B2;
+        const Lanes yP = q7 * gA;
+        s.e0 = r4 * (z + j) - s.e0;
+        s.e2 = qv + s.e2;
+        const Lanes in1p = yP + m1, in2p = q6 * gA + m2, in3p = q7 * gB + m3, in4p = q6 * gB + m4;
+        const Lanes t0 = s.t[0], t2 = s.t[2], t4 = s.t[4], t6 = s.t[6];
+        s.t[0] = m1 + t0 + in1p;
+        s.t[1] = p3 * in1p + p4 * t0 + p5 * s.t[1];
+        s.t[2] = m2 + t2 + in2p;
+        s.t[3] = p3 * in2p + p4 * t2 + p5 * s.t[3];
+        s.t[4] = m3 + t4 + in3p;
+        s.t[5] = p3 * in3p + p4 * t4 + p5 * s.t[5];
+        s.t[6] = m4 + t6 + in4p;
+        s.t[7] = p3 * in4p + p4 * t6 + p5 * s.t[7];
+
+        const Lanes speaker = p6 * yP;
+        out0[n] = c.cabinet.Tick(0, speaker[0]) * outGain;
+        if (stereo)
+            out1[n] = c.cabinet.Tick(1, speaker[1]) * outGain;
+    }
+    s.Store(0, c.channel[0]);
+    if (stereo)
+        s.Store(1, c.channel[1]);
+}
+
 } // namespace Quorvel::dsp

@@ -62,6 +62,9 @@ private:
     void ComputeToneStack(bool bassOrMidMoved, bool trebleMoved);
     void ComputeMixer(float level);
     void WarmUp(unsigned maxBlockSize, float sampleRate);
+    // The circuit, per sample, for the block's `channels` (1: channel 0 only), with the reverb
+    // loop's return read from and its send written into `loop`.
+    void RunCircuit(const ModuleProcessContext& context, unsigned frames, unsigned channels, float* loop[2]);
     float* Scratch(unsigned index) { return mScratch.data() + static_cast<std::size_t>(index) * mScratchFrames; }
 
     TwinCircuitState mCircuit;

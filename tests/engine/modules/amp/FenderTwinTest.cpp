@@ -352,6 +352,27 @@ TEST(FenderTwin, MonoContexts)
     EXPECT_EQ(toOne[0], reference[0]);
 }
 
+// The two channels run side by side but never meet: each output is, bit for bit, what its
+// input alone gives through a one-channel amplifier (vibrato and the reverb tank running, so the
+// per-sample load of the vibrato stage and the tank's loop are in play).
+TEST(FenderTwin, StereoChannelsAreTwoIndependentCircuits)
+{
+    const Settings busy = With(kClean, {{FenderTwin::kIntensity, 0.8f},
+                                        {FenderTwin::kSpeed, 0.4f},
+                                        {FenderTwin::kReverbLevel, 0.5f},
+                                        {FenderTwin::kBright, 1.0f},
+                                        {FenderTwin::kVolume, 0.9f}});
+    const auto left = Signals::Sine(8192, 220.0, 44100.0, 0.5);
+    const auto right = Signals::Sine(8192, 1250.0, 44100.0, 0.05);
+    Amp stereo(busy);
+    const auto both = stereo.runner->Run({left, right});
+
+    Amp leftAlone(busy, 64, 44100.0f, 1, 2);
+    Amp rightAlone(busy, 64, 44100.0f, 1, 2);
+    EXPECT_EQ(both[0], leftAlone.runner->Run({left})[0]);
+    EXPECT_EQ(both[1], rightAlone.runner->Run({right})[0]);
+}
+
 // Random automation of every parameter on every block, with loud noise: nothing runs away.
 TEST(FenderTwin, StableUnderRandomAutomation)
 {
