@@ -227,7 +227,7 @@ void ProcessorMemory(benchmark::State& state)
             if (!engine)
                 return;
             // Long enough for every delay line in use to have been written through (the
-            // tape echo's loop is 18 s): lines take resident memory as they are written.
+            // tape echo's loop is 16.25 s): lines take resident memory as they are written.
             Play(*engine, Strike(32, false), 20 * static_cast<std::size_t>(rate) / engine->BlockSize());
             const double after = StatusMegabytes("VmRSS:");
             growth.push_back(after - before);

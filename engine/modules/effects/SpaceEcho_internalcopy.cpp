@@ -335,6 +335,37 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
     const auto oldest = static_cast<float>(mLineSize - 4);
     const float depthScale = mRateFactor * 0.5f;
     const unsigned heads = mHeadCount;
+    // The heads the mode mixes: the others are not read (their saturation is the costly part).
+    unsigned used = 1u;
+    if (heads > 1)
+    {
+        switch (mMode)
+        {
+        case 2:
+        case 6:
+            used = 2u;
+            break;
+        case 3:
+        case 7:
+            used = 4u;
+            break;
+        case 4:
+        case 9:
+            used = 6u;
+            break;
+        case 8:
+            used = 3u;
+            break;
+        case 10:
+            used = 5u;
+            break;
+        case 11:
+            used = 7u;
+            break;
+        default:
+            break;
+        }
+    }
 
     for (unsigned j = 0; j < frames; ++j)
     {
@@ -377,6 +408,8 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         float y[kMaxHeads] = {};
         for (unsigned k = 0; k < heads; ++k)
         {
+            if ((used & (1u << k)) == 0)
+                continue;
             const float p = std::clamp(ch.heads[k] + ch.headOffset, newest, oldest);
             const float whole = std::floor(p);
             const float v = ch.tape.ReadInterpolated(static_cast<int32_t>(whole), p - whole);

@@ -44,7 +44,9 @@ public:
     static constexpr unsigned NumParams = kParamCount;
     static constexpr unsigned kMaxChannels = 2;
     static constexpr unsigned kMaxHeads = 3;
-    static constexpr float kTapeSeconds = 18.0f;
+    // The loop holds the farthest head's longest delay (16 s), the wow and flutter's largest
+    // offset on top of it (under 0.15 s at any rate) and the interpolation's reach.
+    static constexpr float kTapeSeconds = 16.25f;
     // The module's own synced note values (whole notes) until an owner installs another table.
     static constexpr std::array<float, 10> kOwnSyncTable = {0.03125f, 0.041666668f, 0.0625f, 0.083333336f, 0.125f,
                                                            0.16666667f, 0.25f,      0.33333334f, 0.5f,  1.0f};

@@ -109,7 +109,7 @@ TEST(SpaceEcho, SyncedTimesFollowTheTempoAndStayOnTheTape)
     const Case cases[] = {
         {true, 6.0f, 120.0f, 0.5},          // a quarter note
         {true, 9.0f, 40.0f, 6.0},           // a whole note at 40 BPM fits one head
-        {false, 9.0f, 40.0f, 16.0 / 3.0},   // three heads: the third must stay on the 18 s loop
+        {false, 9.0f, 40.0f, 16.0 / 3.0},   // three heads: the third must stay on the loop
         {true, 0.0f, 0.0f, 16.0},           // a host without tempo: the longest time
         {true, 57.0f, 120.0f, 2.0},         // an index beyond the table: its last entry
         {true, -3.0f, 120.0f, 0.0625},      // below the table: its first entry
