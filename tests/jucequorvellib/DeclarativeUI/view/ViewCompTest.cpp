@@ -148,7 +148,9 @@ TEST_P(BuildErrorPopup, GoesToTheGuisOwnPopupOrElseToTheAlertAndTheErrorScreen)
     EXPECT_EQ(alerts.size(), c.popupShows ? 0u : 1u);
     EXPECT_EQ(root->GetErrorPopup(), c.popupShows ? popup : nullptr);
     if (popup != nullptr)
+    {
         EXPECT_EQ(popup->isVisible(), c.popupShows);
+    }
     ASSERT_EQ(calls.size(), c.withPopup && c.withSetUp ? 1u : 0u);
     if (!calls.empty())
     {
