@@ -71,6 +71,7 @@ struct GLEditor
         return Quorvel::test::PumpMessagesUntil([&] { return mRecords->Size() > 0; }, 5s);
     }
 
+    const juce::ScopedJuceInitialiser_GUI mGui;
     Quorvel::test::TempFolder mFolder;
     std::shared_ptr<FrameStatisticsRing> mRecords = std::make_shared<FrameStatisticsRing>();
     ViewComp mRoot{"View Component"};
@@ -86,27 +87,43 @@ public:
     void DrawOpenGLBackground() override {}
 };
 
-bool SkipWithoutDisplay(benchmark::State& state)
+// The display, with a window of ours holding the window-manager atoms that a bare Xvfb lacks
+// and JUCE looks up when it starts; false without a display.
+bool EnsureDisplay()
 {
-    if (Quorvel::test::EnsureTestDisplay())
-        return false;
-    state.SkipWithError("skipped: no X11 display and no Xvfb");
-    return true;
+    static const bool ready = [] {
+        if (!Quorvel::test::EnsureTestDisplay())
+            return false;
+        static const Quorvel::test::X11TestWindow atoms(1, 1);
+        return true;
+    }();
+    return ready;
+}
+
+// The editor with its first frames drawn; none, with the benchmark skipped, where the display
+// or its OpenGL is missing.
+std::unique_ptr<GLEditor> MakeEditorOrSkip(benchmark::State& state)
+{
+    if (!EnsureDisplay())
+    {
+        state.SkipWithError("skipped: no X11 display and no Xvfb");
+        return nullptr;
+    }
+    auto editor = std::make_unique<GLEditor>();
+    if (editor->mError.empty())
+        return editor;
+    state.SkipWithError(("skipped: " + editor->mError).c_str());
+    return nullptr;
 }
 
 // One iteration: one frame asked for and drawn; the time is the root view's frame callback,
 // the tree walk over every widget included.
 void FramePassTwoThousandWidgets(benchmark::State& state)
 {
-    if (SkipWithoutDisplay(state))
+    const std::unique_ptr<GLEditor> made = MakeEditorOrSkip(state);
+    if (made == nullptr)
         return;
-    const juce::ScopedJuceInitialiser_GUI gui;
-    GLEditor editor;
-    if (!editor.mError.empty())
-    {
-        state.SkipWithError(editor.mError.c_str());
-        return;
-    }
+    GLEditor& editor = *made;
     double treeMs = 0.0, frameMs = 0.0, maxFrameMs = 0.0;
     std::int64_t frames = 0;
     for (auto _ : state)
@@ -138,15 +155,10 @@ BENCHMARK(FramePassTwoThousandWidgets)->UseManualTime()->Unit(benchmark::kMillis
 // due; with one (argument 1) the frame clock brings 50 a second.
 void IdleFrames(benchmark::State& state)
 {
-    if (SkipWithoutDisplay(state))
+    const std::unique_ptr<GLEditor> made = MakeEditorOrSkip(state);
+    if (made == nullptr)
         return;
-    const juce::ScopedJuceInitialiser_GUI gui;
-    GLEditor editor;
-    if (!editor.mError.empty())
-    {
-        state.SkipWithError(editor.mError.c_str());
-        return;
-    }
+    GLEditor& editor = *made;
     EmptyBackground background;
     if (state.range(0) != 0)
         editor.mRoot.SetOpenGLBackground(&background);

@@ -1,20 +1,16 @@
 // A failed GUI build shown in the GUI's own message popup: the popup set up as an error with the
 // message and its two buttons, and the editor's root view opening it over the darkened editor
 // instead of the platform alert and the error screen. Headless: the editor paints into images.
+#include "EditorBuilderHost.h"
 #include "ViewTestSupport.h"
-#include "../FakeParamManager.h"
 #include "jucequorvellib/dialogs/PopupTestSupport.h"
 
 #include "jucequorvellib/src/DeclarativeUI/BaseView.h"
 #include "jucequorvellib/src/dialogs/MessagePopup.h"
 #include "wrapperlib/src/GUI/BuildErrorPopup.h"
-#include "wrapperlib/src/GUI/DovivUIBuilder.h"
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
-#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace Quorvel::WrapperLib::guitest {
 namespace {
@@ -75,20 +71,9 @@ TEST(BuildErrorPopup, AComponentThatIsNoMessagePopupIsLeftAlone)
     EXPECT_FALSE(other.isVisible());
 }
 
-class Host : public IUIBuilderHost
-{
-public:
-    IParamManager& GetParamManager() override { return mManager; }
-    const ParameterDescriptors* GetSlotDescriptors(int) const override { return &mDescriptors; }
-    IParamMappingQueries* GetMappingManager() override { return nullptr; }
-
-    FakeParamManager mManager;
-    ParameterDescriptors mDescriptors;
-};
-
 TEST(BuildErrorPopup, TheEditorShowsABuildErrorInItsPopupOverTheDarkenedEditor)
 {
-    Host host;
+    EditorBuilderHost host;
     DovivViewComp root;
     root.setSize(800, 600);
     int alerts = 0;
@@ -119,14 +104,7 @@ TEST(BuildErrorPopup, TheEditorShowsABuildErrorInItsPopupOverTheDarkenedEditor)
     const juce::Point<int> centre = popup.getBounds().getCentre() + popup.getParentComponent()->getPosition();
     EXPECT_EQ(image.getPixelAt(centre.x, popup.getY() + 5).getARGB(), 0xFFFFFFFFu);
     EXPECT_LT(image.getPixelAt(5, 5).getBrightness(), before.getPixelAt(5, 5).getBrightness());
-    const std::filesystem::path png =
-        std::filesystem::path(HARLOWE_BINARY_ROOT) / "artefacts" / "Harlowe_build_error_popup.png";
-    std::filesystem::create_directories(png.parent_path());
-    juce::File file(png.string());
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    EXPECT_TRUE(SaveArtefact(image, "Harlowe_build_error_popup.png"));
     root.SetBaseView(nullptr);
 }
 
