@@ -9,6 +9,8 @@
 #include "jucequorvellib/DeclarativeUI/view/FakeEditorBuilder.h"
 #include "support/TempFolder.h"
 
+#include "EditorTwoThousandWidgets.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,30 +21,11 @@ namespace {
 using namespace Quorvel::JuceQuorvelLib;
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI;
 
-// 100 panels of 19 labelled cells each: 2,000 widgets with styles, text and nested loops.
-const char* kDescription = R"(<rootnode syntax_version="2">
-<resolutions><resolution name="100%" w="1200" h="760"/></resolutions>
-<predefined-styles>
-  <predefined-style title="Cell" w="10" h="10" bg-color="#FF303438" border-color="#FF505860"/>
-</predefined-styles>
-<components>
-  <for src="row" from="0" to="9">
-    <for src="col" from="0" to="9">
-      <smartcomponent title="panel${row}_${col}" x="col*120" y="row*76" w="118" h="74" bg-color="#FF202226">
-        <for src="cell" from="0" to="18">
-          <label title="cell${row}_${col}_${cell}" x="cell*6" y="20" predefined-style="Cell" text="${cell}"/>
-        </for>
-      </smartcomponent>
-    </for>
-  </for>
-</components>
-</rootnode>)";
-
 void RebuildTwoThousandWidgets(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     Quorvel::test::TempFolder folder;
-    const std::string file = folder.WriteText("gui.xml", kDescription).string();
+    const std::string file = folder.WriteText("gui.xml", Quorvel::bench::kTwoThousandWidgets).string();
     ViewComp root("View Component");
     test::FakeEditorBuilder builder;
     BaseView view(&builder, &root, true);

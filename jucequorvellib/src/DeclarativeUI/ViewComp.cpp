@@ -105,6 +105,7 @@ void ViewComp::SetBaseView(BaseView* view)
     else
         toFront(false);
     setBounds(0, 0, getWidth(), getHeight());
+    mErrorPopup = nullptr;
     EditorUIBuilder* builder = view->GetBuilder();
     const std::string error = builder != nullptr ? builder->GetErrorText() : std::string();
     if (error.empty())
@@ -112,23 +113,31 @@ void ViewComp::SetBaseView(BaseView* view)
         view->SetBuildSucceeded(true);
         return;
     }
-    // The error popup comes with the look and feel's dialogs; until then the platform alert
-    // tells the user and the base view paints its error screen behind it.
-    view->SetBuildSucceeded(false);
-    ShowBuildError(error);
+    // The GUI's own popup tells the user when it was built; otherwise the platform alert does and
+    // the base view paints its error screen behind it.
+    view->SetBuildSucceeded(ShowBuildError(error));
 }
 
-void ViewComp::ShowBuildError(const std::string& error)
+bool ViewComp::ShowBuildError(const std::string& error)
 {
     CLog::Instance()->Log("gui", CLog::kError, kErrorPrefix, error);
     BaseView* view = mBaseView;
     EditorUIBuilder* builder = view != nullptr ? view->GetBuilder() : nullptr;
     const std::string url = builder != nullptr ? builder->GetReinstallUrl() : std::string();
+    auto reinstall = [url] {
+        if (!url.empty())
+            OpenReinstallUrl(url);
+    };
+    SmartComponent* popup = mPopupSetUp ? FindChild(kErrorPopupName, true) : nullptr;
+    if (popup != nullptr && mPopupSetUp(*popup, {kErrorPopupTitle, kErrorPrefix + error, reinstall}))
+    {
+        mErrorPopup = popup;
+        popup->OpenComponent();
+        return true;
+    }
     if (mAlertPresenter)
-        mAlertPresenter({kAlertTitle, kAlertMessage, [url] {
-                             if (!url.empty())
-                                 OpenReinstallUrl(url);
-                         }});
+        mAlertPresenter({kAlertTitle, kAlertMessage, reinstall});
+    return false;
 }
 
 bool ViewComp::OpenReinstallUrl(const std::string& url)
@@ -151,6 +160,7 @@ void ViewComp::InitRenderContext()
         return;
     ReleaseOpenGLContext();
     mOpenGLContext = std::make_unique<juce::OpenGLContext>();
+    mFrameReceiver = mPerformanceManager.get();
     mOpenGLContext->setContinuousRepainting(false);
     mOpenGLContext->setImageCacheSize(kImageCacheBytes);
     mOpenGLContext->setRenderer(this);
@@ -158,6 +168,8 @@ void ViewComp::InitRenderContext()
     mOpenGLContext->attachTo(*mBaseView);
     SetFrameRate(mFrameRate.load());
     mTreeContext->mOpenGLContext = mOpenGLContext.get();
+    if (SmartComponent* popup = mErrorPopup.getComponent())
+        popup->UpdateLayout();
     mTreeContext->mRootComponent = this;
 
     // The version is read on the render thread, where the context is current. A context that
@@ -282,11 +294,15 @@ void ViewComp::renderOpenGL()
         RequestLockedFrame();
         return;
     }
+    const std::int64_t frameStart = NowUs();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     renderOpenGLBackground();
     if (!mTreeRenderingOn.load() || mTreeContext == nullptr || !isVisible() || IsSnapshotMode())
+    {
+        ReportFrame(frameStart, 0, NowUs(), false);
         return;
+    }
     QuorvelContext& context = *mTreeContext;
 
     const std::int64_t now = NowUs();
@@ -319,9 +335,34 @@ void ViewComp::renderOpenGL()
 
     ++mRenderedFrames;
     mFrameRendered = true;
+    ReportFrame(frameStart, now, NowUs(), true);
 }
 
-void ViewComp::newOpenGLContextCreated() { OpenGLContextCreated(); }
+void ViewComp::ReportFrame(std::int64_t startUs, std::int64_t treeStartUs, std::int64_t endUs, bool treeDrawn)
+{
+    const std::int64_t previousEnd = mLastReportedEndUs;
+    mLastReportedEndUs = endUs;
+    ++mReportedFrames;
+    IFrameStatisticsReceiver* receiver = mFrameReceiver.load(std::memory_order_relaxed);
+    if (receiver == nullptr)
+        return;
+    FrameStatistics statistics;
+    statistics.frame = mReportedFrames;
+    statistics.end = Clock::time_point(std::chrono::microseconds(endUs));
+    statistics.intervalMs = previousEnd != 0 ? static_cast<double>(endUs - previousEnd) * 0.001 : 0.0;
+    statistics.frameMs = static_cast<double>(endUs - startUs) * 0.001;
+    // A tree walk shorter than the clock's microsecond still painted: it counts as one.
+    if (treeDrawn)
+        statistics.treeMs = static_cast<double>(std::max<std::int64_t>(endUs - treeStartUs, 1)) * 0.001;
+    receiver->RecordFrameStatistics(statistics);
+}
+
+void ViewComp::newOpenGLContextCreated()
+{
+    mReportedFrames = 0;
+    mLastReportedEndUs = 0;
+    OpenGLContextCreated();
+}
 
 void ViewComp::openGLContextClosing()
 {

@@ -2,6 +2,7 @@
 
 #include "jucequorvellib/src/DeclarativeUI/QuorvelContext.h"
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
+#include "jucequorvellib/src/DeclarativeUI/core/ViewCompFrameStatistics.h"
 
 #include <boost/signals2/signal.hpp>
 
@@ -37,6 +38,10 @@ struct BuildErrorAlert
     std::function<void()> reinstall;
 };
 using BuildErrorAlertPresenter = std::function<void(BuildErrorAlert alert)>;
+// Makes the GUI's own message popup show a build error: the error kind, `error.message`, "Ok" and
+// "Reinstall" (which runs `error.reinstall`). The popup's class belongs to the dialogs layer above
+// the builder, which supplies this; it answers false for a component that is no message popup.
+using BuildErrorPopupSetUp = std::function<bool(SmartComponent& popup, const BuildErrorAlert& error)>;
 
 // The root of the built editor: the smart component the builder fills, the drag-and-drop
 // container of the whole editor and the OpenGL renderer of the whole tree. It owns the editor's
@@ -59,6 +64,8 @@ public:
     static constexpr int kSpaceBelowMargin = 22;
     static constexpr int kContextStartTimeoutMs = 3000;
     static constexpr const char* kErrorPrefix = "Error on GUI loading: ";
+    static constexpr const char* kErrorPopupName = "MessagePopup";
+    static constexpr const char* kErrorPopupTitle = "Error";
     static constexpr const char* kAlertTitle = "Error while loading the plugin interface";
     static constexpr const char* kAlertMessage =
         "Something went wrong, we strongly recommend you to reinstall the product.";
@@ -103,6 +110,13 @@ public:
     void SetRequestedHeight(int height) { mRequestedHeight = height; }
     float GetInitialWidth() const { return mInitialWidth; }
     void SetBuildErrorAlertPresenter(BuildErrorAlertPresenter presenter) { mAlertPresenter = std::move(presenter); }
+    void SetBuildErrorPopupSetUp(BuildErrorPopupSetUp setUp) { mPopupSetUp = std::move(setUp); }
+    // The popup that shows the build error, when the GUI had one; none otherwise.
+    SmartComponent* GetErrorPopup() const { return mErrorPopup.getComponent(); }
+    // Receives every frame's statistics on the render thread from the next InitRenderContext on
+    // (none stops them); kept alive while the root view lives.
+    void SetPerformanceManager(std::shared_ptr<IFrameStatisticsReceiver> manager) { mPerformanceManager = std::move(manager); }
+    const std::shared_ptr<IFrameStatisticsReceiver>& GetPerformanceManager() const { return mPerformanceManager; }
     // Opens the URL in the default browser (xdg-open); only web addresses are opened.
     static bool OpenReinstallUrl(const std::string& url);
 
@@ -123,7 +137,9 @@ public:
 
 private:
     class FrameClock;
-    void ShowBuildError(const std::string& error);
+    // True when the error went to the GUI's own popup; false when the platform alert shows it.
+    bool ShowBuildError(const std::string& error);
+    void ReportFrame(std::int64_t startUs, std::int64_t treeStartUs, std::int64_t endUs, bool treeDrawn);
     void StartOrStopFrameClock();
     void RequestLockedFrame();
     void handleAsyncUpdate() override;
@@ -148,6 +164,16 @@ private:
     std::unique_ptr<QuorvelContext> mTreeContext;
     std::unique_ptr<FrameClock> mFrameClock;
     BuildErrorAlertPresenter mAlertPresenter;
+    BuildErrorPopupSetUp mPopupSetUp;
+    // A rebuild deletes the popup with the rest of the tree.
+    juce::Component::SafePointer<SmartComponent> mErrorPopup;
+    std::shared_ptr<IFrameStatisticsReceiver> mPerformanceManager;
+    // What the render thread reports to: set while no context is attached, so never while a
+    // frame runs.
+    std::atomic<IFrameStatisticsReceiver*> mFrameReceiver{nullptr};
+    // Render thread only: the frames reported since the context came up and the last one's end.
+    std::uint64_t mReportedFrames = 0;
+    std::int64_t mLastReportedEndUs = 0;
     juce::Random mDebugRandom;
 };
 

@@ -63,5 +63,28 @@ TEST_F(ControllerTest, TheTimingTaskReportsToRecordsThatStillExistAndSkipsReleas
     EXPECT_EQ(again->mCount, 0);
 }
 
+TEST(PerformanceRecords, KeepTheEditorsFramesAndTimeTheFirstPaintFromTheModuleStart)
+{
+    using JuceQuorvelLib::DeclarativeUI::FrameStatistics;
+    RecordingPerformance records;
+    FrameStatistics frame;
+    frame.frame = 1;
+    frame.end = FirstMessageTiming::GetModuleStart() + std::chrono::milliseconds(2500);
+    EXPECT_TRUE(records.RecordFrameStatistics(frame));
+    EXPECT_EQ(records.mCount, 0) << "a frame that painted nothing";
+
+    frame.frame = 2;
+    frame.treeMs = 0.8;
+    frame.end += std::chrono::milliseconds(20);
+    EXPECT_TRUE(records.RecordFrameStatistics(frame));
+    frame.frame = 3;
+    EXPECT_TRUE(records.RecordFrameStatistics(frame));
+    EXPECT_EQ(records.mCount, 1);
+    EXPECT_EQ(records.mName, "First onscreen paint");
+    EXPECT_EQ(records.mUnit, "s");
+    EXPECT_NEAR(records.mValue, 2.52, 1e-9);
+    EXPECT_EQ(records.GetFrameStatistics().Drain().size(), 3u);
+}
+
 } // namespace
 } // namespace Quorvel::test

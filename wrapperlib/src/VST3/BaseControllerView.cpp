@@ -103,6 +103,8 @@ DovivViewComp* BaseController::CreateSlotViewComp()
 {
     EditorState& editor = Editor();
     auto created = std::make_unique<DovivViewComp>();
+    // The editor's frames go to the performance records.
+    created->SetPerformanceManager(mPerformanceManager);
     // The new root is stored before the old one goes.
     std::swap(editor.mViewComp, created);
     created.reset();

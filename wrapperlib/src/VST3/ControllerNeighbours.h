@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/core/ViewCompFrameStatistics.h"
+
 #include <cstdint>
 #include <string>
 
@@ -45,12 +47,21 @@ public:
     virtual void PrepareBrowsingScreen() {}
 };
 
-// The performance records of the debug tools.
-class IPerformanceManager
+// The performance records of the debug tools. The editor's frames arrive on the render thread and
+// are kept in a ring of 4096 records; the first frame that painted records "First onscreen paint"
+// with the seconds since the plug-in's code started, from the render thread: RecordMeasure may be
+// called from the message thread and the render thread.
+class IPerformanceManager : public JuceQuorvelLib::DeclarativeUI::IFrameStatisticsReceiver
 {
 public:
-    virtual ~IPerformanceManager() = default;
+    IPerformanceManager();
+    ~IPerformanceManager() override;
     virtual void RecordMeasure(const std::string&, const std::string&, double) {}
+    bool RecordFrameStatistics(const JuceQuorvelLib::DeclarativeUI::FrameStatistics& statistics) override;
+    JuceQuorvelLib::DeclarativeUI::FrameStatisticsRing& GetFrameStatistics() { return mFrames; }
+
+private:
+    JuceQuorvelLib::DeclarativeUI::FrameStatisticsRing mFrames;
 };
 
 // The neutral forms.

@@ -102,6 +102,97 @@ TEST_F(ViewFixture, ABuildErrorShowsTheAlertAndTheErrorScreen)
     EXPECT_FALSE(ViewComp::OpenReinstallUrl("javascript:alert(1)"));
 }
 
+// What the root view hands the GUI's message popup for a build error.
+struct PopupSetUpCall
+{
+    SmartComponent* popup = nullptr;
+    BuildErrorAlert error;
+};
+
+struct ErrorPopupCase
+{
+    const char* name;
+    bool withPopup;   // a "MessagePopup" two levels down the built tree
+    bool withSetUp;   // the dialogs layer installed its set-up
+    bool isAPopup;    // the set-up takes the component as a message popup
+    bool popupShows;  // else the platform alert and the error screen
+};
+
+class BuildErrorPopup : public ViewFixture, public ::testing::WithParamInterface<ErrorPopupCase>
+{
+};
+
+TEST_P(BuildErrorPopup, GoesToTheGuisOwnPopupOrElseToTheAlertAndTheErrorScreen)
+{
+    const ErrorPopupCase& c = GetParam();
+    ASSERT_TRUE(Build(kSmallGui)) << builder->GetErrorText();
+    SmartComponent* popup = nullptr;
+    if (c.withPopup)
+    {
+        auto child = std::make_unique<SmartComponent>(ViewComp::kErrorPopupName);
+        popup = child.get();
+        builder->FindComponent("Panel")->addChildComponent(*popup);
+        builder->FindComponent("Panel")->AddNamedChild(std::move(child));
+    }
+    std::vector<PopupSetUpCall> calls;
+    if (c.withSetUp)
+        root->SetBuildErrorPopupSetUp([&](SmartComponent& component, const BuildErrorAlert& error) {
+            calls.push_back({&component, error});
+            return c.isAPopup;
+        });
+    builder->SetErrorText("Unknown tag <knobb>");
+    builder->mUrl = "file:///etc/passwd";
+    MakeView(false);
+
+    EXPECT_EQ(view->IsBuildSucceeded(), c.popupShows);
+    EXPECT_EQ(alerts.size(), c.popupShows ? 0u : 1u);
+    EXPECT_EQ(root->GetErrorPopup(), c.popupShows ? popup : nullptr);
+    if (popup != nullptr)
+    {
+        EXPECT_EQ(popup->isVisible(), c.popupShows);
+    }
+    ASSERT_EQ(calls.size(), c.withPopup && c.withSetUp ? 1u : 0u);
+    if (!calls.empty())
+    {
+        EXPECT_EQ(calls[0].popup, popup);
+        EXPECT_EQ(calls[0].error.title, "Error");
+        EXPECT_EQ(calls[0].error.message, "Error on GUI loading: Unknown tag <knobb>");
+        // "Reinstall" leads to web pages only: the local file is refused.
+        ASSERT_TRUE(calls[0].error.reinstall);
+        calls[0].error.reinstall();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildErrorPopup,
+    ::testing::Values(ErrorPopupCase{"PopupInTheGui", true, true, true, true},
+                      ErrorPopupCase{"ComponentThatIsNoPopup", true, true, false, false},
+                      ErrorPopupCase{"NoPopupInTheGui", false, true, true, false},
+                      ErrorPopupCase{"NoDialogsLayer", true, false, true, false}),
+    [](const ::testing::TestParamInfo<ErrorPopupCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewFixture, TheErrorPopupIsForgottenWhenARebuildDeletesIt)
+{
+    ASSERT_TRUE(Build(kSmallGui));
+    auto child = std::make_unique<SmartComponent>(ViewComp::kErrorPopupName);
+    root->addChildComponent(*child);
+    root->AddNamedChild(std::move(child));
+    root->SetBuildErrorPopupSetUp([](SmartComponent&, const BuildErrorAlert&) { return true; });
+    builder->SetErrorText("broken");
+    MakeView(false);
+    ASSERT_NE(root->GetErrorPopup(), nullptr);
+
+    // A rebuild deletes the tree, the popup with it; a later context creation lays out no
+    // deleted popup, and the next successful build shows no error.
+    root->ExtractChild(ViewComp::kErrorPopupName, true).reset();
+    EXPECT_EQ(root->GetErrorPopup(), nullptr);
+    builder->SetErrorText("");
+    root->InitRenderContext();
+    root->SetBaseView(view.get());
+    EXPECT_TRUE(view->IsBuildSucceeded());
+    EXPECT_EQ(root->GetErrorPopup(), nullptr);
+}
+
 // The error screen's pixels: the dimmed view, the black box with its white outline and white text
 // in the message area.
 struct ErrorScreenPixels

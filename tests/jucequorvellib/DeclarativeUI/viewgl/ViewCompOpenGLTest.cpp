@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 namespace {
@@ -162,6 +164,52 @@ TEST_F(ViewCompOpenGL, TheFrameClockRunsOnlyWithABackgroundAndARate)
     EXPECT_EQ(mRoot->GetFramePeriodMs(), 333);
     mRoot->SetOpenGLBackground(nullptr);
     EXPECT_FALSE(mRoot->IsFrameClockRunning());
+}
+
+TEST_F(ViewCompOpenGL, EveryFrameReportsItsStatisticsToThePerformanceManager)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto records = std::make_shared<FrameStatisticsRing>(start);
+    mRoot->SetPerformanceManager(records);
+    if (!Attach())
+        GTEST_SKIP() << "no OpenGL context on this display";
+    ASSERT_TRUE(PumpUntil(*mView, [&] { return mWidget->mFrames >= 3 && records->Size() >= 3; }));
+    const auto painted = records->GetFirstPaintSeconds();
+    ASSERT_TRUE(painted.has_value());
+    EXPECT_GT(*painted, 0.0);
+    EXPECT_LT(*painted, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+    std::vector<FrameStatistics> frames = records->Drain();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames[0].frame, 1u);
+    EXPECT_EQ(frames[0].intervalMs, 0.0);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+    {
+        EXPECT_EQ(frames[i].frame, frames[i - 1].frame + 1);
+        EXPECT_GT(frames[i].intervalMs, 0.0);
+        EXPECT_GE(frames[i].end, frames[i - 1].end);
+    }
+    for (const FrameStatistics& frame : frames)
+    {
+        EXPECT_TRUE(frame.HasPaint());
+        EXPECT_GE(frame.frameMs, frame.treeMs);
+    }
+
+    // With tree rendering off the frames still come and report that they painted nothing.
+    (*mRoot->FindSlot<void(int)>("SetOpenGLRendering"))(1);
+    PumpUntil(*mView, [] { return false; }, 200);
+    records->Drain();
+    ASSERT_TRUE(PumpUntil(*mView, [&] { return records->Size() >= 2; }));
+    for (const FrameStatistics& frame : records->Drain())
+        EXPECT_FALSE(frame.HasPaint()) << frame.frame;
+
+    // A context made without a manager reports nothing.
+    mRoot->SetPerformanceManager(nullptr);
+    (*mRoot->FindSlot<void(int)>("SetOpenGLRendering"))(0);
+    ASSERT_TRUE(Attach());
+    const int before = mWidget->mFrames;
+    ASSERT_TRUE(PumpUntil(*mView, [&] { return mWidget->mFrames > before + 2; }));
+    EXPECT_EQ(records->Size(), 0u);
 }
 
 TEST_F(ViewCompOpenGL, MultisamplingIsAppliedWhileAttached)

@@ -1,8 +1,8 @@
 // Harlowe's own GUI description built by the plug-in's UI builder into the editor's root: the
 // title panel and the sections are there, placed and painted; a broken description leaves the
 // error for the editor to show.
+#include "EditorBuilderHost.h"
 #include "ViewTestSupport.h"
-#include "../FakeParamManager.h"
 #include "support/TempFolder.h"
 
 #include "jucequorvellib/src/DeclarativeUI/BaseView.h"
@@ -20,16 +20,7 @@ namespace {
 
 const std::string kShipped = std::string(HARLOWE_SOURCE_ROOT) + "/data/resources/Harlowe_gui.xml";
 
-class Host : public IUIBuilderHost
-{
-public:
-    IParamManager& GetParamManager() override { return mManager; }
-    const ParameterDescriptors* GetSlotDescriptors(int) const override { return &mDescriptors; }
-    IParamMappingQueries* GetMappingManager() override { return nullptr; }
-
-    FakeParamManager mManager;
-    ParameterDescriptors mDescriptors;
-};
+using Host = EditorBuilderHost;
 
 TEST(EditorGuiBuild, TheShippedDescriptionBuildsTheTitlePanelAndTheSections)
 {
@@ -65,13 +56,7 @@ TEST(EditorGuiBuild, TheShippedDescriptionBuildsTheTitlePanelAndTheSections)
     const juce::Image image = root.createComponentSnapshot(root.getLocalBounds(), true, 1.0f);
     EXPECT_GE(CountColours(image, 8), 8);
     // Kept as a build artefact so a person can look at the editor.
-    const std::filesystem::path png = std::filesystem::path(HARLOWE_BINARY_ROOT) / "artefacts" / "Harlowe_editor.png";
-    std::filesystem::create_directories(png.parent_path());
-    juce::File file(png.string());
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    EXPECT_TRUE(SaveArtefact(image, "Harlowe_editor.png"));
 }
 
 TEST(EditorGuiBuild, ABrokenDescriptionKeepsTheErrorForTheEditor)

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
 
 #include "basictools/CLog.h"
+#include "wrapperlib/src/GUI/BuildErrorPopup.h"
 #include "wrapperlib/src/GUI/view/IEditorView.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ DovivViewComp::DovivViewComp()
 {
     setWantsKeyboardFocus(true);
     RegisterSignalsAndSlots();
+    // A build error shows in the GUI's own message popup when the GUI has one.
+    SetBuildErrorPopupSetUp(SetUpBuildErrorPopup);
 }
 
 DovivViewComp::~DovivViewComp()
