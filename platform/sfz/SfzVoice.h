@@ -3,6 +3,7 @@
 #include "platform/sfz/SfzEnvelope.h"
 #include "platform/sfz/SfzFilters.h"
 #include "platform/sfz/SfzInstrument.h"
+#include "platform/sfz/SfzVoiceKernels.h"
 
 #include <atomic>
 #include <cstdint>
@@ -77,6 +78,8 @@ private:
     int ReadFrom(const T* left, const T* right, bool stereo, float scale, int frames);
     void RunFilters(int frames, bool stereo);
 
+    // Chosen as the voice is made, off the audio thread.
+    const SfzVoiceKernels* mKernels = &ActiveSfzVoiceKernels();
     const PreparedRegion* mRegion = nullptr;
     int mKey = 0;
     int mVelocity = 0;

@@ -186,12 +186,32 @@ TEST(SimdPathChoice, ForcedNamesWinOnlyWhereTheCpuRunsThem)
         EXPECT_EQ(ChooseSimdPath(c.forced), c.expected) << (c.forced ? c.forced : "(none)");
 }
 
-// Run once as is and once with HARLOWE_SIMD=sse2 (a CTest entry of its own): the process takes
-// the path the variable names, and every owner of kernels takes that path's.
+TEST(SimdPathChoice, ForceSse2OverridesTheNamedPathOnlyWhenSetToOne)
+{
+    struct Case
+    {
+        const char* forceSse2;
+        const char* named;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"1", nullptr, "sse2"}, Case{"1", "avx2", "sse2"}, Case{"0", "avx2", "avx2"},
+                          Case{"", nullptr, nullptr}, Case{nullptr, "avx512", "avx512"}, Case{"yes", nullptr, nullptr}})
+    {
+        const char* request = SimdPathRequest(c.forceSse2, c.named);
+        EXPECT_STREQ(request, c.expected) << (c.forceSse2 ? c.forceSse2 : "(unset)") << " / "
+                                          << (c.named ? c.named : "(unset)");
+    }
+}
+
+// Run once as is and once each with HARLOWE_FORCE_SSE2=1 and HARLOWE_SIMD=avx2 (CTest entries of
+// their own): the process takes the path the environment names, and every owner of kernels
+// takes that path's.
 TEST(SimdPathChoice, TheProcessFollowsTheEnvironmentAndOwnersTakeItsKernels)
 {
     const SimdPath active = ActiveSimdPath();
-    EXPECT_EQ(active, ChooseSimdPath(std::getenv("HARLOWE_SIMD")));
+    EXPECT_EQ(active, ChooseSimdPath(SimdPathRequest(std::getenv("HARLOWE_FORCE_SSE2"), std::getenv("HARLOWE_SIMD"))));
+    if (const char* force = std::getenv("HARLOWE_FORCE_SSE2"); force != nullptr && std::string(force) == "1")
+        EXPECT_EQ(active, SimdPath::kSse2);
     EXPECT_EQ(&ActiveConvolutionKernels(), &ConvolutionKernelsFor(active));
     std::printf("vector path: %s\n", SimdPathName(active));
 }
