@@ -298,6 +298,21 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
     const std::int64_t loopStart = r.loopStart, loopEnd = r.loopEnd;
     const double loopLength = double(loopEnd - loopStart);
 
+    // Many voices each stream their own sample: more streams than the processor's prefetchers
+    // follow. The next control period's frames are asked for now, so they have arrived by then.
+    // (A prefetch never faults; past the sample's end it only costs the request.)
+    {
+        constexpr std::int64_t kLine = 64 / sizeof(T);
+        const auto from = static_cast<std::int64_t>(mPosition + frames * mStep) + 2;
+        const auto to = std::min(from + kLine * 4, static_cast<std::int64_t>(mPosition + 2 * frames * mStep) + 3);
+        for (std::int64_t k = from; k < to + kLine; k += kLine)
+        {
+            __builtin_prefetch(left + k);
+            if (stereo)
+                __builtin_prefetch(right + k);
+        }
+    }
+
     int n = 0;
     while (n < frames)
     {
@@ -404,6 +419,50 @@ void SfzVoice::RunFilters(int frames, bool stereo)
     }
 }
 
+void SfzVoice::RunEq(int frames, bool stereo)
+{
+    for (int b = 0; b < 3; ++b)
+    {
+        if (!mEqActive[b])
+            continue;
+        if (stereo)
+            mEq[b].Process(mEqStates[b][0], mEqStates[b][1], mBufferL, mBufferR, frames);
+        else
+            mEq[b].Process(mEqStates[b][0], mBufferL, frames);
+    }
+}
+
+// The usual case of a stereo voice, its running filters two-pole and none fading: filters and
+// EQ bands in one pass. False when the voice needs the general passes.
+bool SfzVoice::RunFilterChain(int frames, bool stereo)
+{
+    if (!stereo)
+        return false;
+    const PreparedRegion& r = *mRegion;
+    SfzFilterChain chain;
+    for (int f = 0; f < 2; ++f)
+    {
+        const float target = mFilterNeutral[f] ? 0.0f : 1.0f;
+        const bool run = r.hasFilter[f] && (mFilterFade[f] > 0.0f || target > 0.0f);
+        if (!run)
+            continue;
+        if (mFilterFade[f] != target || !mFilters[f].IsTwoPole())
+            return false;
+        chain.filters[chain.filterCount] = &mFilters[f];
+        chain.filterStates[chain.filterCount++] = mFilterStates[f];
+    }
+    for (int b = 0; b < 3 && r.hasEq; ++b)
+    {
+        if (!mEqActive[b])
+            continue;
+        chain.bands[chain.bandCount] = &mEq[b];
+        chain.bandStates[chain.bandCount++] = mEqStates[b];
+    }
+    if (chain.filterCount + chain.bandCount > 0)
+        mKernels->filterChainStereo(chain, mBufferL, mBufferR, frames);
+    return true;
+}
+
 void SfzVoice::Render(float* left, float* right, int frames, const RenderContext& context)
 {
     if (!mRegion)
@@ -450,15 +509,11 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
                 mBufferR[i] = mid - side;
             }
         }
-        RunFilters(got, stereo);
-        for (int b = 0; b < 3; ++b)
+        if (!RunFilterChain(got, stereo))
         {
-            if (!r.hasEq || !mEqActive[b])
-                continue;
-            if (stereo)
-                mEq[b].Process(mEqStates[b][0], mEqStates[b][1], mBufferL, mBufferR, got);
-            else
-                mEq[b].Process(mEqStates[b][0], mBufferL, got);
+            RunFilters(got, stereo);
+            if (r.hasEq)
+                RunEq(got, stereo);
         }
         mKernels->mix(mBufferL, stereo ? mBufferR : mBufferL, mEnvelope, startL, stepL, startR, stepR, left + done,
                       right + done, got);

@@ -77,6 +77,9 @@ private:
     template <typename T>
     int ReadFrom(const T* left, const T* right, bool stereo, float scale, int frames);
     void RunFilters(int frames, bool stereo);
+    // The active EQ bands, in band order.
+    void RunEq(int frames, bool stereo);
+    bool RunFilterChain(int frames, bool stereo);
 
     // Chosen as the voice is made, off the audio thread.
     const SfzVoiceKernels* mKernels = &ActiveSfzVoiceKernels();

@@ -97,6 +97,76 @@ void MixSse2(const float* left, const float* right, const float* envelope, float
     }
 }
 
+// Both channels' frames and states in the first two lanes of one vector: one vector operation
+// steps both recursions, each lane as the float form would.
+using ChannelPair = float __attribute__((vector_size(16)));
+
+// F filters then B bands per frame, the states in registers. Always inlined, so that a caller
+// compiled for a wider path compiles it for that path too.
+template <int F, int B>
+__attribute__((always_inline)) inline void ChainStereo(const SfzFilterChain& chain, float* left, float* right,
+                                                       int frames)
+{
+    ChannelPair fs1[F > 0 ? F : 1], fs2[F > 0 ? F : 1], bz1[B > 0 ? B : 1], bz2[B > 0 ? B : 1];
+    SfzVoiceFilter filters[F > 0 ? F : 1];
+    SfzEqBand bands[B > 0 ? B : 1];
+    for (int f = 0; f < F; ++f)
+    {
+        const SfzVoiceFilter::State* st = chain.filterStates[f];
+        fs1[f] = ChannelPair{st[0].s1, st[1].s1, 0.0f, 0.0f};
+        fs2[f] = ChannelPair{st[0].s2, st[1].s2, 0.0f, 0.0f};
+        filters[f] = *chain.filters[f]; // local copies: the output stores cannot alias them
+    }
+    for (int b = 0; b < B; ++b)
+    {
+        const SfzEqBand::State* st = chain.bandStates[b];
+        bz1[b] = ChannelPair{st[0].z1, st[1].z1, 0.0f, 0.0f};
+        bz2[b] = ChannelPair{st[0].z2, st[1].z2, 0.0f, 0.0f};
+        bands[b] = *chain.bands[b];
+    }
+    for (int i = 0; i < frames; ++i)
+    {
+        ChannelPair x{left[i], right[i], 0.0f, 0.0f};
+        for (int f = 0; f < F; ++f)
+            x = filters[f].Step(x, fs1[f], fs2[f]);
+        for (int b = 0; b < B; ++b)
+            x = bands[b].Step(x, bz1[b], bz2[b]);
+        left[i] = x[0], right[i] = x[1];
+    }
+    for (int f = 0; f < F; ++f)
+    {
+        SfzVoiceFilter::State* st = chain.filterStates[f];
+        st[0] = {fs1[f][0], fs2[f][0]}, st[1] = {fs1[f][1], fs2[f][1]};
+    }
+    for (int b = 0; b < B; ++b)
+    {
+        SfzEqBand::State* st = chain.bandStates[b];
+        st[0] = {bz1[b][0], bz2[b][0]}, st[1] = {bz1[b][1], bz2[b][1]};
+    }
+}
+
+#define HARLOWE_CHAIN_CASES()                                                                                          \
+    switch (chain.filterCount * 4 + chain.bandCount)                                                                   \
+    {                                                                                                                  \
+    case 1: return ChainStereo<0, 1>(chain, left, right, frames);                                                      \
+    case 2: return ChainStereo<0, 2>(chain, left, right, frames);                                                      \
+    case 3: return ChainStereo<0, 3>(chain, left, right, frames);                                                      \
+    case 4: return ChainStereo<1, 0>(chain, left, right, frames);                                                      \
+    case 5: return ChainStereo<1, 1>(chain, left, right, frames);                                                      \
+    case 6: return ChainStereo<1, 2>(chain, left, right, frames);                                                      \
+    case 7: return ChainStereo<1, 3>(chain, left, right, frames);                                                      \
+    case 8: return ChainStereo<2, 0>(chain, left, right, frames);                                                      \
+    case 9: return ChainStereo<2, 1>(chain, left, right, frames);                                                      \
+    case 10: return ChainStereo<2, 2>(chain, left, right, frames);                                                     \
+    case 11: return ChainStereo<2, 3>(chain, left, right, frames);                                                     \
+    default: return;                                                                                                   \
+    }
+
+void FilterChainStereoSse2(const SfzFilterChain& chain, float* left, float* right, int frames)
+{
+    HARLOWE_CHAIN_CASES()
+}
+
 // ---- AVX2 with FMA: eight frames at a time, their taps gathered.
 
 #define HARLOWE_AVX2 __attribute__((target("avx2,fma")))
@@ -232,10 +302,19 @@ HARLOWE_AVX2 void MixAvx2(const float* left, const float* right, const float* en
             outL + i, outR + i, frames - i);
 }
 
+// The same chain, its products and sums fused: each recursion's step is shorter.
+HARLOWE_AVX2 void FilterChainStereoAvx2(const SfzFilterChain& chain, float* left, float* right, int frames)
+{
+    HARLOWE_CHAIN_CASES()
+}
+
+#undef HARLOWE_CHAIN_CASES
 #undef HARLOWE_AVX2
 
-constexpr SfzVoiceKernels kSse2{ReadStereo16Sse2, ReadMono16Sse2, ReadStereo32Sse2, ReadMono32Sse2, MixSse2};
-constexpr SfzVoiceKernels kAvx2Fma{ReadStereo16Avx2, ReadMono16Avx2, ReadStereo32Avx2, ReadMono32Avx2, MixAvx2};
+constexpr SfzVoiceKernels kSse2{ReadStereo16Sse2, ReadMono16Sse2, ReadStereo32Sse2, ReadMono32Sse2, MixSse2,
+                                FilterChainStereoSse2};
+constexpr SfzVoiceKernels kAvx2Fma{ReadStereo16Avx2, ReadMono16Avx2, ReadStereo32Avx2, ReadMono32Avx2, MixAvx2,
+                                   FilterChainStereoAvx2};
 
 } // namespace
 

@@ -1,10 +1,23 @@
 #pragma once
 
 #include "basictools/CpuFeatures.h"
+#include "platform/sfz/SfzFilters.h"
 
 #include <cstdint>
 
 namespace Quorvel::sfz {
+
+// A voice's two-pole filters and EQ bands in series, as one pass runs them over both channels:
+// filters first, then bands, each in order. States are [left, right] pairs.
+struct SfzFilterChain
+{
+    const SfzVoiceFilter* filters[2] = {};
+    SfzVoiceFilter::State* filterStates[2] = {};
+    int filterCount = 0;
+    const SfzEqBand* bands[3] = {};
+    SfzEqBand::State* bandStates[3] = {};
+    int bandCount = 0;
+};
 
 // The per-frame loops of a voice, one set per vector path. Every path gives the SSE2 path's
 // results within float rounding; a voice takes ActiveSfzVoiceKernels() when it starts, so the
@@ -27,6 +40,10 @@ struct SfzVoiceKernels
     // outLeft[i] += left[i] * envelope[i] * (startLeft + stepLeft * (i + 1)), the same on the right.
     void (*mix)(const float* left, const float* right, const float* envelope, float startLeft, float stepLeft,
                 float startRight, float stepRight, float* outLeft, float* outRight, int frames);
+    // The chain over `frames` frames of both channels, in place. Each stage's recursion waits on
+    // its own previous result: in one frame loop the stages' and channels' recursions overlap
+    // instead of following each other, which running the stages one after another cannot do.
+    void (*filterChainStereo)(const SfzFilterChain& chain, float* left, float* right, int frames);
 };
 
 // The kernels of `path`; only for a path CpuRuns().
