@@ -23,25 +23,9 @@ float Crossfade(int value, int inLo, int inHi, int outLo, int outHi, CrossfadeCu
     return curve == CrossfadeCurve::Power ? std::sqrt(gain) : gain;
 }
 
-// sin(2 pi phase) for a phase in [0, 1), as a float: every voice asks for up to three a control
-// period, and the library's sine, exact far beyond a float, took a good share of a voice's time.
-// The phase is folded to a quarter turn, where a Taylor series to the 15th power is within
-// 1e-11 of the sine.
 float LfoValue(double phase)
 {
-    double x = phase - std::floor(phase + 0.5); // -0.5 .. 0.5
-    if (x > 0.25)
-        x = 0.5 - x;
-    else if (x < -0.25)
-        x = -0.5 - x;
-    const double t = 2.0 * M_PI * x, t2 = t * t;
-    // Nested: sin t = t (1 - t^2 / (2 3) (1 - t^2 / (4 5) (1 - ... (1 - t^2 / (14 15))))).
-    constexpr double kInverse[7] = {1.0 / (14.0 * 15.0), 1.0 / (12.0 * 13.0), 1.0 / (10.0 * 11.0), 1.0 / (8.0 * 9.0),
-                                    1.0 / (6.0 * 7.0),   1.0 / (4.0 * 5.0),   1.0 / (2.0 * 3.0)};
-    double series = 1.0;
-    for (double inverse : kInverse)
-        series = 1.0 - t2 * inverse * series;
-    return static_cast<float>(t * series);
+    return static_cast<float>(std::sin(phase * 2.0 * M_PI));
 }
 
 } // namespace
