@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace Quorvel::sfz {
 
 namespace {
@@ -297,21 +296,6 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
     const PreparedRegion& r = *mRegion;
     const std::int64_t loopStart = r.loopStart, loopEnd = r.loopEnd;
     const double loopLength = double(loopEnd - loopStart);
-
-    // Many voices each stream their own sample: more streams than the processor's prefetchers
-    // follow. The next control period's frames are asked for now, so they have arrived by then.
-    // (A prefetch never faults; past the sample's end it only costs the request.)
-    {
-        constexpr std::int64_t kLine = 64 / sizeof(T);
-        const auto from = static_cast<std::int64_t>(mPosition + frames * mStep) + 2;
-        const auto to = std::min(from + kLine * 4, static_cast<std::int64_t>(mPosition + 2 * frames * mStep) + 3);
-        for (std::int64_t k = from; k < to + kLine; k += kLine)
-        {
-            __builtin_prefetch(left + k);
-            if (stereo)
-                __builtin_prefetch(right + k);
-        }
-    }
 
     int n = 0;
     while (n < frames)
