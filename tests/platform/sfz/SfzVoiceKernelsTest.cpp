@@ -4,6 +4,7 @@
 // past the frames asked for.
 
 #include "basictools/CpuFeatures.h"
+#include "support/SimdPathParams.h"
 #include "platform/sfz/SfzVoiceKernels.h"
 
 #include <gtest/gtest.h>
@@ -100,14 +101,9 @@ std::vector<ReadCase> ReadCases()
     return cases;
 }
 
-class SfzVoiceKernelPaths : public ::testing::TestWithParam<SimdPath>
+class SfzVoiceKernelPaths : public Quorvel::test::SimdPathParams
 {
 protected:
-    void SetUp() override
-    {
-        if (!CpuRuns(GetParam()))
-            GTEST_SKIP() << SimdPathName(GetParam()) << " is not run by this CPU";
-    }
     const SfzVoiceKernels& Path() const { return SfzVoiceKernelsFor(GetParam()); }
     static const SfzVoiceKernels& Sse2() { return SfzVoiceKernelsFor(SimdPath::kSse2); }
 
@@ -237,17 +233,8 @@ TEST_P(SfzVoiceKernelPaths, MixAddsUnderTheEnvelopeAndTheGainRamp)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SfzVoiceKernelPaths,
-                         ::testing::Values(SimdPath::kSse2, SimdPath::kAvx2Fma, SimdPath::kAvx512),
-                         [](const auto& info) {
-                             switch (info.param)
-                             {
-                             case SimdPath::kAvx2Fma: return std::string("avx2_fma");
-                             case SimdPath::kAvx512: return std::string("avx512");
-                             case SimdPath::kSse2: break;
-                             }
-                             return std::string("sse2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, SfzVoiceKernelPaths, ::testing::ValuesIn(Quorvel::test::kAllSimdPaths),
+                         Quorvel::test::SimdPathParamName);
 
 TEST(SfzVoiceKernelChoice, VoicesTakeTheProcessPath)
 {
