@@ -1,6 +1,7 @@
 #include "basictools/CpuFeatures.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <strings.h>
 
@@ -42,9 +43,17 @@ SimdPath ChooseSimdPath(const char* forced)
     return SimdPath::kSse2;
 }
 
+const char* SimdPathRequest(const char* forceSse2, const char* named)
+{
+    if (forceSse2 != nullptr && std::strcmp(forceSse2, "1") == 0)
+        return "sse2";
+    return named;
+}
+
 SimdPath ActiveSimdPath()
 {
-    static const SimdPath path = ChooseSimdPath(std::getenv("HARLOWE_SIMD"));
+    static const SimdPath path =
+        ChooseSimdPath(SimdPathRequest(std::getenv("HARLOWE_FORCE_SSE2"), std::getenv("HARLOWE_SIMD")));
     return path;
 }
 

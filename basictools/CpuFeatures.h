@@ -19,10 +19,14 @@ bool CpuRuns(SimdPath path);
 // otherwise, and for null or unknown names, the fastest path the CPU runs.
 SimdPath ChooseSimdPath(const char* forced);
 
-// The path of this process, chosen once from the CPU on first use: ChooseSimdPath of the
-// environment variable HARLOWE_SIMD ("sse2" forces the path of CPUs without AVX2). Owners call
-// it while they set up, so the audio thread only reads what they stored. "avx2" keeps a CPU
-// with AVX-512 on the AVX2 path.
+// The name ChooseSimdPath gets from the environment: "sse2" when HARLOWE_FORCE_SSE2 is "1",
+// else the value of HARLOWE_SIMD (may be null).
+const char* SimdPathRequest(const char* forceSse2, const char* named);
+
+// The path of this process, chosen once from the CPU on first use from the environment:
+// HARLOWE_FORCE_SSE2=1 (or HARLOWE_SIMD=sse2) forces the path of CPUs without AVX2, and
+// HARLOWE_SIMD=avx2 keeps a CPU with AVX-512 on the AVX2 path. Owners call it while they set
+// up, so the audio thread only reads what they stored.
 SimdPath ActiveSimdPath();
 
 const char* SimdPathName(SimdPath path);

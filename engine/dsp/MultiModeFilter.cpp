@@ -558,6 +558,105 @@ void MultiModeFilter::ProcessFirstOrder(const float* const* in, float* const* ou
     }
 }
 
+namespace {
+
+// Both channels' frames and states in the first two lanes of one vector (GCC vector extension):
+// one vector operation steps both channels, each lane exactly as the float form would.
+using ChannelPair = float __attribute__((vector_size(16)));
+
+// The state-variable stages' coefficients as they ramp through a block, and their states.
+struct StateVariablePass
+{
+    float a1, a2, a3, m1;             // ramped per frame by the increments
+    float a1Inc, a2Inc, a3Inc, m1Inc;
+    float m0, m2;
+    ChannelPair ic1[3], ic2[3];
+};
+
+// The stereo, non-saturating stages with coefficients that only ramp (no per-frame FM), in
+// registers: the float form keeps its states in the filter object, where each frame's output
+// stores may alias them and every step goes through memory. Always inlined, so that a caller
+// compiled for a wider path compiles it for that path too.
+template <int Stages>
+__attribute__((always_inline)) inline void StateVariablePairs(StateVariablePass& p, const float* inL,
+                                                              const float* inR, float* outL, float* outR,
+                                                              const float* gains, unsigned frames)
+{
+    float a1 = p.a1, a2 = p.a2, a3 = p.a3, m1 = p.m1;
+    const float m0 = p.m0, m2 = p.m2;
+    ChannelPair ic1[Stages], ic2[Stages];
+    for (int s = 0; s < Stages; ++s)
+        ic1[s] = p.ic1[s], ic2[s] = p.ic2[s];
+    for (unsigned i = 0; i < frames; ++i)
+    {
+        a1 += p.a1Inc;
+        a2 += p.a2Inc;
+        a3 += p.a3Inc;
+        m1 += p.m1Inc;
+        ChannelPair x{inL[i], inR[i], 0.0f, 0.0f};
+        for (int s = 0; s < Stages; ++s)
+        {
+            const ChannelPair d = x - ic2[s];
+            const ChannelPair bp = a1 * ic1[s] + a2 * d;
+            const ChannelPair lp = ic2[s] + a2 * ic1[s] + a3 * d;
+            ic1[s] = 2.0f * bp - ic1[s];
+            ic2[s] = 2.0f * lp - ic2[s];
+            x = m0 * x + m1 * bp + m2 * lp;
+        }
+        const ChannelPair y = x * gains[i];
+        outL[i] = y[0];
+        outR[i] = y[1];
+    }
+    p.a1 = a1, p.a2 = a2, p.a3 = a3, p.m1 = m1;
+    for (int s = 0; s < Stages; ++s)
+        p.ic1[s] = ic1[s], p.ic2[s] = ic2[s];
+}
+
+#define HARLOWE_STAGE_CASES()                                                                                          \
+    switch (stages)                                                                                                    \
+    {                                                                                                                  \
+    case 1: return StateVariablePairs<1>(p, inL, inR, outL, outR, gains, frames);                                      \
+    case 2: return StateVariablePairs<2>(p, inL, inR, outL, outR, gains, frames);                                      \
+    default: return StateVariablePairs<3>(p, inL, inR, outL, outR, gains, frames);                                     \
+    }
+
+void StateVariablePairsSse2(StateVariablePass& p, int stages, const float* inL, const float* inR, float* outL,
+                            float* outR, const float* gains, unsigned frames)
+{
+    HARLOWE_STAGE_CASES()
+}
+
+// The same with products and sums fused: each recursion's step is shorter.
+__attribute__((target("avx2,fma"))) void StateVariablePairsAvx2(StateVariablePass& p, int stages, const float* inL,
+                                                                const float* inR, float* outL, float* outR,
+                                                                const float* gains, unsigned frames)
+{
+    HARLOWE_STAGE_CASES()
+}
+
+#undef HARLOWE_STAGE_CASES
+
+} // namespace
+
+void MultiModeFilter::ProcessStateVariablePairs(const float* const* in, float* const* out, unsigned frames)
+{
+    StateVariablePass p{mA1, mA2, mA3, mM1, mA1Inc, mA2Inc, mA3Inc, mM1Inc, mM0, mM2, {}, {}};
+    const int stages = std::clamp(mStages, 1, 3);
+    for (int s = 0; s < stages; ++s)
+    {
+        p.ic1[s] = ChannelPair{mIc1[s][0], mIc1[s][1], 0.0f, 0.0f};
+        p.ic2[s] = ChannelPair{mIc2[s][0], mIc2[s][1], 0.0f, 0.0f};
+    }
+    (mWidePath ? StateVariablePairsAvx2 : StateVariablePairsSse2)(p, stages, in[0], in[1], out[0], out[1],
+                                                                  mOutputGain, frames);
+    mA1 = p.a1, mA2 = p.a2, mA3 = p.a3, mM1 = p.m1;
+    for (int s = 0; s < stages; ++s)
+    {
+        mIc1[s][0] = p.ic1[s][0], mIc1[s][1] = p.ic1[s][1];
+        mIc2[s][0] = p.ic2[s][0], mIc2[s][1] = p.ic2[s][1];
+    }
+}
+
 template <int Channels, bool Saturating>
 void MultiModeFilter::ProcessStateVariable(const float* const* in, float* const* out, unsigned frames)
 {
@@ -693,8 +792,14 @@ bool MultiModeFilter::Process(const ModuleProcessContext& context)
             channels == 2 ? ProcessStateVariable<2, true>(in, out, frames)
                           : ProcessStateVariable<1, true>(in, out, frames);
         else
-            channels == 2 ? ProcessStateVariable<2, false>(in, out, frames)
-                          : ProcessStateVariable<1, false>(in, out, frames);
+        {
+            if (channels == 2 && !mPerSampleFM)
+                ProcessStateVariablePairs(in, out, frames);
+            else if (channels == 2)
+                ProcessStateVariable<2, false>(in, out, frames);
+            else
+                ProcessStateVariable<1, false>(in, out, frames);
+        }
     }
     else
     {

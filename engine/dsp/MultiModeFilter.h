@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basictools/CpuFeatures.h"
 #include "engine/dsp/AlignedAllocator.h"
 #include "engine/dsp/DelayLineBase.h"
 #include "engine/dsp/SmootherInterpLPF.h"
@@ -102,6 +103,8 @@ private:
     void ProcessStateVariable(const float* const* in, float* const* out, unsigned frames);
     template <int Channels>
     void ProcessComb(const float* const* in, float* const* out, unsigned frames);
+    // ProcessStateVariable<2, false> without per-frame FM: both channels a frame in one vector.
+    void ProcessStateVariablePairs(const float* const* in, float* const* out, unsigned frames);
 
     simd::aligned_vector<float> mWork;
     float* mCombDelay = nullptr;  // per sample, in samples
@@ -165,6 +168,8 @@ private:
     float mFMAmount = 0.0f;
     bool mAudioRateFM = false;
     bool mPerSampleFM = false;
+    // AVX2 with FMA where the CPU has it: chosen as the filter is made, off the audio thread.
+    bool mWidePath = ActiveSimdPath() != SimdPath::kSse2;
 };
 
 // One-pole coefficient handlers (time in milliseconds): write 1 - exp(-1 / (time * rate)), or 1

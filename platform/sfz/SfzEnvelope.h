@@ -96,36 +96,49 @@ public:
                     mStage = Stage::Decay;
                 break;
             case Stage::Decay:
+            {
+                // The level in a local: the stores to `out` could alias the member, which would
+                // put a memory round trip into every step of the recursion.
+                float level = mLevel;
+                const float sustain = mSustain, coefficient = mDecayCoeff;
+                const float end = kSilence * (1.0f - sustain + kSilence);
                 while (i < frames)
                 {
-                    mLevel = mSustain + (mLevel - mSustain) * mDecayCoeff;
-                    out[i++] = mLevel;
-                    if (mLevel - mSustain <= kSilence * (1.0f - mSustain + kSilence))
+                    level = sustain + (level - sustain) * coefficient;
+                    out[i++] = level;
+                    if (level - sustain <= end)
                     {
                         // A decay to silence ends the note (a looped sample would otherwise
                         // hold its voice, inaudible, for as long as the key stays down).
-                        mLevel = mSustain;
-                        mStage = mSustain > 0.0f ? Stage::Sustain : Stage::Done;
+                        level = sustain;
+                        mStage = sustain > 0.0f ? Stage::Sustain : Stage::Done;
                         break;
                     }
                 }
+                mLevel = level;
                 break;
+            }
             case Stage::Sustain:
                 while (i < frames)
                     out[i++] = mLevel;
                 break;
             case Stage::Release:
+            {
+                float level = mLevel;
+                const float coefficient = mReleaseCoeff;
                 while (i < frames)
                 {
-                    mLevel *= mReleaseCoeff;
-                    out[i++] = mLevel;
-                    if (mLevel < kSilence)
+                    level *= coefficient;
+                    out[i++] = level;
+                    if (level < kSilence)
                     {
                         mStage = Stage::Done;
                         break;
                     }
                 }
+                mLevel = level;
                 break;
+            }
             case Stage::Done:
                 while (i < frames)
                     out[i++] = 0.0f;

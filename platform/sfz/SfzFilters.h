@@ -137,16 +137,21 @@ public:
         }
     }
 
-private:
-    float Step(float in, float& s1, float& s2) const
+    // One frame of a two-pole filter; the response's output. V is float, or a vector of floats
+    // (GCC vector extension) holding several channels' frames and states, each lane computed
+    // exactly as a float would be.
+    template <typename V>
+    V Step(V in, V& s1, V& s2) const
     {
-        const float v3 = in - s2;
-        const float v1 = mA1 * s1 + mA2 * v3;
-        const float v2 = s2 + mA2 * s1 + mA3 * v3;
+        const V v3 = in - s2;
+        const V v1 = mA1 * s1 + mA2 * v3;
+        const V v2 = s2 + mA2 * s1 + mA3 * v3;
         s1 = 2.0f * v1 - s1;
         s2 = 2.0f * v2 - s2;
         return mMix[0] * in + mMix[1] * v1 + mMix[2] * v2;
     }
+
+private:
 
     template <FilterType type>
     float Output(float in, float v1, float v2) const
@@ -239,6 +244,16 @@ public:
         mB2 = (1.0f - alpha * a) / a0;
         mA1 = mB1;
         mA2 = (1.0f - alpha / a) / a0;
+    }
+
+    // One frame, as Process computes it; V as for SfzVoiceFilter::Step.
+    template <typename V>
+    V Step(V in, V& z1, V& z2) const
+    {
+        const V y = mB0 * in + z1;
+        z1 = mB1 * in - mA1 * y + z2;
+        z2 = mB2 * in - mA2 * y;
+        return y;
     }
 
     void Process(State& state, float* x, int frames) const

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Quorvel::sfz {
 
 namespace {
@@ -266,38 +262,20 @@ inline float Cubic(const T* p, float f)
     return ((c3 * f + c2) * f + c1) * f + x0;
 }
 
-#if defined(__SSE2__)
-// The same Catmull-Rom cubic written as four tap weights of the fraction f: both channels of a
-// frame share them, and one vector holds them.
-inline __m128 CubicWeights(float f)
+// The kernels' reads for each sample format.
+inline double ReadRun(const SfzVoiceKernels& k, const std::int16_t* left, const std::int16_t* right, bool stereo,
+                      double position, double step, float scale, float* outL, float* outR, int frames)
 {
-    const __m128 a = _mm_setr_ps(-0.5f, 1.5f, -1.5f, 0.5f);
-    const __m128 b = _mm_setr_ps(1.0f, -2.5f, 2.0f, -0.5f);
-    const __m128 c = _mm_setr_ps(-0.5f, 0.0f, 0.5f, 0.0f);
-    const __m128 d = _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f);
-    const __m128 x = _mm_set1_ps(f);
-    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, x), b), x), c), x), d);
+    return stereo ? k.readStereo16(left, right, position, step, scale, outL, outR, frames)
+                  : k.readMono16(left, position, step, scale, outL, frames);
 }
 
-// Taps p[-1] .. p[2] as floats (16-bit samples: one 8-byte load, sign-extended).
-inline __m128 LoadTaps(const std::int16_t* p)
+inline double ReadRun(const SfzVoiceKernels& k, const float* left, const float* right, bool stereo, double position,
+                      double step, float scale, float* outL, float* outR, int frames)
 {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 1));
-    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    return stereo ? k.readStereo32(left, right, position, step, scale, outL, outR, frames)
+                  : k.readMono32(left, position, step, scale, outL, frames);
 }
-
-inline __m128 LoadTaps(const float* p)
-{
-    return _mm_loadu_ps(p - 1);
-}
-
-// Horizontal sums of a and b: lane 0 = sum(a), lane 1 = sum(b).
-inline __m128 PairSum(__m128 a, __m128 b)
-{
-    const __m128 t = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
-    return _mm_add_ps(t, _mm_movehl_ps(t, t));
-}
-#endif
 
 } // namespace
 
@@ -340,56 +318,7 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
             run = static_cast<int>(std::min<double>(frames - n, std::floor((limit - mPosition) / mStep)));
         if (run > 0)
         {
-            double position = mPosition;
-            const double step = mStep;
-#if defined(__SSE2__)
-            const __m128 gain = _mm_set1_ps(scale);
-            if (stereo)
-            {
-                for (int k = n; k < n + run; ++k)
-                {
-                    const std::int64_t i = static_cast<std::int64_t>(position);
-                    const __m128 w = _mm_mul_ps(CubicWeights(static_cast<float>(position - double(i))), gain);
-                    const __m128 sums = PairSum(_mm_mul_ps(LoadTaps(left + i), w), _mm_mul_ps(LoadTaps(right + i), w));
-                    _mm_store_ss(mBufferL + k, sums);
-                    _mm_store_ss(mBufferR + k, _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1)));
-                    position += step;
-                }
-            }
-            else
-            {
-                for (int k = n; k < n + run; ++k)
-                {
-                    const std::int64_t i = static_cast<std::int64_t>(position);
-                    const __m128 w = _mm_mul_ps(CubicWeights(static_cast<float>(position - double(i))), gain);
-                    const __m128 product = _mm_mul_ps(LoadTaps(left + i), w);
-                    _mm_store_ss(mBufferL + k, PairSum(product, _mm_setzero_ps()));
-                    position += step;
-                }
-            }
-#else
-            if (stereo)
-            {
-                for (int k = n; k < n + run; ++k)
-                {
-                    const std::int64_t i = static_cast<std::int64_t>(position);
-                    const float f = static_cast<float>(position - double(i));
-                    mBufferL[k] = Cubic(left + i, f) * scale;
-                    mBufferR[k] = Cubic(right + i, f) * scale;
-                    position += step;
-                }
-            }
-            else
-            {
-                for (int k = n; k < n + run; ++k)
-                {
-                    const std::int64_t i = static_cast<std::int64_t>(position);
-                    mBufferL[k] = Cubic(left + i, static_cast<float>(position - double(i))) * scale;
-                    position += step;
-                }
-            }
-#endif
-            mPosition = position;
+            mPosition = ReadRun(*mKernels, left, right, stereo, mPosition, mStep, scale, mBufferL + n, mBufferR + n, run);
             n += run;
             continue;
         }
@@ -474,6 +403,50 @@ void SfzVoice::RunFilters(int frames, bool stereo)
     }
 }
 
+void SfzVoice::RunEq(int frames, bool stereo)
+{
+    for (int b = 0; b < 3; ++b)
+    {
+        if (!mEqActive[b])
+            continue;
+        if (stereo)
+            mEq[b].Process(mEqStates[b][0], mEqStates[b][1], mBufferL, mBufferR, frames);
+        else
+            mEq[b].Process(mEqStates[b][0], mBufferL, frames);
+    }
+}
+
+// The usual case of a stereo voice, its running filters two-pole and none fading: filters and
+// EQ bands in one pass. False when the voice needs the general passes.
+bool SfzVoice::RunFilterChain(int frames, bool stereo)
+{
+    if (!stereo)
+        return false;
+    const PreparedRegion& r = *mRegion;
+    SfzFilterChain chain;
+    for (int f = 0; f < 2; ++f)
+    {
+        const float target = mFilterNeutral[f] ? 0.0f : 1.0f;
+        const bool run = r.hasFilter[f] && (mFilterFade[f] > 0.0f || target > 0.0f);
+        if (!run)
+            continue;
+        if (mFilterFade[f] != target || !mFilters[f].IsTwoPole())
+            return false;
+        chain.filters[chain.filterCount] = &mFilters[f];
+        chain.filterStates[chain.filterCount++] = mFilterStates[f];
+    }
+    for (int b = 0; b < 3 && r.hasEq; ++b)
+    {
+        if (!mEqActive[b])
+            continue;
+        chain.bands[chain.bandCount] = &mEq[b];
+        chain.bandStates[chain.bandCount++] = mEqStates[b];
+    }
+    if (chain.filterCount + chain.bandCount > 0)
+        mKernels->filterChainStereo(chain, mBufferL, mBufferR, frames);
+    return true;
+}
+
 void SfzVoice::Render(float* left, float* right, int frames, const RenderContext& context)
 {
     if (!mRegion)
@@ -520,26 +493,14 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
                 mBufferR[i] = mid - side;
             }
         }
-        RunFilters(got, stereo);
-        for (int b = 0; b < 3; ++b)
+        if (!RunFilterChain(got, stereo))
         {
-            if (!r.hasEq || !mEqActive[b])
-                continue;
-            if (stereo)
-                mEq[b].Process(mEqStates[b][0], mEqStates[b][1], mBufferL, mBufferR, got);
-            else
-                mEq[b].Process(mEqStates[b][0], mBufferL, got);
+            RunFilters(got, stereo);
+            if (r.hasEq)
+                RunEq(got, stereo);
         }
-        const float* sourceR = stereo ? mBufferR : mBufferL;
-        float* outL = left + done;
-        float* outR = right + done;
-        for (int i = 0; i < got; ++i)
-        {
-            const float env = mEnvelope[i];
-            const float step = float(i + 1);
-            outL[i] += mBufferL[i] * env * (startL + stepL * step);
-            outR[i] += sourceR[i] * env * (startR + stepR * step);
-        }
+        mKernels->mix(mBufferL, stereo ? mBufferR : mBufferL, mEnvelope, startL, stepL, startR, stepR, left + done,
+                      right + done, got);
         mGainL = mTargetL;
         mGainR = mTargetR;
         done += n;

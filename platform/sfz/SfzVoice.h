@@ -3,6 +3,7 @@
 #include "platform/sfz/SfzEnvelope.h"
 #include "platform/sfz/SfzFilters.h"
 #include "platform/sfz/SfzInstrument.h"
+#include "platform/sfz/SfzVoiceKernels.h"
 
 #include <atomic>
 #include <cstdint>
@@ -76,7 +77,12 @@ private:
     template <typename T>
     int ReadFrom(const T* left, const T* right, bool stereo, float scale, int frames);
     void RunFilters(int frames, bool stereo);
+    // The active EQ bands, in band order.
+    void RunEq(int frames, bool stereo);
+    bool RunFilterChain(int frames, bool stereo);
 
+    // Chosen as the voice is made, off the audio thread.
+    const SfzVoiceKernels* mKernels = &ActiveSfzVoiceKernels();
     const PreparedRegion* mRegion = nullptr;
     int mKey = 0;
     int mVelocity = 0;

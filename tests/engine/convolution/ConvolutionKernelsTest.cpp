@@ -1,6 +1,7 @@
 #include "ConvolutionTestTools.h"
 
 #include "basictools/CpuFeatures.h"
+#include "support/SimdPathParams.h"
 #include "engine/convolution/ConvolutionKernels.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +58,9 @@ private:
     std::size_t mOffset;
 };
 
-class ConvolutionKernelPaths : public ::testing::TestWithParam<SimdPath>
+class ConvolutionKernelPaths : public Quorvel::test::SimdPathParams
 {
 protected:
-    void SetUp() override
-    {
-        if (!CpuRuns(GetParam()))
-            GTEST_SKIP() << SimdPathName(GetParam()) << " is not run by this CPU";
-    }
     const ConvolutionKernels& Path() const { return ConvolutionKernelsFor(GetParam()); }
     static const ConvolutionKernels& Sse2() { return ConvolutionKernelsFor(SimdPath::kSse2); }
 };
@@ -159,17 +155,8 @@ TEST_P(ConvolutionKernelPaths, MultiplyMayWriteOverEitherInput)
     EXPECT_EQ(overB, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConvolutionKernelPaths,
-                         ::testing::Values(SimdPath::kSse2, SimdPath::kAvx2Fma, SimdPath::kAvx512),
-                         [](const auto& info) {
-                             switch (info.param)
-                             {
-                             case SimdPath::kAvx2Fma: return std::string("avx2_fma");
-                             case SimdPath::kAvx512: return std::string("avx512");
-                             case SimdPath::kSse2: break;
-                             }
-                             return std::string("sse2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, ConvolutionKernelPaths, ::testing::ValuesIn(Quorvel::test::kAllSimdPaths),
+                         Quorvel::test::SimdPathParamName);
 
 TEST(SimdPathChoice, ForcedNamesWinOnlyWhereTheCpuRunsThem)
 {
@@ -186,12 +173,34 @@ TEST(SimdPathChoice, ForcedNamesWinOnlyWhereTheCpuRunsThem)
         EXPECT_EQ(ChooseSimdPath(c.forced), c.expected) << (c.forced ? c.forced : "(none)");
 }
 
-// Run once as is and once with HARLOWE_SIMD=sse2 (a CTest entry of its own): the process takes
-// the path the variable names, and every owner of kernels takes that path's.
+TEST(SimdPathChoice, ForceSse2OverridesTheNamedPathOnlyWhenSetToOne)
+{
+    struct Case
+    {
+        const char* forceSse2;
+        const char* named;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"1", nullptr, "sse2"}, Case{"1", "avx2", "sse2"}, Case{"0", "avx2", "avx2"},
+                          Case{"", nullptr, nullptr}, Case{nullptr, "avx512", "avx512"}, Case{"yes", nullptr, nullptr}})
+    {
+        const char* request = SimdPathRequest(c.forceSse2, c.named);
+        EXPECT_STREQ(request, c.expected) << (c.forceSse2 ? c.forceSse2 : "(unset)") << " / "
+                                          << (c.named ? c.named : "(unset)");
+    }
+}
+
+// Run once as is and once each with HARLOWE_FORCE_SSE2=1 and HARLOWE_SIMD=avx2 (CTest entries of
+// their own): the process takes the path the environment names, and every owner of kernels
+// takes that path's.
 TEST(SimdPathChoice, TheProcessFollowsTheEnvironmentAndOwnersTakeItsKernels)
 {
     const SimdPath active = ActiveSimdPath();
-    EXPECT_EQ(active, ChooseSimdPath(std::getenv("HARLOWE_SIMD")));
+    EXPECT_EQ(active, ChooseSimdPath(SimdPathRequest(std::getenv("HARLOWE_FORCE_SSE2"), std::getenv("HARLOWE_SIMD"))));
+    if (const char* force = std::getenv("HARLOWE_FORCE_SSE2"); force != nullptr && std::string(force) == "1")
+    {
+        EXPECT_EQ(active, SimdPath::kSse2);
+    }
     EXPECT_EQ(&ActiveConvolutionKernels(), &ConvolutionKernelsFor(active));
     std::printf("vector path: %s\n", SimdPathName(active));
 }

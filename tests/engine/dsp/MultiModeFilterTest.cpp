@@ -2,12 +2,17 @@
 
 #include "BlockHarness.h"
 #include "basictools/CException.h"
+#include "basictools/CpuFeatures.h"
 #include "support/FlushDenormals.h"
 #include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -250,6 +255,70 @@ TEST(MultiModeFilter, MonoWritesOnlyTheFirstOutputAndStereoFiltersBoth)
     for (unsigned i = 0; i < kBlock; ++i)
         ASSERT_EQ(rig.block.Out(1)[i], rig.block.Out(0)[i]);
 }
+
+// Stereo runs both channels a frame in one vector (with fused products on the AVX2 path): each
+// channel must come out as a mono filter gives it, exactly on the SSE2 path, within float
+// rounding on a wider one, through every stage count and a cutoff and Q that keep moving.
+struct StereoCase
+{
+    const char* name;
+    int mode;
+};
+
+class MultiModeFilterStereo : public ::testing::TestWithParam<StereoCase>
+{
+};
+
+TEST_P(MultiModeFilterStereo, EachChannelMatchesAMonoFilter)
+{
+    const int mode = GetParam().mode;
+    FilterRig stereo(mode, 300.0f, 2.0f), left(mode, 300.0f, 2.0f), right(mode, 300.0f, 2.0f);
+    stereo.filter.SetParameterValue(MultiModeFilter::kStereo, 1.0f);
+    stereo.filter.Init(kBlock, kRate);
+    std::uint32_t noise = 1;
+    double largest = 0.0, worst = 0.0;
+    for (int b = 0; b < 60; ++b)
+    {
+        const float freq = 300.0f + 150.0f * static_cast<float>(b), q = 0.5f + 0.05f * static_cast<float>(b);
+        for (FilterRig* rig : {&stereo, &left, &right})
+        {
+            rig->filter.SetParameterValue(MultiModeFilter::kFreq, freq);
+            rig->filter.SetParameterValue(MultiModeFilter::kQ, q);
+        }
+        for (unsigned i = 0; i < kBlock; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            const float l = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+            const float r = std::sin(0.05f * static_cast<float>(b * kBlock + i));
+            stereo.block.In(0)[i] = left.block.In(0)[i] = l;
+            stereo.block.In(1)[i] = r;
+            right.block.In(0)[i] = r;
+        }
+        for (FilterRig* rig : {&stereo, &left, &right})
+            rig->Run(1);
+        for (unsigned i = 0; i < kBlock; ++i)
+        {
+            for (auto [got, expected] : {std::pair{stereo.block.Out(0)[i], left.block.Out(0)[i]},
+                                         std::pair{stereo.block.Out(1)[i], right.block.Out(0)[i]}})
+            {
+                largest = std::max(largest, std::abs(double(expected)));
+                worst = std::max(worst, std::abs(double(got) - double(expected)));
+                if (Quorvel::ActiveSimdPath() == Quorvel::SimdPath::kSse2)
+                {
+                    ASSERT_EQ(got, expected) << "block " << b << ", frame " << i;
+                }
+            }
+        }
+    }
+    EXPECT_LE(worst, 1e-5 * largest) << Quorvel::SimdPathName(Quorvel::ActiveSimdPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, MultiModeFilterStereo,
+                         ::testing::Values(StereoCase{"LowPassOneStage", 1}, StereoCase{"LowPassTwoStages", 2},
+                                           StereoCase{"LowPassThreeStages", 3}, StereoCase{"HighPassTwoStages", 6},
+                                           StereoCase{"BandPassOneStage", 9}, StereoCase{"AllPassTwoStages", 13},
+                                           StereoCase{"Peak", 18}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MultiModeFilter, BypassCopiesTheSecondChannelOnlyInStereo)
 {

@@ -1,0 +1,332 @@
+#include "platform/sfz/SfzVoiceKernels.h"
+
+#include <immintrin.h>
+
+namespace Quorvel::sfz {
+
+namespace {
+
+// ---- SSE2: the x86-64 baseline, one frame at a time.
+
+// The Catmull-Rom cubic written as four tap weights of the fraction f: both channels of a frame
+// share them, and one vector holds them.
+inline __m128 CubicWeights(float f)
+{
+    const __m128 a = _mm_setr_ps(-0.5f, 1.5f, -1.5f, 0.5f);
+    const __m128 b = _mm_setr_ps(1.0f, -2.5f, 2.0f, -0.5f);
+    const __m128 c = _mm_setr_ps(-0.5f, 0.0f, 0.5f, 0.0f);
+    const __m128 d = _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f);
+    const __m128 x = _mm_set1_ps(f);
+    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, x), b), x), c), x), d);
+}
+
+// Taps p[-1] .. p[2] as floats (16-bit samples: one 8-byte load, sign-extended).
+inline __m128 LoadTaps(const std::int16_t* p)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 1));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+
+inline __m128 LoadTaps(const float* p)
+{
+    return _mm_loadu_ps(p - 1);
+}
+
+// Horizontal sums of a and b: lane 0 = sum(a), lane 1 = sum(b).
+inline __m128 PairSum(__m128 a, __m128 b)
+{
+    const __m128 t = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
+    return _mm_add_ps(t, _mm_movehl_ps(t, t));
+}
+
+template <bool Stereo, typename T>
+inline double ReadFramesSse2(const T* left, const T* right, double position, double step, float scale, float* outL,
+                             float* outR, int frames)
+{
+    const __m128 gain = _mm_set1_ps(scale);
+    for (int k = 0; k < frames; ++k)
+    {
+        const std::int64_t i = static_cast<std::int64_t>(position);
+        const __m128 w = _mm_mul_ps(CubicWeights(static_cast<float>(position - double(i))), gain);
+        if constexpr (Stereo)
+        {
+            const __m128 sums = PairSum(_mm_mul_ps(LoadTaps(left + i), w), _mm_mul_ps(LoadTaps(right + i), w));
+            _mm_store_ss(outL + k, sums);
+            _mm_store_ss(outR + k, _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        else
+        {
+            _mm_store_ss(outL + k, PairSum(_mm_mul_ps(LoadTaps(left + i), w), _mm_setzero_ps()));
+        }
+        position += step;
+    }
+    return position;
+}
+
+double ReadStereo16Sse2(const std::int16_t* l, const std::int16_t* r, double position, double step, float scale,
+                        float* outL, float* outR, int frames)
+{
+    return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
+}
+
+double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames)
+{
+    return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
+}
+
+double ReadStereo32Sse2(const float* l, const float* r, double position, double step, float scale, float* outL,
+                        float* outR, int frames)
+{
+    return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
+}
+
+double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames)
+{
+    return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
+}
+
+void MixSse2(const float* left, const float* right, const float* envelope, float startL, float stepL, float startR,
+             float stepR, float* outL, float* outR, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        const float env = envelope[i];
+        const float step = float(i + 1);
+        outL[i] += left[i] * env * (startL + stepL * step);
+        outR[i] += right[i] * env * (startR + stepR * step);
+    }
+}
+
+// Both channels' frames and states in the first two lanes of one vector: one vector operation
+// steps both recursions, each lane as the float form would.
+using ChannelPair = float __attribute__((vector_size(16)));
+
+// F filters then B bands per frame, the states in registers. Always inlined, so that a caller
+// compiled for a wider path compiles it for that path too.
+template <int F, int B>
+__attribute__((always_inline)) inline void ChainStereo(const SfzFilterChain& chain, float* left, float* right,
+                                                       int frames)
+{
+    ChannelPair fs1[F > 0 ? F : 1], fs2[F > 0 ? F : 1], bz1[B > 0 ? B : 1], bz2[B > 0 ? B : 1];
+    SfzVoiceFilter filters[F > 0 ? F : 1];
+    SfzEqBand bands[B > 0 ? B : 1];
+    for (int f = 0; f < F; ++f)
+    {
+        const SfzVoiceFilter::State* st = chain.filterStates[f];
+        fs1[f] = ChannelPair{st[0].s1, st[1].s1, 0.0f, 0.0f};
+        fs2[f] = ChannelPair{st[0].s2, st[1].s2, 0.0f, 0.0f};
+        filters[f] = *chain.filters[f]; // local copies: the output stores cannot alias them
+    }
+    for (int b = 0; b < B; ++b)
+    {
+        const SfzEqBand::State* st = chain.bandStates[b];
+        bz1[b] = ChannelPair{st[0].z1, st[1].z1, 0.0f, 0.0f};
+        bz2[b] = ChannelPair{st[0].z2, st[1].z2, 0.0f, 0.0f};
+        bands[b] = *chain.bands[b];
+    }
+    for (int i = 0; i < frames; ++i)
+    {
+        ChannelPair x{left[i], right[i], 0.0f, 0.0f};
+        for (int f = 0; f < F; ++f)
+            x = filters[f].Step(x, fs1[f], fs2[f]);
+        for (int b = 0; b < B; ++b)
+            x = bands[b].Step(x, bz1[b], bz2[b]);
+        left[i] = x[0], right[i] = x[1];
+    }
+    for (int f = 0; f < F; ++f)
+    {
+        SfzVoiceFilter::State* st = chain.filterStates[f];
+        st[0] = {fs1[f][0], fs2[f][0]}, st[1] = {fs1[f][1], fs2[f][1]};
+    }
+    for (int b = 0; b < B; ++b)
+    {
+        SfzEqBand::State* st = chain.bandStates[b];
+        st[0] = {bz1[b][0], bz2[b][0]}, st[1] = {bz1[b][1], bz2[b][1]};
+    }
+}
+
+#define HARLOWE_CHAIN_CASES()                                                                                          \
+    switch (chain.filterCount * 4 + chain.bandCount)                                                                   \
+    {                                                                                                                  \
+    case 1: return ChainStereo<0, 1>(chain, left, right, frames);                                                      \
+    case 2: return ChainStereo<0, 2>(chain, left, right, frames);                                                      \
+    case 3: return ChainStereo<0, 3>(chain, left, right, frames);                                                      \
+    case 4: return ChainStereo<1, 0>(chain, left, right, frames);                                                      \
+    case 5: return ChainStereo<1, 1>(chain, left, right, frames);                                                      \
+    case 6: return ChainStereo<1, 2>(chain, left, right, frames);                                                      \
+    case 7: return ChainStereo<1, 3>(chain, left, right, frames);                                                      \
+    case 8: return ChainStereo<2, 0>(chain, left, right, frames);                                                      \
+    case 9: return ChainStereo<2, 1>(chain, left, right, frames);                                                      \
+    case 10: return ChainStereo<2, 2>(chain, left, right, frames);                                                     \
+    case 11: return ChainStereo<2, 3>(chain, left, right, frames);                                                     \
+    default: return;                                                                                                   \
+    }
+
+void FilterChainStereoSse2(const SfzFilterChain& chain, float* left, float* right, int frames)
+{
+    HARLOWE_CHAIN_CASES()
+}
+
+// ---- AVX2 with FMA: eight frames at a time, their taps gathered.
+
+#define HARLOWE_AVX2 __attribute__((target("avx2,fma")))
+
+struct Taps8
+{
+    __m256 before, at, after, afterNext; // taps i - 1, i, i + 1, i + 2 of eight frames
+};
+
+// The sign-extended lower and upper 16-bit halves of each 32-bit lane, as floats.
+HARLOWE_AVX2 inline __m256 LowHalves(__m256i v)
+{
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16));
+}
+
+HARLOWE_AVX2 inline __m256 HighHalves(__m256i v)
+{
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(v, 16));
+}
+
+// `first` points at tap -1 of index 0; `offsets` are the frames' indices from there. Two
+// 32-bit gathers bring the four 16-bit taps of each frame, little-endian pairs.
+HARLOWE_AVX2 inline Taps8 GatherTaps(const std::int16_t* first, __m256i offsets)
+{
+    const __m256i low = _mm256_i32gather_epi32(reinterpret_cast<const int*>(first), offsets, 2);
+    const __m256i high = _mm256_i32gather_epi32(reinterpret_cast<const int*>(first + 2), offsets, 2);
+    return {LowHalves(low), HighHalves(low), LowHalves(high), HighHalves(high)};
+}
+
+HARLOWE_AVX2 inline Taps8 GatherTaps(const float* first, __m256i offsets)
+{
+    return {_mm256_i32gather_ps(first, offsets, 4), _mm256_i32gather_ps(first + 1, offsets, 4),
+            _mm256_i32gather_ps(first + 2, offsets, 4), _mm256_i32gather_ps(first + 3, offsets, 4)};
+}
+
+struct Weights8
+{
+    __m256 w0, w1, w2, w3;
+};
+
+// The four weights of CubicWeights for eight fractions, times the scale.
+HARLOWE_AVX2 inline Weights8 CubicWeights8(__m256 f, __m256 scale)
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 w0 = _mm256_mul_ps(_mm256_fmsub_ps(_mm256_fnmadd_ps(half, f, one), f, half), f);
+    const __m256 w1 =
+        _mm256_fmadd_ps(_mm256_mul_ps(_mm256_fmsub_ps(_mm256_set1_ps(1.5f), f, _mm256_set1_ps(2.5f)), f), f, one);
+    const __m256 w2 = _mm256_mul_ps(
+        _mm256_fmadd_ps(_mm256_fnmadd_ps(_mm256_set1_ps(1.5f), f, _mm256_set1_ps(2.0f)), f, half), f);
+    const __m256 w3 = _mm256_mul_ps(_mm256_mul_ps(_mm256_fmsub_ps(half, f, half), f), f);
+    return {_mm256_mul_ps(w0, scale), _mm256_mul_ps(w1, scale), _mm256_mul_ps(w2, scale), _mm256_mul_ps(w3, scale)};
+}
+
+HARLOWE_AVX2 inline __m256 Interpolate(const Taps8& t, const Weights8& w)
+{
+    return _mm256_add_ps(_mm256_fmadd_ps(w.w2, t.after, _mm256_mul_ps(w.w0, t.before)),
+                         _mm256_fmadd_ps(w.w3, t.afterNext, _mm256_mul_ps(w.w1, t.at)));
+}
+
+template <bool Stereo, typename T>
+HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double position, double step, float scale,
+                                          float* outL, float* outR, int frames)
+{
+    const __m256d stepV = _mm256_set1_pd(step);
+    const __m256d low = _mm256_mul_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), stepV);
+    const __m256d high = _mm256_mul_pd(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0), stepV);
+    const double step8 = 8.0 * step;
+    const __m256 gain = _mm256_set1_ps(scale);
+    int k = 0;
+    for (; k + 8 <= frames; k += 8)
+    {
+        // Positions from the group's first whole frame: small, so their whole parts fit 32 bits
+        // and their fractions are exact differences.
+        const std::int64_t base = static_cast<std::int64_t>(position);
+        const __m256d from = _mm256_set1_pd(position - double(base));
+        const __m256d relativeLow = _mm256_add_pd(from, low), relativeHigh = _mm256_add_pd(from, high);
+        const __m128i wholeLow = _mm256_cvttpd_epi32(relativeLow), wholeHigh = _mm256_cvttpd_epi32(relativeHigh);
+        const __m128 fractionLow = _mm256_cvtpd_ps(_mm256_sub_pd(relativeLow, _mm256_cvtepi32_pd(wholeLow)));
+        const __m128 fractionHigh = _mm256_cvtpd_ps(_mm256_sub_pd(relativeHigh, _mm256_cvtepi32_pd(wholeHigh)));
+        const __m256i offsets = _mm256_set_m128i(wholeHigh, wholeLow);
+        const Weights8 w = CubicWeights8(_mm256_set_m128(fractionHigh, fractionLow), gain);
+        _mm256_storeu_ps(outL + k, Interpolate(GatherTaps(left + base - 1, offsets), w));
+        if constexpr (Stereo)
+            _mm256_storeu_ps(outR + k, Interpolate(GatherTaps(right + base - 1, offsets), w));
+        position += step8;
+    }
+    return ReadFramesSse2<Stereo>(left, right, position, step, scale, outL + k, outR + k, frames - k);
+}
+
+HARLOWE_AVX2 double ReadStereo16Avx2(const std::int16_t* l, const std::int16_t* r, double position, double step,
+                                     float scale, float* outL, float* outR, int frames)
+{
+    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames);
+}
+
+HARLOWE_AVX2 double ReadMono16Avx2(const std::int16_t* x, double position, double step, float scale, float* out,
+                                   int frames)
+{
+    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames);
+}
+
+HARLOWE_AVX2 double ReadStereo32Avx2(const float* l, const float* r, double position, double step, float scale,
+                                     float* outL, float* outR, int frames)
+{
+    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames);
+}
+
+HARLOWE_AVX2 double ReadMono32Avx2(const float* x, double position, double step, float scale, float* out, int frames)
+{
+    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames);
+}
+
+HARLOWE_AVX2 void MixAvx2(const float* left, const float* right, const float* envelope, float startL, float stepL,
+                          float startR, float stepR, float* outL, float* outR, int frames)
+{
+    const __m256 ramp = _mm256_setr_ps(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
+    const __m256 startLeft = _mm256_set1_ps(startL), stepLeft = _mm256_set1_ps(stepL);
+    const __m256 startRight = _mm256_set1_ps(startR), stepRight = _mm256_set1_ps(stepR);
+    int i = 0;
+    for (; i + 8 <= frames; i += 8)
+    {
+        const __m256 index = _mm256_add_ps(ramp, _mm256_set1_ps(float(i)));
+        const __m256 env = _mm256_loadu_ps(envelope + i);
+        const __m256 gainL = _mm256_fmadd_ps(stepLeft, index, startLeft);
+        const __m256 gainR = _mm256_fmadd_ps(stepRight, index, startRight);
+        _mm256_storeu_ps(outL + i, _mm256_fmadd_ps(_mm256_mul_ps(_mm256_loadu_ps(left + i), env), gainL,
+                                                   _mm256_loadu_ps(outL + i)));
+        _mm256_storeu_ps(outR + i, _mm256_fmadd_ps(_mm256_mul_ps(_mm256_loadu_ps(right + i), env), gainR,
+                                                   _mm256_loadu_ps(outR + i)));
+    }
+    MixSse2(left + i, right + i, envelope + i, startL + stepL * float(i), stepL, startR + stepR * float(i), stepR,
+            outL + i, outR + i, frames - i);
+}
+
+// The same chain, its products and sums fused: each recursion's step is shorter.
+HARLOWE_AVX2 void FilterChainStereoAvx2(const SfzFilterChain& chain, float* left, float* right, int frames)
+{
+    HARLOWE_CHAIN_CASES()
+}
+
+#undef HARLOWE_CHAIN_CASES
+#undef HARLOWE_AVX2
+
+constexpr SfzVoiceKernels kSse2{ReadStereo16Sse2, ReadMono16Sse2, ReadStereo32Sse2, ReadMono32Sse2, MixSse2,
+                                FilterChainStereoSse2};
+constexpr SfzVoiceKernels kAvx2Fma{ReadStereo16Avx2, ReadMono16Avx2, ReadStereo32Avx2, ReadMono32Avx2, MixAvx2,
+                                   FilterChainStereoAvx2};
+
+} // namespace
+
+const SfzVoiceKernels& SfzVoiceKernelsFor(SimdPath path)
+{
+    // AVX-512 gains nothing on frames that come 32 at most per control period.
+    return path == SimdPath::kSse2 ? kSse2 : kAvx2Fma;
+}
+
+const SfzVoiceKernels& ActiveSfzVoiceKernels()
+{
+    return SfzVoiceKernelsFor(ActiveSimdPath());
+}
+
+} // namespace Quorvel::sfz

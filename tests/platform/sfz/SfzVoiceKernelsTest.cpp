@@ -1,0 +1,245 @@
+// The voice's per-frame loops on every vector path: the same cubic reads and the same mix as the
+// SSE2 path (and as the cubic written out in double precision) within float rounding, for any
+// frame count, unaligned buffers, 16-bit and float samples, one or two channels; nothing written
+// past the frames asked for.
+
+#include "basictools/CpuFeatures.h"
+#include "support/SimdPathParams.h"
+#include "platform/sfz/SfzVoiceKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Quorvel::sfz {
+namespace {
+
+// Relative to the sum of the four taps' magnitudes: a few float roundings (the weights near a
+// whole position come out of a cancellation, so their rounding is measured against the taps,
+// not against the weighted terms).
+constexpr double kRounding = 1e-6;
+
+template <typename T>
+std::vector<T> NoiseSamples(std::size_t length, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<T> samples(length);
+    for (T& x : samples)
+    {
+        if constexpr (std::is_same_v<T, std::int16_t>)
+            x = static_cast<std::int16_t>(std::lround(uniform(random) * 32767.0f));
+        else
+            x = uniform(random);
+    }
+    return samples;
+}
+
+// Output space `misalignment` floats past a 32-byte boundary with NaN all around: a kernel that
+// writes outside the frames asked for leaves a number there.
+class GuardedOutput
+{
+public:
+    GuardedOutput(std::size_t frames, std::size_t misalignment)
+        : mStorage(frames + misalignment + 48, std::nanf("")), mFrames(frames)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(mStorage.data());
+        mOffset = ((32 - address % 32) % 32) / sizeof(float) + misalignment + 8;
+    }
+    float* Data() { return mStorage.data() + mOffset; }
+    bool Guarded() const
+    {
+        for (std::size_t i = 0; i < mStorage.size(); ++i)
+            if ((i < mOffset || i >= mOffset + mFrames) && !std::isnan(mStorage[i]))
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<float> mStorage;
+    std::size_t mFrames;
+    std::size_t mOffset = 0;
+};
+
+// The Catmull-Rom cubic in double precision, and the magnitude of the scaled taps.
+template <typename T>
+std::pair<double, double> ExactCubic(const T* samples, double position, double scale)
+{
+    const auto i = static_cast<std::int64_t>(position);
+    const double f = position - double(i);
+    const double w[4] = {((-0.5 * f + 1.0) * f - 0.5) * f, (1.5 * f - 2.5) * f * f + 1.0,
+                         ((-1.5 * f + 2.0) * f + 0.5) * f, (0.5 * f - 0.5) * f * f};
+    double sum = 0.0, magnitude = 0.0;
+    for (int t = 0; t < 4; ++t)
+    {
+        const double tap = double(samples[i - 1 + t]) * scale;
+        sum += w[t] * tap;
+        magnitude += std::abs(tap);
+    }
+    return {sum, magnitude};
+}
+
+struct ReadCase
+{
+    int frames;
+    double step;
+    std::size_t misalignment;
+};
+
+std::vector<ReadCase> ReadCases()
+{
+    std::vector<ReadCase> cases;
+    for (int frames : {1, 3, 7, 8, 9, 16, 31, 32, 33, 255, 4096})
+        for (double step : {0.25, 1.0, 1.4142135623, 5.75})
+            cases.push_back({frames, step, static_cast<std::size_t>(frames % 5)});
+    return cases;
+}
+
+class SfzVoiceKernelPaths : public Quorvel::test::SimdPathParams
+{
+protected:
+    const SfzVoiceKernels& Path() const { return SfzVoiceKernelsFor(GetParam()); }
+    static const SfzVoiceKernels& Sse2() { return SfzVoiceKernelsFor(SimdPath::kSse2); }
+
+    // Reads every case from both channels of a noise sample in format T, on this path and on
+    // SSE2, and checks both against the exact cubic.
+    template <typename T, typename Read>
+    void CheckReads(bool stereo, float scale, Read read)
+    {
+        for (const ReadCase& c : ReadCases())
+        {
+            const std::size_t length = static_cast<std::size_t>(std::ceil(c.frames * c.step)) + 16;
+            const std::vector<T> left = NoiseSamples<T>(length, 1), right = NoiseSamples<T>(length, 2);
+            // Past the padding tap before the first frame, with a fraction the steps do not cancel.
+            const double start = 1.3172;
+            GuardedOutput pathL(c.frames, c.misalignment), pathR(c.frames, c.misalignment);
+            GuardedOutput sseL(c.frames, 0), sseR(c.frames, 0);
+            const double end = read(Path(), left.data(), right.data(), start, c.step, scale, pathL.Data(),
+                                    pathR.Data(), c.frames);
+            const double sseEnd =
+                read(Sse2(), left.data(), right.data(), start, c.step, scale, sseL.Data(), sseR.Data(), c.frames);
+            const std::string where = std::to_string(c.frames) + " frames, step " + std::to_string(c.step);
+            EXPECT_NEAR(end, start + c.frames * c.step, 1e-9) << where;
+            EXPECT_NEAR(end, sseEnd, 1e-9) << where;
+            EXPECT_TRUE(pathL.Guarded()) << where;
+            EXPECT_TRUE(pathR.Guarded()) << where;
+            int worst = -1;
+            double worstError = 0.0;
+            for (int k = 0; k < c.frames; ++k)
+            {
+                const double position = start + k * c.step;
+                const int channels = stereo ? 2 : 1;
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    const auto [exact, magnitude] =
+                        ExactCubic((channel == 0 ? left : right).data(), position, double(scale));
+                    const float got = (channel == 0 ? pathL : pathR).Data()[k];
+                    const float sse = (channel == 0 ? sseL : sseR).Data()[k];
+                    const double error =
+                        std::max(std::abs(got - exact), std::abs(double(got) - double(sse))) / (magnitude + 1e-30);
+                    if (error > worstError)
+                        worstError = error, worst = k;
+                }
+            }
+            EXPECT_LE(worstError, kRounding) << where << ", worst at frame " << worst;
+        }
+    }
+};
+
+TEST_P(SfzVoiceKernelPaths, StereoReadsOf16BitSamplesMatchTheExactCubic)
+{
+    CheckReads<std::int16_t>(true, 1.0f / 32768.0f,
+                             [](const SfzVoiceKernels& k, const std::int16_t* l, const std::int16_t* r, double p,
+                                double s, float g, float* oL, float* oR, int n) {
+                                 return k.readStereo16(l, r, p, s, g, oL, oR, n);
+                             });
+}
+
+TEST_P(SfzVoiceKernelPaths, MonoReadsOf16BitSamplesMatchTheExactCubicAndLeaveTheRightAlone)
+{
+    CheckReads<std::int16_t>(false, 1.0f / 32768.0f,
+                             [](const SfzVoiceKernels& k, const std::int16_t* l, const std::int16_t*, double p,
+                                double s, float g, float* oL, float*, int n) {
+                                 return k.readMono16(l, p, s, g, oL, n);
+                             });
+}
+
+TEST_P(SfzVoiceKernelPaths, StereoReadsOfFloatSamplesMatchTheExactCubic)
+{
+    CheckReads<float>(true, 1.0f,
+                      [](const SfzVoiceKernels& k, const float* l, const float* r, double p, double s, float g,
+                         float* oL, float* oR, int n) { return k.readStereo32(l, r, p, s, g, oL, oR, n); });
+}
+
+TEST_P(SfzVoiceKernelPaths, MonoReadsOfFloatSamplesMatchTheExactCubic)
+{
+    CheckReads<float>(false, 0.5f,
+                      [](const SfzVoiceKernels& k, const float* l, const float*, double p, double s, float g,
+                         float* oL, float*, int n) { return k.readMono32(l, p, s, g, oL, n); });
+}
+
+// A read whose taps sit at the very ends of the sample touches nothing outside it (a gather
+// that overreached would meet the guard page of a tight allocation, or here NaN).
+TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
+{
+    for (int frames : {8, 9, 17})
+    {
+        // Frames at positions 1 .. frames (step 1, fraction 0.5): taps 0 .. frames + 2.
+        std::vector<float> storage(frames + 3 + 16, std::nanf(""));
+        float* samples = storage.data() + 8;
+        std::vector<std::int16_t> storage16(frames + 3 + 16, static_cast<std::int16_t>(0x7fff));
+        std::int16_t* samples16 = storage16.data() + 8;
+        for (int i = 0; i < frames + 3; ++i)
+            samples[i] = 0.25f, samples16[i] = 8192;
+        std::vector<float> outL(frames), outR(frames);
+        Path().readStereo32(samples, samples, 1.5, 1.0, 1.0f, outL.data(), outR.data(), frames);
+        for (float x : outL)
+            EXPECT_FLOAT_EQ(x, 0.25f) << frames << " frames";
+        Path().readStereo16(samples16, samples16, 1.5, 1.0, 1.0f / 32768.0f, outL.data(), outR.data(), frames);
+        for (float x : outR)
+            EXPECT_FLOAT_EQ(x, 0.25f) << frames << " frames";
+    }
+}
+
+TEST_P(SfzVoiceKernelPaths, MixAddsUnderTheEnvelopeAndTheGainRamp)
+{
+    for (int frames : {1, 5, 8, 13, 32, 257})
+    {
+        const std::vector<float> left = NoiseSamples<float>(frames, 3), right = NoiseSamples<float>(frames, 4);
+        const std::vector<float> envelope = NoiseSamples<float>(frames, 5), before = NoiseSamples<float>(frames, 6);
+        const float startL = 0.8f, stepL = -0.01f, startR = 0.2f, stepR = 0.003f;
+        for (std::size_t misalignment : {std::size_t(0), std::size_t(3)})
+        {
+            GuardedOutput outL(frames, misalignment), outR(frames, misalignment);
+            std::copy(before.begin(), before.end(), outL.Data());
+            std::copy(before.begin(), before.end(), outR.Data());
+            Path().mix(left.data(), right.data(), envelope.data(), startL, stepL, startR, stepR, outL.Data(),
+                       outR.Data(), frames);
+            EXPECT_TRUE(outL.Guarded() && outR.Guarded()) << frames << " frames";
+            for (int i = 0; i < frames; ++i)
+            {
+                const double expectedL = before[i] + double(left[i]) * envelope[i] * (startL + double(stepL) * (i + 1));
+                const double expectedR = before[i] + double(right[i]) * envelope[i] * (startR + double(stepR) * (i + 1));
+                EXPECT_NEAR(outL.Data()[i], expectedL, 1e-6) << frames << " frames, frame " << i;
+                EXPECT_NEAR(outR.Data()[i], expectedR, 1e-6) << frames << " frames, frame " << i;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SfzVoiceKernelPaths, ::testing::ValuesIn(Quorvel::test::kAllSimdPaths),
+                         Quorvel::test::SimdPathParamName);
+
+TEST(SfzVoiceKernelChoice, VoicesTakeTheProcessPath)
+{
+    EXPECT_EQ(&ActiveSfzVoiceKernels(), &SfzVoiceKernelsFor(ActiveSimdPath()));
+}
+
+} // namespace
+} // namespace Quorvel::sfz
