@@ -146,6 +146,8 @@ void SampleMissingPopup::RemoveManagerRows(ISamplesManager* manager)
         return;
     const std::vector<std::int32_t> indices = entry->indices;
     mManagers.erase(entry);
+    // A manager left behind (replaced, or going) must not report to a popup that may go first.
+    manager->RemoveListener(this);
     for (const std::int32_t index : indices)
         RemoveRow(index);
 }

@@ -248,6 +248,8 @@ TEST_F(SampleMissingFixture, ManagersThatGoTakeTheirRowsAndThePopupLeavesManager
         popup->SamplesManagerReplaced(replaced.get(), &other);
         EXPECT_EQ(RowPaths(), std::vector<std::string>{"/lib/1.wav"});
         EXPECT_EQ(popup->GetManagerCount(), 2u);
+        EXPECT_TRUE(replaced->GetListeners().empty()) << "the replaced manager reports no more";
+        EXPECT_EQ(other.GetListeners().size(), 1u);
     }
     manager.Report(2, ISamplesManager::kFileNotFound, "/lib/2.wav");
     {

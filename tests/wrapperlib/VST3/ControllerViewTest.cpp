@@ -13,6 +13,7 @@
 #include "wrapperlib/src/QuorvelProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/VST3/ControllerConstants.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -378,29 +379,43 @@ protected:
 
 TEST_F(NksColorTimerTest, AnNksHostGetsTheKeyColoursOnceHalfASecondAfterTheLastEditorCreation)
 {
+    using Clock = std::chrono::steady_clock;
     NksHostApplication host;
     auto controller = MakeLightGuideController(host);
     ASSERT_TRUE(controller->IsNksHost());
+    const auto firstStart = Clock::now();
     DovivBaseView* view = CreateView(*controller);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsNksHost());
     EXPECT_TRUE(controller->IsNksColorTimerRunning());
     Release(view);
+    const auto secondStart = Clock::now();
     view = CreateView(*controller);
-    const auto secondCreation = std::chrono::steady_clock::now();
     ASSERT_NE(view, nullptr);
 
-    const auto deadline = secondCreation + std::chrono::seconds(3);
-    while (controller->Calls().empty() && std::chrono::steady_clock::now() < deadline)
+    const auto afterSecond = [&] {
+        auto calls = controller->Calls();
+        calls.erase(std::remove_if(calls.begin(), calls.end(), [&](const auto& c) { return c.second < secondStart; }),
+                    calls.end());
+        return calls;
+    };
+    const auto deadline = secondStart + std::chrono::seconds(3);
+    while (afterSecond().empty() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Long enough for a timer left over from the first creation to have fired as well.
+    // Long enough for a timer left over from the first creation to fire as well.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     RunOnMessageThread([] {});
-    const auto calls = controller->Calls();
-    ASSERT_EQ(calls.size(), 1u) << "one timer, replaced by the second creation, fires once";
+    const auto calls = afterSecond();
+    ASSERT_EQ(calls.size(), 1u) << "the second creation replaced the first timer; its own fires once";
     EXPECT_EQ(calls[0].first, -1) << "every parameter";
     // JUCE may fire a first period a little early; never right away.
-    EXPECT_GE(calls[0].second - secondCreation, std::chrono::milliseconds(400));
+    EXPECT_GE(calls[0].second - secondStart, std::chrono::milliseconds(400));
+    // Only a first timer that was due before the second creation (a slow machine) fired before it.
+    for (const auto& call : controller->Calls())
+    {
+        if (call.second < secondStart)
+            EXPECT_GE(call.second - firstStart, std::chrono::milliseconds(400));
+    }
     EXPECT_FALSE(controller->IsNksColorTimerRunning());
     Release(view);
     Finish(controller);
