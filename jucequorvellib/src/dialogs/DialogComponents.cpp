@@ -2,9 +2,11 @@
 
 #include "jucequorvellib/src/DeclarativeUI/ComponentFactory.h"
 #include "jucequorvellib/src/DeclarativeUI/SShared.h"
+#include "jucequorvellib/src/dialogs/BrowserComboboxMessagePopup.h"
 #include "jucequorvellib/src/dialogs/MessagePopup.h"
 #include "jucequorvellib/src/dialogs/OkCancelDialog.h"
 #include "jucequorvellib/src/dialogs/ProgressBarPopup.h"
+#include "jucequorvellib/src/dialogs/SampleMissingPopup.h"
 #include "jucequorvellib/src/dialogs/TextInputPopup.h"
 
 #include <mutex>
@@ -25,6 +27,12 @@ void RegisterDialogComponents()
         });
         factory.Register("text-input-popup", [](ComponentRequest& r) {
             return TextInputPopup::Create(r.node, r.title, r.context);
+        });
+        factory.Register("sample-missing-popup", [](ComponentRequest& r) {
+            return SampleMissingPopup::Create(r.node, r.title, r.context);
+        });
+        factory.Register("combobox-popup", [](ComponentRequest& r) {
+            return BrowserComboboxMessagePopup::Create(r.node, r.title, r.context);
         });
         factory.Register("dialog", [](ComponentRequest& r) { return QuorvelDialog::Create(r.node, r.title, r.context); });
         factory.Register("okcanceldialog", [](ComponentRequest& r) {

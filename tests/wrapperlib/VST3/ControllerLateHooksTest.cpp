@@ -83,6 +83,18 @@ protected:
         });
     }
 
+    // An open editor with its message popup, and a failed attempt on the port "Keys Out".
+    DovivBaseView* OfferRetry(BaseController& controller, FakePortOpener& opener)
+    {
+        controller.SetMidiPortOpener(&opener);
+        auto* view = dynamic_cast<DovivBaseView*>(controller.createView("editor"));
+        if (view == nullptr)
+            return nullptr;
+        AddPopup(controller);
+        RunOnMessageThread([&] { controller.TryOpenMidiPort("Keys Out"); });
+        return view;
+    }
+
     void TearDown() override
     {
         RunOnMessageThread([&] { mPopup.reset(); });
@@ -103,12 +115,8 @@ TEST_F(ControllerLateHooksTest, AFailedPortOffersRetryWhichTriesAgainAfterTwoHun
     LoaderLogCapture log;
     auto controller = MakeWithGui();
     FakePortOpener opener(2);
-    controller->SetMidiPortOpener(&opener);
-    auto* view = dynamic_cast<DovivBaseView*>(controller->createView("editor"));
+    DovivBaseView* view = OfferRetry(*controller, opener);
     ASSERT_NE(view, nullptr);
-    AddPopup(*controller);
-
-    RunOnMessageThread([&] { controller->TryOpenMidiPort("Keys Out"); });
     ASSERT_TRUE(PopupVisible());
     RunOnMessageThread([&] {
         EXPECT_EQ(mPopup->GetTitlePart()->GetText(), "Information");
@@ -255,6 +263,85 @@ TEST_F(ControllerLateHooksTest, AWeakReferenceReachesNothingOnceTheControllerIsG
     std::this_thread::sleep_for(std::chrono::milliseconds(kDelayMs + 200));
     RunOnMessageThread([] {}); // the timer's call, had it run, ran before this
     EXPECT_EQ(delayedRuns.load(), 0);
+}
+
+TEST_F(ControllerLateHooksTest, ARetryScheduledBeforeTheControllerGoesNeverRuns)
+{
+    auto controller = MakeWithGui();
+    FakePortOpener opener(10);
+    DovivBaseView* view = OfferRetry(*controller, opener);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PopupVisible());
+    const auto clicked = std::chrono::steady_clock::now();
+    RunOnMessageThread([&] { Click(*mPopup->GetButtonPlace(0).button); });
+    view->release();
+    controller->SetMidiPortOpener(nullptr);
+    Finish(controller);
+    ASSERT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(BaseController::kMidiPortRetryDelayMs))
+        << "the controller must be gone before the retry is due";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(BaseController::kMidiPortRetryDelayMs + 200));
+    RunOnMessageThread([] {}); // the timer's call, had it run, ran before this
+    EXPECT_EQ(opener.mPorts.size(), 1u) << "the retry reached a controller that is gone";
+}
+
+// Records what the preset browser is told.
+class RecordingBrowser final : public IPresetBrowserController
+{
+public:
+    void SetMidiPortState(std::int32_t state) override { mStates.push_back(state); }
+    std::vector<std::int32_t> mStates;
+};
+
+struct PortStateCase
+{
+    const char* mName;
+    std::int32_t mState;
+    float mLockAfter; // the lock starts at 0.5
+};
+
+class MidiPortState : public ControllerLateHooksTest, public ::testing::WithParamInterface<PortStateCase>
+{
+};
+
+TEST_P(MidiPortState, ReachesTheBrowserAndTheControllerLock)
+{
+    const PortStateCase& c = GetParam();
+    auto controller = Make(SmallDescription("    <param name=\"MIDI Controller Lock\" automatable=\"0\" "
+                                            "defaultvalnorm=\"0.5\"/>\n"));
+    RecordingBrowser browser;
+    controller->SetPresetBrowserController(&browser);
+    ASSERT_STREQ(kReservedParamNames[ReservedKey::kMidiControllerLock], "MIDI Controller Lock");
+    const auto lock = controller->GetReservedParamId(ReservedKey::kMidiControllerLock, 0u);
+    ASSERT_TRUE(lock.has_value());
+    ASSERT_FLOAT_EQ(controller->GetParamValue(*lock), 0.5f);
+
+    RunOnMessageThread([&] { controller->SetMidiPortState(c.mState); });
+    EXPECT_EQ(browser.mStates, std::vector<std::int32_t>{c.mState});
+    EXPECT_FLOAT_EQ(controller->GetParamValue(*lock), c.mLockAfter);
+    controller->SetPresetBrowserController(nullptr);
+    Finish(controller);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controller, MidiPortState,
+                         ::testing::Values(PortStateCase{"Closed", 0, 0.0f}, PortStateCase{"OpenUnlocked", 1, 0.0f},
+                                           PortStateCase{"OpenLocked", 2, 1.0f},
+                                           PortStateCase{"UnknownLeavesTheLock", 3, 0.5f},
+                                           PortStateCase{"NegativeLeavesTheLock", -1, 0.5f}),
+                         [](const auto& info) { return std::string(info.param.mName); });
+
+TEST_F(ControllerLateHooksTest, WithoutTheLockParameterOnlyTheBrowserHearsThePortState)
+{
+    auto controller = MakeWithGui();
+    RecordingBrowser browser;
+    controller->SetPresetBrowserController(&browser);
+    RunOnMessageThread([&] {
+        controller->SetMidiPortState(2);
+        controller->SetMidiPortState(0);
+    });
+    EXPECT_EQ(browser.mStates, (std::vector<std::int32_t>{2, 0}));
+    controller->SetPresetBrowserController(nullptr);
+    Finish(controller);
 }
 
 } // namespace

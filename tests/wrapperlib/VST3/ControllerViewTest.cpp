@@ -8,7 +8,16 @@
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 
+#include "jucequorvellib/src/LookAndFeel/AFont.h"
+#include "jucequorvellib/src/LookAndFeel/QuorvelImageManager.h"
+#include "wrapperlib/src/QuorvelProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/VST3/ControllerConstants.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace Quorvel::test {
 namespace {
@@ -286,6 +295,145 @@ TEST_F(ControllerViewTest, TheStandaloneHostsComputerKeyboardPlaysThroughTheView
     // The small description has no keyboard-note parameters: the key is the keyboard's, no note.
     EXPECT_TRUE(handled);
     view->release();
+    Finish(controller);
+}
+
+TEST_F(ControllerViewTest, PathCaseCheckingLastsOneGuiBuild)
+{
+    auto controller = MakeWithGui();
+    auto* images = JuceQuorvelLib::QuorvelImageManager::Instance();
+    auto* fonts = JuceQuorvelLib::AFont::Instance();
+    RunOnMessageThread([&] {
+        EXPECT_TRUE(controller->LoadGuiXml(true));
+        EXPECT_FALSE(images->IsCaseCheckEnabled());
+        EXPECT_FALSE(fonts->IsCaseCheckEnabled());
+        // Left on by anyone else, it goes off with the next build, which forgets what was checked.
+        images->SetCaseCheckEnabled(true);
+        fonts->SetCaseCheckEnabled(true);
+        images->CheckPathOnce(mFolder.Path().string());
+        EXPECT_TRUE(controller->LoadGuiXml(false));
+        EXPECT_FALSE(images->IsCaseCheckEnabled());
+        EXPECT_FALSE(fonts->IsCaseCheckEnabled());
+        EXPECT_EQ(images->GetTestedPathCount(), 0u);
+    });
+    Finish(controller);
+}
+
+// A host that speaks NKS: its context answers the NKS host interface.
+class NksHostApplication final : public FakeHostApplication
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, ControllerConstants::GetNksHostInterfaceId().toTUID()))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        return FakeHostApplication::queryInterface(iid, obj);
+    }
+};
+
+// Records when the key colours were asked for, and for which parameter.
+class LightGuideController final : public BaseController
+{
+public:
+    using BaseController::BaseController;
+    void UpdateLightGuide(std::int32_t id) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCalls.emplace_back(id, std::chrono::steady_clock::now());
+    }
+    std::vector<std::pair<std::int32_t, std::chrono::steady_clock::time_point>> Calls()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCalls;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::pair<std::int32_t, std::chrono::steady_clock::time_point>> mCalls;
+};
+
+class NksColorTimerTest : public ControllerViewTest
+{
+protected:
+    Steinberg::IPtr<LightGuideController> MakeLightGuideController(Steinberg::FUnknown& host)
+    {
+        ProcessorDescriptors::Instance()->Clear();
+        mFolder.WriteText("resources/Harlowe.xml", SmallDescription());
+        mFolder.WriteText("resources/Harlowe_gui.xml", kGui);
+        Resources::Instance()->SetResourcesFolder((mFolder.Path() / "resources").string());
+        auto controller = Steinberg::owned(new LightGuideController(NewInstrumentId()));
+        controller->LoadDescriptionXml("Harlowe.so");
+        controller->SetAccessibilityStatePath((mFolder.Path() / "AccessibilityState.txt").string());
+        EXPECT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+        return controller;
+    }
+    static void Finish(Steinberg::IPtr<LightGuideController>& controller)
+    {
+        controller->terminate();
+        controller = nullptr;
+    }
+};
+
+TEST_F(NksColorTimerTest, AnNksHostGetsTheKeyColoursOnceHalfASecondAfterTheLastEditorCreation)
+{
+    using Clock = std::chrono::steady_clock;
+    NksHostApplication host;
+    auto controller = MakeLightGuideController(host);
+    ASSERT_TRUE(controller->IsNksHost());
+    const auto firstStart = Clock::now();
+    DovivBaseView* view = CreateView(*controller);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsNksHost());
+    EXPECT_TRUE(controller->IsNksColorTimerRunning());
+    Release(view);
+    const auto secondStart = Clock::now();
+    view = CreateView(*controller);
+    ASSERT_NE(view, nullptr);
+
+    const auto afterSecond = [&] {
+        auto calls = controller->Calls();
+        calls.erase(std::remove_if(calls.begin(), calls.end(), [&](const auto& c) { return c.second < secondStart; }),
+                    calls.end());
+        return calls;
+    };
+    const auto deadline = secondStart + std::chrono::seconds(3);
+    while (afterSecond().empty() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Long enough for a timer left over from the first creation to fire as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    RunOnMessageThread([] {});
+    const auto calls = afterSecond();
+    ASSERT_EQ(calls.size(), 1u) << "the second creation replaced the first timer; its own fires once";
+    EXPECT_EQ(calls[0].first, -1) << "every parameter";
+    // JUCE may fire a first period a little early; never right away.
+    EXPECT_GE(calls[0].second - secondStart, std::chrono::milliseconds(400));
+    // Only a first timer that was due before the second creation (a slow machine) fired before it.
+    for (const auto& call : controller->Calls())
+    {
+        if (call.second < secondStart)
+            EXPECT_GE(call.second - firstStart, std::chrono::milliseconds(400));
+    }
+    EXPECT_FALSE(controller->IsNksColorTimerRunning());
+    Release(view);
+    Finish(controller);
+}
+
+TEST_F(NksColorTimerTest, AHostWithoutNksGetsNoColourTimer)
+{
+    FakeHostApplication host;
+    auto controller = MakeLightGuideController(host);
+    EXPECT_FALSE(controller->IsNksHost());
+    DovivBaseView* view = CreateView(*controller);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->IsNksHost());
+    EXPECT_FALSE(controller->IsNksColorTimerRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    RunOnMessageThread([] {});
+    EXPECT_TRUE(controller->Calls().empty());
+    Release(view);
     Finish(controller);
 }
 

@@ -13,8 +13,16 @@
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 #include "wrapperlib/src/VST3/HostRunLoop.h"
 
+#include "basictools/PathUtils.h"
+#include "jucequorvellib/src/DeclarativeUI/BaseView.h"
+#include "wrapperlib/src/GUI/DovivUIBuilder.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
 
 namespace Quorvel::test {
 namespace {
@@ -164,6 +172,76 @@ TEST_F(EditorWindowTest, TheHostLoopFollowsJucesDescriptors)
     view->setFrame(nullptr);
     EXPECT_TRUE(frame.mHandlers.empty());
     EXPECT_TRUE(BaseControllerInitFirst::HasPrivateMessageThread());
+    view->release();
+    Finish(controller);
+}
+
+// Points the program-data folder (where the mode markers live) at a folder of the test's own.
+class ScopedProgramData
+{
+public:
+    explicit ScopedProgramData(const std::filesystem::path& folder)
+    {
+        if (const char* old = std::getenv(kProgramDataEnvironmentVariable))
+            mOld = old;
+        ::setenv(kProgramDataEnvironmentVariable, folder.c_str(), 1);
+    }
+    ~ScopedProgramData()
+    {
+        if (mOld)
+            ::setenv(kProgramDataEnvironmentVariable, mOld->c_str(), 1);
+        else
+            ::unsetenv(kProgramDataEnvironmentVariable);
+    }
+
+private:
+    std::optional<std::string> mOld;
+};
+
+TEST_F(EditorWindowTest, TheDebugShortcutsNeedTheDebugMarker)
+{
+    TempFolder programData{"harlowe_program_data_"};
+    const ScopedProgramData scoped(programData.Path());
+    auto controller = Make(CurrentDescription());
+    mFolder.WriteText("resources/Harlowe_gui.xml", kGui);
+    auto* view = dynamic_cast<DovivBaseView*>(controller->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    const juce::KeyPress debugWindow('D', juce::ModifierKeys::shiftModifier, 'D');
+    const juce::KeyPress rebuild('R', juce::ModifierKeys::shiftModifier, 'R');
+    DovivUIBuilder& builder = controller->GetUIBuilderForSlot(0);
+    DovivViewComp* const firstRoot = controller->GetViewComp();
+    auto& base = dynamic_cast<JuceQuorvelLib::DeclarativeUI::BaseView&>(view->GetViewComponent());
+
+    RunOnMessageThread([&] {
+        EXPECT_FALSE(view->keyPressed(debugWindow));
+        EXPECT_FALSE(view->keyPressed(rebuild));
+        EXPECT_EQ(builder.GetDebugWindow(), nullptr);
+        EXPECT_FALSE(base.IsRebuildPending());
+    });
+
+    programData.WriteText("Quorvel/debugmode.txt", "");
+    int willRebuild = 0;
+    RunOnMessageThread([&] {
+        EXPECT_TRUE(view->keyPressed(debugWindow));
+        EXPECT_NE(builder.GetDebugWindow(), nullptr);
+        EXPECT_TRUE(view->keyPressed(debugWindow)) << "the same keys close it";
+        EXPECT_EQ(builder.GetDebugWindow(), nullptr);
+
+        firstRoot->GetGuiWillRebuildSignal().connect([&] { ++willRebuild; });
+        EXPECT_TRUE(view->keyPressed(rebuild));
+        EXPECT_TRUE(base.IsRebuildPending());
+    });
+    EXPECT_EQ(willRebuild, 1);
+    // The delayed rebuild builds a new root into the open view.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    DovivViewComp* root = firstRoot;
+    while (root == firstRoot && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        RunOnMessageThread([&] { root = controller->GetViewComp(); });
+    }
+    EXPECT_NE(root, firstRoot);
+    RunOnMessageThread([&] { EXPECT_EQ(view->GetRoot(), controller->GetViewComp()); });
     view->release();
     Finish(controller);
 }

@@ -3,6 +3,7 @@
 #include "wrapperlib/src/VST3/BaseControllerProcessingHost.h"
 #include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/VST3/FirstMessageTiming.h"
+#include "wrapperlib/src/VST3/NksColorUpdaterTimer.h"
 #include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
 #include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
 #include "wrapperlib/src/HostProcessing/HostDetection.h"
@@ -222,6 +223,7 @@ Steinberg::tresult BaseController::InitializeSteps(Steinberg::FUnknown* context)
         if (host->getName(name) == Steinberg::kResultOk)
             mHostName = ToUtf8(name);
     }
+    mNksHost = HostOffersNksInterface(context);
     mTerminating.store(false);
     mListenerRegistry.Reopen();
     DetectHost();

@@ -317,6 +317,8 @@ public:
     void OfferMidiPortRetry(const std::string& portName);
     // The preset browser's missing-files notice, when the next editor opens.
     void DisplayMissingFilePopup();
+    // The port's state (0 closed, 1, 2 open) to the browser and "MIDI Controller Lock" (1 for 2).
+    void SetMidiPortState(std::int32_t state);
     static constexpr int kMidiPortRetryDelayMs = 200;
     // With an editor: the message popup tells the supported range; its "Ok" tells the stand-alone
     // host the range (kinds 17 and 18) and asks it for its audio settings.
@@ -324,6 +326,13 @@ public:
     void AcknowledgeUnsupportedSampleRate(float minRate, float maxRate);
     // The editor goes before the controller: views are detached, the GUI is deleted.
     void ReleaseEditor();
+    // The NKS host's key colours: `id` -1 for every parameter (the controller keyboard's
+    // reactions send them; nothing before those exist).
+    virtual void UpdateLightGuide(std::int32_t id) { (void)id; }
+    // The host context offered the NKS host interface at initialize.
+    bool IsNksHost() const { return mNksHost; }
+    class NKSColorUpdaterTimer;
+    bool IsNksColorTimerRunning() const;
     static std::string BuildVersionMismatchMessage(const std::string& instrumentVersion,
                                                    const std::string& resourcesVersion);
     struct EditorState;
@@ -566,6 +575,7 @@ protected:
     Steinberg::IPlugView* mPlugView = nullptr;
 
     std::uint32_t mHostCode = 0;
+    bool mNksHost = false;
     std::atomic<bool> mApplyingPresetData{false};
 
     // The record of the last state read completely (message thread once applied).

@@ -1,5 +1,6 @@
 // The controller's late hooks: the offer to retry the controller keyboard's MIDI port and the
-// missing-files notice, both waiting for an editor when none is open, and the unsupported-sample-rate notice.
+// missing-files notice, both waiting for an editor when none is open, the port's state, and the
+// unsupported-sample-rate notice.
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
@@ -44,6 +45,18 @@ void BaseController::DisplayMissingFilePopup()
     AddDeferredEditorTask([](BaseController& controller) {
         controller.GetPresetBrowserController().DisplayMissingFilePopup();
     });
+}
+
+void BaseController::SetMidiPortState(std::int32_t state)
+{
+    GetPresetBrowserController().SetMidiPortState(state);
+    if (state < 0 || state > 2)
+        return;
+    if (const auto id = GetReservedParamId(ReservedKey::kMidiControllerLock, 0u))
+    {
+        ParamValue value(state == 2 ? 1.0f : 0.0f);
+        SetParamValue(kSourceController, *id, value);
+    }
 }
 
 void BaseController::ShowUnsupportedSampleRatePopup(float minRate, float maxRate)

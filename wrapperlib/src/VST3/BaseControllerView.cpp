@@ -7,6 +7,8 @@
 #include "basictools/PathUtils.h"
 #include "basictools/Resources.h"
 #include "jucequorvellib/src/DeclarativeUI/SShared.h"
+#include "jucequorvellib/src/LookAndFeel/AFont.h"
+#include "jucequorvellib/src/LookAndFeel/QuorvelImageManager.h"
 #include "jucequorvellib/src/Preset/IPresetManager.h"
 #include "wrapperlib/src/GUI/DovivUIBuilder.h"
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
@@ -15,6 +17,7 @@
 #include "wrapperlib/src/VST3/DovivBaseView.h"
 #include "wrapperlib/src/VST3/FirstMessageTiming.h"
 #include "wrapperlib/src/VST3/InstrumentVersion.h"
+#include "wrapperlib/src/VST3/NksColorUpdaterTimer.h"
 #include "wrapperlib/src/VST3/MessageThreadCall.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +37,25 @@ constexpr int kGuiSizeKind = 6;
 constexpr float kHostCodeScale = 0.021276595f;
 
 std::atomic<bool> gFirstViewReported{false};
+
+// Letter-case checking of resource paths for one GUI build: the image manager and the font
+// registry check while it lives and forget what they checked when it ends, also when the build
+// throws.
+class PathCaseCheckScope
+{
+public:
+    explicit PathCaseCheckScope(bool on) { Set(on); }
+    ~PathCaseCheckScope() { Set(false); }
+    PathCaseCheckScope(const PathCaseCheckScope&) = delete;
+    PathCaseCheckScope& operator=(const PathCaseCheckScope&) = delete;
+
+private:
+    static void Set(bool on)
+    {
+        JuceQuorvelLib::QuorvelImageManager::Instance()->SetCaseCheckEnabled(on);
+        JuceQuorvelLib::AFont::Instance()->SetCaseCheckEnabled(on);
+    }
+};
 
 // The UI builder's view of its controller.
 class ControllerUIBuilderHost final : public IUIBuilderHost
@@ -70,6 +92,7 @@ struct BaseController::EditorState
     std::unique_ptr<DovivViewComp> mViewComp;
     std::array<std::unique_ptr<DovivUIBuilder>, kSlotCount> mBuilders;
     std::deque<std::function<void(BaseController&)>> mDeferredTasks;
+    std::unique_ptr<NKSColorUpdaterTimer> mNksColorTimer;
 };
 
 namespace {
@@ -162,7 +185,6 @@ std::string BaseController::BuildVersionMismatchMessage(const std::string& instr
 
 bool BaseController::LoadGuiXml(bool checkCase)
 {
-    (void)checkCase;
     mSlots[0][0].mPreferences.Load();
 
     Editor();
@@ -184,7 +206,11 @@ bool BaseController::LoadGuiXml(bool checkCase)
         path.clear();
     }
 
-    const bool built = builder.BuildUI(*root, path);
+    bool built = false;
+    {
+        const PathCaseCheckScope caseCheck(checkCase);
+        built = builder.BuildUI(*root, path);
+    }
     // The root takes the reference size (the last resolution) until the view fits it to its display.
     if (const auto* context = builder.GetContext(); context != nullptr && !context->mResolutions.empty())
         builder.SetResolution(context->mResolutions.back().name);
@@ -263,6 +289,13 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
                 editor.mDeferredTasks.pop_front();
                 task(*this);
             }
+            // An NKS host shows the key colours on its keyboard: they are sent once, half a
+            // second after each editor creation (the new timer replaces the previous one).
+            if (mNksHost)
+            {
+                editor.mNksColorTimer = std::make_unique<NKSColorUpdaterTimer>(*this);
+                editor.mNksColorTimer->startTimer(NKSColorUpdaterTimer::kIntervalMs);
+            }
         }
         catch (const std::exception& e)
         {
@@ -298,6 +331,11 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
         ReportTiming("First CreateView finished", "s", 1.0,
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - FirstMessageTiming::GetModuleStart()).count());
     return view;
+}
+
+bool BaseController::IsNksColorTimerRunning() const
+{
+    return mEditor != nullptr && mEditor->mNksColorTimer != nullptr && mEditor->mNksColorTimer->isTimerRunning();
 }
 
 std::int32_t BaseController::RebuildView()

@@ -22,6 +22,9 @@ public:
     virtual void SetStageView(bool) {}
     virtual bool HasPlaylists() const { return false; }
     virtual void SetMidiControllerName(const std::string&) {}
+    // The selected controller keyboard's port: 0 closed, 1 and 2 open (2: the keyboard drives
+    // the browser).
+    virtual void SetMidiPortState(std::int32_t) {}
     virtual void OnPresetLoaded(std::uint32_t) {}
     // The notice that the shared MIDI output helper library is missing.
     virtual void DisplayMissingFilePopup() {}

@@ -4,6 +4,7 @@
 #include "basictools/CLog.h"
 #include "basictools/PathUtils.h"
 #include "jucequorvellib/src/DeclarativeUI/BaseView.h"
+#include "jucequorvellib/src/DeclarativeUI/core/BuilderUtilities.h"
 #include "wrapperlib/src/GUI/DovivUIBuilder.h"
 #include "wrapperlib/src/GUI/view/ComputerKeyboard.h"
 #include "wrapperlib/src/GUI/view/DovivViewComp.h"
@@ -145,6 +146,8 @@ int DovivBaseView::GetHostApplication() const
 }
 
 juce::Component& DovivBaseView::GetViewComponent() { return *mComponent; }
+
+bool DovivBaseView::IsNksHost() const { return mOwner != nullptr && mOwner->IsNksHost(); }
 
 Steinberg::tresult PLUGIN_API DovivBaseView::isPlatformTypeSupported(Steinberg::FIDString type)
 {
@@ -447,7 +450,21 @@ bool DovivBaseView::keyPressed(const juce::KeyPress& key)
             return ActivateLogs(), true;
         if (code == 's' && alt && (mods.isCtrlDown() || command))
             return ShowNoTarget("preset save"), true;
-        // 6, 7: the debug tools need the "debug" mode marker, which this build never sets.
+        // 6, 7: the debug tools, only where the "debug" mode marker is present.
+        if ((code == 'd' || code == 'r') && mods.isShiftDown())
+        {
+            if (!JuceQuorvelLib::DeclarativeUI::IsModeMarkerFilePresent("debug"))
+                return false;
+            if (code == 'd')
+            {
+                if (mBuilder != nullptr)
+                    mBuilder->ToggleDebugWindow(mods.isCtrlDown() || command);
+                mComponent->grabKeyboardFocus();
+            }
+            else
+                JuceQuorvelLib::DeclarativeUI::RequestRebuild(*mComponent);
+            return true;
+        }
         if (raw == juce::KeyPress::escapeKey && held == 0)
         {
             if (mRoot != nullptr)

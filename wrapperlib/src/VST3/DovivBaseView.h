@@ -89,7 +89,7 @@ public:
     bool HandleKeyPress(const juce::KeyPress& key) override { return keyPressed(key); }
     void SelectResolution(bool next) override;
     void Automap() override {}
-    bool IsNksHost() const override { return false; }
+    bool IsNksHost() const override;
     int GetHostApplication() const override;
     void FitToContent(int width, int height) override;
     void RefreshChildren() override;

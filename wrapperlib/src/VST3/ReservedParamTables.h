@@ -40,6 +40,7 @@ inline constexpr int kMpeGlobalChannel = 45;
 inline constexpr int kMpeNoteChannels = 46;
 inline constexpr int kMpeSlide = 47;
 inline constexpr int kLatencyUpdated = 49;
+inline constexpr int kMidiControllerLock = 67;
 } // namespace ReservedKey
 namespace ReservedInternalKey {
 inline constexpr int kMidiAssign = 2;
