@@ -31,8 +31,10 @@ protected:
     {
         mDraggedPointX = pointX;
         mDraggedPointIndex = pointIndex;
+        // The event may be the stored one itself (a replayed drag): copy before replacing it.
+        const juce::MouseEvent copy(event);
         mLastDragEvent.reset();
-        mLastDragEvent.emplace(event);
+        mLastDragEvent.emplace(copy);
     }
 };
 
