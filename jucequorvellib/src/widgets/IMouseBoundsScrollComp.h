@@ -25,17 +25,6 @@ public:
     int mDraggedPointIndex = -1;
     // The last drag event, replayed to the point while the content scrolls under it.
     std::optional<juce::MouseEvent> mLastDragEvent;
-
-protected:
-    void RememberDrag(int pointX, int pointIndex, const juce::MouseEvent& event)
-    {
-        mDraggedPointX = pointX;
-        mDraggedPointIndex = pointIndex;
-        // The event may be the stored one itself (a replayed drag): copy before replacing it.
-        const juce::MouseEvent copy(event);
-        mLastDragEvent.reset();
-        mLastDragEvent.emplace(copy);
-    }
 };
 
 } // namespace Quorvel::JuceQuorvelLib
