@@ -18,7 +18,10 @@
 #include "jucequorvellib/src/actions/GroupVoiceManager.h"
 #include "jucequorvellib/src/actions/LinkedComponentParamDispatcher.h"
 #include "jucequorvellib/src/actions/MouseDispatcher.h"
+#include "jucequorvellib/src/actions/ModulationManager.h"
+#include "jucequorvellib/src/actions/MouseBoundsScroll.h"
 #include "jucequorvellib/src/actions/MsegPanelManager.h"
+#include "jucequorvellib/src/actions/MultiEnvAutoZoom.h"
 #include "jucequorvellib/src/actions/MultiComponentListener.h"
 #include "jucequorvellib/src/actions/ParamBlockModifier.h"
 #include "jucequorvellib/src/actions/ParamBlockSelector.h"
@@ -129,6 +132,9 @@ void RegisterBuiltInActions()
             return GroupVoiceManager::Create(node, title, nullptr, context, context);
         });
         factory.Register("param_changed_notifier", FromContext<ParamChangedNotifier>());
+        factory.Register("mouseboundsscroll", WithLookup<MouseBoundsScroll>());
+        factory.Register("multienvautozoom", WithLookup<MultiEnvAutoZoom>());
+        factory.Register("modulationmanager", WithLookup<ModulationManager>());
     });
 }
 

@@ -294,4 +294,54 @@ TEST_F(ControllerTest, RebindMovesTheRegistration)
     EXPECT_EQ(mView.mChanges, std::vector<std::uint32_t>{kOther});
 }
 
+
+// The flags the actions consult (block resets, A/B exchanges) as the parameter descriptions set
+// them: `resetable`, and the host flags of `ismetervalue` and `bypass`.
+struct FlagCase
+{
+    const char* name;
+    bool resetable;
+    std::uint32_t hostFlags;
+    bool expectResetable;
+    bool expectNotMeter;
+    bool expectBypass;
+};
+
+class DescriptorFlags : public testing::TestWithParam<FlagCase>
+{
+};
+
+TEST_P(DescriptorFlags, AnswerFromTheDescription)
+{
+    const FlagCase& c = GetParam();
+    FakeParamManager manager;
+    ParamDescriptor descriptor;
+    descriptor.mName = "p";
+    descriptor.mResetable = c.resetable;
+    descriptor.mHostFlags = c.hostFlags;
+    manager.AddParameter(kParam, "p", 0.5f, descriptor);
+    DovivGuiParamController controller(&manager, kParam, nullptr, nullptr, &manager.GetParamDescriptor(kParam), nullptr);
+    EXPECT_EQ(controller.IsResetable(), c.expectResetable);
+    EXPECT_EQ(controller.IsNotMeterValue(), c.expectNotMeter);
+    EXPECT_EQ(controller.IsBypass(), c.expectBypass);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControllerFlags, DescriptorFlags,
+    testing::Values(FlagCase{"PlainParameter", false, HostParamFlags::kCanAutomate, false, true, false},
+                    FlagCase{"ResetableParameter", true, HostParamFlags::kCanAutomate, true, true, false},
+                    FlagCase{"MeterValue", false, HostParamFlags::kMeterValue, false, false, false},
+                    FlagCase{"BypassParameter", true, HostParamFlags::kBypassParam, true, true, true},
+                    FlagCase{"InternalParameter", true, HostParamFlags::kNone, true, true, false}),
+    [](const testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+
+TEST(ControllerFlagsWithoutDescription, NeverResetNorBypassAndCountAsValues)
+{
+    FakeParamManager manager;
+    DovivGuiParamController controller(&manager, kParam, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(controller.IsResetable());
+    EXPECT_TRUE(controller.IsNotMeterValue());
+    EXPECT_FALSE(controller.IsBypass());
+}
+
 } // namespace

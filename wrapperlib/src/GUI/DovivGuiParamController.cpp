@@ -254,6 +254,21 @@ bool DovivGuiParamController::IsMappableToMacro() const
            mDescriptor->mDefaultValue.GetKind() < 2;
 }
 
+bool DovivGuiParamController::IsResetable() const
+{
+    return mDescriptor != nullptr && mDescriptor->mResetable;
+}
+
+bool DovivGuiParamController::IsNotMeterValue() const
+{
+    return mDescriptor == nullptr || (mDescriptor->mHostFlags & HostParamFlags::kMeter) == 0;
+}
+
+bool DovivGuiParamController::IsBypass() const
+{
+    return mDescriptor != nullptr && (mDescriptor->mHostFlags & HostParamFlags::kBypass) != 0;
+}
+
 bool DovivGuiParamController::IsTransferable() const
 {
     return mDescriptor != nullptr && mDescriptor->HasFlag(ParamFlags::kParamTransferTarget);

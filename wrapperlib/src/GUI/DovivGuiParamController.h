@@ -80,6 +80,10 @@ public:
     bool IsMidiLearnable() const override;
     bool IsMappableToMacro() const override;
     bool IsTransferable() const override;
+    // From the description: its `resetable` flag, its meter and bypass host flags.
+    bool IsResetable() const override;
+    bool IsNotMeterValue() const override;
+    bool IsBypass() const override;
     bool BeginGesture() override;
     bool EndGesture() override;
     bool SelectForAssignment(bool firstFlag, bool secondFlag) override;
