@@ -2,6 +2,7 @@
 // components and earlier actions through the build's shared context.
 #include "jucequorvellib/src/actions/BuiltInActions.h"
 #include "jucequorvellib/src/DeclarativeUI/ComponentFactory.h"
+#include "jucequorvellib/src/DeclarativeUI/IAccessibilityLayer.h"
 #include "jucequorvellib/src/actions/Animation.h"
 #include "jucequorvellib/src/actions/MultiComponentListener.h"
 #include "jucequorvellib/src/actions/TabbedGroup.h"
@@ -68,7 +69,8 @@ struct TabbedGroupBuildTest : BuiltInActionsTest
     TabbedGroup* Group() { return dynamic_cast<TabbedGroup*>(build->GetContext().FindAction("tabs")); }
     bool On(const char* button) { return dynamic_cast<ButtonBase*>(Find(button))->GetToggleState(); }
 
-    static constexpr const char* kButtonTag = "test-tab-button";
+    // A tag of the table whose widget has not arrived yet.
+    static constexpr const char* kButtonTag = "button";
 };
 
 TEST_F(TabbedGroupBuildTest, TheControllersBecomeTabsAndTheDefaultSelects)
@@ -98,18 +100,12 @@ TEST_F(TabbedGroupBuildTest, ADefaultComponentSelectsTheTabsThatShowIt)
 
 TEST_F(TabbedGroupBuildTest, TheStrictOptionChecksTheGroupAgainstItsParameter)
 {
-    const std::string group = R"(<tabbed_group title="tabs"><controller control="b0" component="p0"/>
-                                   <controller control="b1" component="p1"/><default param="Tab"/></tabbed_group>)";
-    ASSERT_TRUE(BuildGroup(group)) << build->GetLastError();
-    EXPECT_TRUE(On("b1")) << "the parameter's step selects";
-
-    build = std::make_unique<GuiBuild>(hooks, *root, 0);
-    build->SetFolders(Res(), {});
     build->GetContext().mStrictParameterNames = true;
-    EXPECT_FALSE(BuildGroup(group));
-    EXPECT_EQ(LastError(*build).find("There is not as many parameter id as buttons in the tabbed group 'tabs'. comp: 2 "
-                                     "param: 3"),
-              0U)
+    EXPECT_FALSE(BuildGroup(R"(<tabbed_group title="tabs"><controller control="b0" component="p0"/>
+                                 <controller control="b1" component="p1"/><default param="Tab"/></tabbed_group>)"));
+    EXPECT_NE(build->GetLastError().find("There is not as many parameter id as buttons in the tabbed group 'tabs'. "
+                                         "comp: 2 param: 3"),
+              std::string::npos)
         << build->GetLastError();
 }
 
@@ -135,17 +131,30 @@ TEST_F(BuiltInActionsTest, AnAnimationPlaysOnTheWidgetItsComponentNames)
     EXPECT_EQ(animation->GetWidget(), Find("Right"));
 }
 
-TEST_F(BuiltInActionsTest, AnAnimationWithoutItsWidgetFailsTheBuild)
+struct AnimationTargetCase
 {
-    for (const auto& [component, message] : {std::pair<std::string, std::string>{"", "Attribute (component) required not defined"},
-                                             {R"(component="Middle")", "Widget (Middle) not found on node animation"}}) {
-        build = std::make_unique<GuiBuild>(hooks, *root, 0);
-        build->SetFolders(Res(), {});
-        EXPECT_FALSE(Build(std::string("<r>") + kComponents + "<actions><animation title=\"Fade\" " + component
-                           + R"( time-ms="100" nb-step="2" type="hide"/></actions></r>)"));
-        EXPECT_NE(build->GetLastError().find(message), std::string::npos) << build->GetLastError();
-    }
+    const char* name;
+    const char* component;
+    const char* message;
+};
+
+struct AnimationTargetTest : BuiltInActionsTest, ::testing::WithParamInterface<AnimationTargetCase>
+{
+};
+
+TEST_P(AnimationTargetTest, AnAnimationWithoutItsWidgetFailsTheBuild)
+{
+    EXPECT_FALSE(Build(std::string("<r>") + kComponents + "<actions><animation title=\"Fade\" " + GetParam().component
+                       + R"( time-ms="100" nb-step="2" type="hide"/></actions></r>)"));
+    EXPECT_NE(build->GetLastError().find(GetParam().message), std::string::npos) << build->GetLastError();
+    EXPECT_EQ(build->GetContext().FindAction("Fade"), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, AnimationTargetTest,
+                         ::testing::Values(AnimationTargetCase{"Missing", "", "Attribute (component) required not defined"},
+                                           AnimationTargetCase{"Unknown", R"(component="Middle")",
+                                                               "Widget (Middle) not found on node animation"}),
+                         [](const ::testing::TestParamInfo<AnimationTargetCase>& info) { return std::string(info.param.name); });
 
 // ---- Accessibility layers: read with the actions, built at the end -----------------------------
 

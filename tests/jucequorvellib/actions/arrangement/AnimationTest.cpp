@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Invalid argument for attribute loop in node animation: required one of 0, false, 1, true "
                          "instead of : often"},
         DescriptionError{"DurationAboveAnInteger", R"(time-ms="3e9" nb-step="4" type="show")",
-                         "animation: attribute time-ms too big: 3000000000 (max 2147483647)"}),
+                         "animation: attribute time-ms too big: 3000000000.000000 (max 2147483647)"}),
     DescriptionErrorName);
 
 TEST_F(AnimationTest, ButtonsTakeOnAndOffTypes)
@@ -283,7 +283,7 @@ TEST_F(AnimationTest, FramesArePaintedInPlaceOfTheDrawable)
     mWidget->setVisible(true);
     Tick(*animation, 2);
     const juce::Image painted = mWidget->createComponentSnapshot(mWidget->getLocalBounds());
-    EXPECT_EQ(FrameNumberOf(painted), 3) << "the first tick showed frame 1, then 2 and 3";
+    EXPECT_EQ(painted.getPixelAt(20, 10).getRed() / 20, 3) << "the first tick showed frame 1, then 2 and 3";
 }
 
 TEST_F(AnimationTest, TriggerOnSignalWaitsForTheSlot)
