@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionError{"MalformedBoolean", R"(time-ms="100" nb-step="4" type="show" loop="often")",
                          "Invalid argument for attribute loop in node animation: required one of 0, false, 1, true "
                          "instead of : often"},
-        DescriptionError{"DurationAboveAnInteger", R"(time-ms="3e9" nb-step="4" type="show")",
+        DescriptionError{"DurationAboveAnInteger", R"(time-ms="3000000000" nb-step="4" type="show")",
                          "animation: attribute time-ms too big: 3000000000.000000 (max 2147483647)"}),
     DescriptionErrorName);
 
