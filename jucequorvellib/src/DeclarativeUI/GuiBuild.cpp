@@ -88,6 +88,18 @@ TagRegistry<ActionCreator>& ActionFactory()
     return factory;
 }
 
+TagRegistry<ActionWiring>& ActionWiringFactory()
+{
+    static TagRegistry<ActionWiring> wirings;
+    return wirings;
+}
+
+std::function<std::unique_ptr<IAccessibilityLayers>()>& AccessibilityLayersFactory()
+{
+    static std::function<std::unique_ptr<IAccessibilityLayers>()> factory;
+    return factory;
+}
+
 TagRegistry<SampleMemoryCreator>& SampleMemoryFactory()
 {
     static TagRegistry<SampleMemoryCreator> factory;
@@ -149,7 +161,9 @@ GuiBuild::GuiBuild(UIBuilder& hooks, SmartComponent& root, int slotIndex) : mHoo
 
 GuiBuild::~GuiBuild()
 {
-    // Actions listen to components: they go first, while the tree they observe still exists.
+    // Actions listen to components: they go first, while the tree they observe still exists; the
+    // layers before the other actions.
+    mAccessibilityLayers.reset();
     mContext.DestroyActions();
     DestroySharedComponents();
 }
@@ -688,8 +702,14 @@ void GuiBuild::BuildActionChild(XmlNode* child)
     const auto* titleAttribute = child->first_attribute("title");
     RequireAttribute(titleAttribute, __FILE__, __LINE__, "title");
     const std::string title = mContext.ResolveValue(ValueOf(titleAttribute));
-    if (tag == "accessibilitylayer")
-        return; // the layers manager arrives with the accessibility actions
+    if (tag == "accessibilitylayer") {
+        // The layers manager comes with the first declaration.
+        if (mAccessibilityLayers == nullptr && AccessibilityLayersFactory())
+            mAccessibilityLayers = AccessibilityLayersFactory()();
+        if (mAccessibilityLayers != nullptr)
+            mAccessibilityLayers->LoadAttributes(child, title, mContext);
+        return;
+    }
     CLog::Instance()->Log("gui", CLog::kNotice, "[XML] Add actions ", tag, " (", title, ")");
     std::unique_ptr<ISmartComponentListener> action;
     if (const ActionCreator* creator = ActionFactory().Find(tag))
@@ -703,6 +723,8 @@ void GuiBuild::BuildActionChild(XmlNode* child)
         }
         throw CException("Actions - Node not existing " + tag + " title = " + title, "operator()", __LINE__);
     }
+    if (const ActionWiring* wiring = ActionWiringFactory().Find(tag))
+        (*wiring)(*action, child, title, mContext);
     mContext.RegisterAction(title, std::move(action));
     mActionTimes[tag] += MicrosecondsSince(start);
 }
@@ -714,6 +736,8 @@ void GuiBuild::EndOfBuild()
             component->InitAfterAllGUILoaded(mContext);
     for (const auto& [name, action] : mContext.mActions)
         action->onAllGUILoaded();
+    if (mAccessibilityLayers != nullptr)
+        mAccessibilityLayers->BuildLayers(mContext);
     for (const auto& [name, component] : mContext.mComponents)
         if (component != nullptr)
             component->RebuildContent();

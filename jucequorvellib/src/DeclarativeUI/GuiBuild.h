@@ -39,6 +39,26 @@ using ActionCreator = std::function<std::unique_ptr<ISmartComponentListener>(
 // The process-wide action creators by tag; subsystems register their actions as they arrive.
 TagRegistry<ActionCreator>& ActionFactory();
 
+// What the builder does with a new action of a tag before registering it (the tabbed groups get
+// their tabs this way).
+using ActionWiring = std::function<void(ISmartComponentListener& action, rapidxml::xml_node<char>* node,
+                                        const std::string& title, SShared& context)>;
+TagRegistry<ActionWiring>& ActionWiringFactory();
+
+// The keyboard order of one build: the `accessibilitylayer` declarations are handed over while
+// the actions are read, and the layers are built once every action has finished loading. The
+// build owns it and destroys it before the actions.
+class IAccessibilityLayers
+{
+public:
+    virtual ~IAccessibilityLayers() = default;
+    virtual void LoadAttributes(rapidxml::xml_node<char>* node, const std::string& title, SShared& context) = 0;
+    virtual void BuildLayers(SShared& context) = 0;
+};
+
+// Makes the layers of a new build; without it the declarations are read by nobody.
+std::function<std::unique_ptr<IAccessibilityLayers>()>& AccessibilityLayersFactory();
+
 // Creates a shared sample memory of the shared components from its element: its name, its signals
 // and its memory index.
 using SampleMemoryCreator = std::function<SShared::SharedSignalSource(rapidxml::xml_node<char>* node, SShared& context)>;
@@ -166,6 +186,7 @@ private:
     std::vector<ResolutionListener> mResolutionListeners;
     std::unique_ptr<IParameterController> mSizeController;
     std::function<void(bool)> mResizingMark;
+    std::unique_ptr<IAccessibilityLayers> mAccessibilityLayers;
     bool mInSetResolution = false;
     bool mImageSetSelection = true;
     bool mDesktopWindows = true;

@@ -31,6 +31,9 @@
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
 #include "jucequorvellib/src/actions/ActionTable.h"
+#include "jucequorvellib/src/actions/Animation.h"
+#include "jucequorvellib/src/actions/BuilderAccessibilityLayers.h"
+#include "jucequorvellib/src/actions/TargetWidget.h"
 #include "jucequorvellib/src/actions/ComponentAnimator.h"
 #include "jucequorvellib/src/actions/ComponentFlasher.h"
 #include "jucequorvellib/src/actions/Expression.h"
@@ -75,6 +78,12 @@ ActionCreator WithPresetManager()
     };
 }
 
+// The tabs of a tabbed group, added by the builder once the group exists.
+void WireTabs(ISmartComponentListener& action, XmlNode* node, const std::string&, SShared& context)
+{
+    BuildTabbedGroupActions(action, node, context, context);
+}
+
 template <typename Action>
 ActionCreator WithLookup()
 {
@@ -110,6 +119,7 @@ void RegisterBuiltInActions()
         factory.Register("animated-layout", WithActionTable<AnimatedLayout>());
         factory.Register("component-animator", WithActionTable<ComponentAnimator>());
         factory.Register("knob-mover", WithActionTable<KnobMover>());
+        factory.Register("animation", WithTargetWidget<Animation>());
         factory.Register("ms-component-animator", WithActionTable<MultipleStepComponentAnimator>());
         factory.Register("expression", WithActionTable<Expression>());
         factory.Register("click_and_drag_selector", WithLookup<ClickAndDragSelector>());
@@ -135,6 +145,11 @@ void RegisterBuiltInActions()
         factory.Register("mouseboundsscroll", WithLookup<MouseBoundsScroll>());
         factory.Register("multienvautozoom", WithLookup<MultiEnvAutoZoom>());
         factory.Register("modulationmanager", WithLookup<ModulationManager>());
+        auto& wirings = DeclarativeUI::ActionWiringFactory();
+        wirings.Register("tabbed_group", WireTabs);
+        wirings.Register("sliding_tabbed_group", WireTabs);
+        wirings.Register("resizable_tabbed_group", WireTabs);
+        DeclarativeUI::AccessibilityLayersFactory() = [] { return std::make_unique<BuilderAccessibilityLayers>(); };
     });
 }
 

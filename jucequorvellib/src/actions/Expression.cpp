@@ -191,6 +191,16 @@ Expression::Expression(const std::string& title, DeclarativeUI::BuildContext& co
       mParameters(std::move(parameters)), mValues(std::move(values)), mTable(type == ResultType::String),
       mReferences(std::move(references))
 {
+    // Before the expression counts itself: a throw here skips its destructor.
+    for (const ParamVariable& p : mParameters) {
+        const bool isData = GetParameterController(p.id).IsData();
+        if (p.type == ParamType::DataVal && !isData)
+            throw CException("[Expression] Parameter " + p.name + " has been defined as a data but is not actually a data.",
+                             "Expression", __LINE__);
+        if (p.type != ParamType::DataVal && isData)
+            throw CException("[Expression] Parameter " + p.name + " has been not defined as a data but is actually a data.",
+                             "Expression", __LINE__);
+    }
     ++gLiveExpressions;
     const bool text = mTable.IsTextMode();
     switch (mResultType) {

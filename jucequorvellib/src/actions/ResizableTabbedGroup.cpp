@@ -101,13 +101,11 @@ std::unique_ptr<TabbedGroup> ResizableTabbedGroup::Create(const void* node, cons
             title, context.mGenerator, TabbedGroupControlled::ReadBoundParameter(element, title, context));
         group->SetAttributes(element, title, context);
         group->ReadResizeAttributes(*group, element, context, lookup);
-        group->BuildTabs(element, context, lookup);
         return group;
     }
     auto group = std::make_unique<ResizableTabbedGroup>(title);
     group->SetAttributes(element, title, context);
     group->ReadResizeAttributes(*group, element, context, lookup);
-    group->BuildTabs(element, context, lookup);
     return group;
 }
 

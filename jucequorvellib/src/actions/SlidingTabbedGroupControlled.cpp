@@ -28,13 +28,12 @@ void ClearBlur(SmartComponent* page)
 std::unique_ptr<SlidingTabbedGroupControlled> SlidingTabbedGroupControlled::Create(const void* node,
                                                                                  const std::string& title,
                                                                                  DeclarativeUI::BuildContext& context,
-                                                                                 IActionLookup& lookup, IActionTable&)
+                                                                                 IActionLookup&, IActionTable&)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     auto group = std::make_unique<SlidingTabbedGroupControlled>(title, context.mGenerator,
                                                                 ReadBoundParameter(element, title, context));
     group->SetAttributes(element, title, context);
-    group->BuildTabs(element, context, lookup);
     return group;
 }
 

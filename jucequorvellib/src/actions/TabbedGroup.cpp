@@ -11,6 +11,7 @@
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
 #include "jucequorvellib/src/actions/ActionParams.h"
+#include "jucequorvellib/src/actions/TargetWidget.h"
 #include "jucequorvellib/src/actions/core/DiscreteSteps.h"
 #include "jucequorvellib/src/actions/core/PlainNumbers.h"
 #include "jucequorvellib/src/actions/core/TabMapping.h"
@@ -29,20 +30,29 @@ bool Contains(const std::vector<SmartComponent*>& pages, const SmartComponent* p
     return std::find(pages.begin(), pages.end(), page) != pages.end();
 }
 
-SmartComponent* RequireComponent(const std::string& name, const std::string& title, IActionLookup& lookup)
+// A page the builder requires by name.
+SmartComponent* GetRequiredComponent(const std::string& name, const std::string& title, IActionLookup& lookup)
 {
     SmartComponent* component = lookup.FindComponent(name);
     if (component == nullptr)
-        QUORVEL_THROW("Component " + name + " not found for tabbed group " + title);
+        throw CException((title.empty() ? std::string() : "[" + title + "] ") + "Mandatory component " + name +
+                             " not found.",
+                         "GetRequiredComponent", __LINE__);
     return component;
 }
 
-std::string ResolvedText(const XmlNode* node, const char* name, DeclarativeUI::BuildContext& context)
-{
-    return context.SubstituteConstants(std::string(XMLUtils::ValueOf(node->first_attribute(name))));
-}
-
 } // namespace
+
+void BuildTabbedGroupActions(ISmartComponentListener& listener, XmlNode* node, DeclarativeUI::BuildContext& context,
+                             IActionLookup& lookup)
+{
+    auto* group = dynamic_cast<TabbedGroup*>(&listener);
+    if (group == nullptr)
+        return;
+    group->BuildTabs(node, context, lookup);
+    if (context.mStrictParameterNames)
+        group->CheckConsistency();
+}
 
 TabbedGroup::TabbedGroup(const std::string& title) : ISmartComponentListener(title)
 {
@@ -90,7 +100,6 @@ std::unique_ptr<TabbedGroup> TabbedGroup::Create(const void* node, const std::st
         return TabbedGroupControlled::Create(node, title, context, lookup);
     auto group = std::make_unique<TabbedGroup>(title);
     group->SetAttributes(element, title, context);
-    group->BuildTabs(element, context, lookup);
     return group;
 }
 
@@ -123,12 +132,10 @@ void TabbedGroup::BuildTabs(XmlNode* node, DeclarativeUI::BuildContext& context,
         node, context, "controller",
         [&](XmlNode* controller) {
             ButtonBase* button = nullptr;
-            if (controller->first_attribute("control") != nullptr) {
-                const std::string name = ResolvedText(controller, "control", context);
-                SmartComponent* widget = RequireComponent(name, title, lookup);
+            if (SmartComponent* widget = GetWidgetFromAttribute(controller, "control", context, lookup, false)) {
                 button = dynamic_cast<ButtonBase*>(widget);
                 if (button == nullptr)
-                    throw CException("Controller (" + name + ") on group " + title +
+                    throw CException("Controller (" + widget->getName().toStdString() + ") on group " + title +
                                          " should be a ButtonBase object (button, ibutton)",
                                      "jucequorvellib/src/DeclarativeUI/UIBuilder", __LINE__);
             }
@@ -139,15 +146,13 @@ void TabbedGroup::BuildTabs(XmlNode* node, DeclarativeUI::BuildContext& context,
                 std::size_t start = 0;
                 while (true) {
                     const std::size_t comma = list.find(',', start);
-                    pages.push_back(RequireComponent(list.substr(start, comma - start), title, lookup));
+                    pages.push_back(GetRequiredComponent(list.substr(start, comma - start), title, lookup));
                     if (comma == std::string::npos)
                         break;
                     start = comma + 1;
                 }
             }
-            SmartComponent* off = nullptr;
-            if (controller->first_attribute("component_off") != nullptr)
-                off = RequireComponent(ResolvedText(controller, "component_off", context), title, lookup);
+            SmartComponent* off = GetWidgetFromAttribute(controller, "component_off", context, lookup, false);
             AddConnection(button, std::move(pages), off);
         },
         0);
@@ -156,7 +161,7 @@ void TabbedGroup::BuildTabs(XmlNode* node, DeclarativeUI::BuildContext& context,
     if (selection == nullptr)
         return;
     if (selection->first_attribute("component") != nullptr) {
-        SmartComponent* widget = RequireComponent(ResolvedText(selection, "component", context), title, lookup);
+        SmartComponent* widget = GetWidgetFromAttribute(selection, "component", context, lookup, true);
         if (mTabs.size() == 1) {
             SwitchSingleTab(widget != mComponentOff, false);
         } else if (mSetActiveOnShow) {
@@ -412,13 +417,12 @@ TabbedGroupControlled::TabbedGroupControlled(const std::string& title,
 
 std::unique_ptr<TabbedGroupControlled> TabbedGroupControlled::Create(const void* node, const std::string& title,
                                                                      DeclarativeUI::BuildContext& context,
-                                                                     IActionLookup& lookup)
+                                                                     IActionLookup&)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     auto group = std::make_unique<TabbedGroupControlled>(title, context.mGenerator,
                                                          ReadBoundParameter(element, title, context));
     group->SetAttributes(element, title, context);
-    group->BuildTabs(element, context, lookup);
     return group;
 }
 

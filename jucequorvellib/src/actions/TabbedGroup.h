@@ -36,8 +36,8 @@ public:
     };
 
     // Reads a `tabbed_group` node (a TabbedGroupControlled when its first `default` child names a
-    // parameter), adds its tabs and applies the initial selection; throws CException on a
-    // malformed node.
+    // parameter); throws CException on a malformed node. The tabs come with the builder's pass
+    // (BuildTabbedGroupActions).
     static std::unique_ptr<TabbedGroup> Create(const void* node, const std::string& title,
                                                DeclarativeUI::BuildContext& context, IActionLookup& lookup,
                                                IActionTable& table);
@@ -54,7 +54,7 @@ public:
     virtual void SetAttributes(const XmlNode* node, const std::string& title, DeclarativeUI::BuildContext& context);
 
     // The tabs of the node's `controller` children and the initial selection of its `default`
-    // child, once after creation.
+    // child, once after creation (BuildTabbedGroupActions).
     void BuildTabs(XmlNode* node, DeclarativeUI::BuildContext& context, IActionLookup& lookup);
     void AddConnection(ButtonBase* button, std::vector<SmartComponent*> pages, SmartComponent* componentOff);
 
@@ -94,6 +94,12 @@ protected:
     bool mCloseInsteadOfOpen = false;
     int mPreviousIdx = -1;
 };
+
+// The builder's pass after creating a tabbed group of any kind: the tabs of the node's
+// `controller` children, the initial selection of its first `default` child and, under the
+// strict-check option, the group's consistency check. Nothing for any other action.
+void BuildTabbedGroupActions(ISmartComponentListener& listener, rapidxml::xml_node<char>* node,
+                             DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
 // A tabbed group whose selected tab is the value of a discrete parameter: a click writes the
 // parameter as one gesture and the parameter's changes select the tab.

@@ -91,10 +91,7 @@ TEST_F(AnimatedLayoutTest, AShrinkingContainerWaitsForTheFirstMoveToEnd)
 
 TEST_F(AnimatedLayoutTest, WithATabbedGroupAHiddenItemShowsUntilTheMovesEnd)
 {
-    auto group = TabbedGroup::Create(
-        Parse(R"(<tabbed_group set-active-on-show="0"><controller component="a"/><controller component="b"/></tabbed_group>)")
-            .Root(),
-        "tabs", mContext, mContext, mTable);
+    auto group = MakeTabbedGroup<TabbedGroup>(R"(<tabbed_group set-active-on-show="0"><controller component="a"/><controller component="b"/></tabbed_group>)", "tabs");
     mTable.actions["tabs"] = group.get();
     mA->setVisible(true);
     mB->setVisible(true);

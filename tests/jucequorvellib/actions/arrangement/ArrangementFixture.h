@@ -4,6 +4,7 @@
 // registered by name, a table of actions, and a recorder of signals.
 #include "../ActionTestSupport.h"
 #include "jucequorvellib/src/actions/ActionTable.h"
+#include "jucequorvellib/src/actions/TabbedGroup.h"
 #include "jucequorvellib/src/widgets/ButtonBase.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,16 @@ protected:
     {
         mDocuments.push_back(ParseFixture(xml));
         return *mDocuments.back();
+    }
+
+    // A tabbed group as the builder makes it: created, then given its tabs by the builder's pass.
+    template <class Group>
+    auto MakeTabbedGroup(const std::string& xml, const std::string& title)
+    {
+        auto* node = Parse(xml).Root();
+        auto group = Group::Create(node, title, mContext, mContext, mTable);
+        BuildTabbedGroupActions(*group, node, mContext, mContext);
+        return group;
     }
 
     static juce::MouseEvent ClickOn(SmartComponent* component)

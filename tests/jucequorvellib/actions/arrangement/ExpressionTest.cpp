@@ -8,7 +8,11 @@ namespace {
 class ExpressionTest : public ArrangementTest
 {
 protected:
-    ExpressionTest() { mContext.AddParam(7, "Tab", 0.5F, 4); }
+    ExpressionTest()
+    {
+        mContext.AddParam(7, "Tab", 0.5F, 4);
+        mContext.AddDataParam(8, "Blob", {'h', 'i'});
+    }
 
     Expression& Build(const std::string& title, const std::string& xml)
     {
@@ -85,6 +89,13 @@ TEST_F(ExpressionTest, AMarkerAnywhereInTheValueBindsTheParameterAndOneWithoutPa
     EXPECT_THROW(Build("f", R"x(<expression evaluate="v" type="int" v="mappedVal(Tab"/>)x"), CException);
     // dataVal is a parameter form of text expressions only.
     EXPECT_THROW(Build("g", R"x(<expression evaluate="v" type="int" v="dataVal(Tab)"/>)x"), CException);
+}
+
+TEST_F(ExpressionTest, ADataParameterIsReadInItsDataForm)
+{
+    Expression& e = Build("d", R"x(<expression evaluate="[${v}]" type="string" v="dataVal(Blob)"/>)x");
+    e.onAllGUILoaded();
+    EXPECT_EQ(Last(), "d=[hi]");
 }
 
 TEST_F(ExpressionTest, AStringExpressionKeepsItsVariablesAsText)
@@ -203,6 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "[Expression] Unknown parameter in attributenormVal(Nope)"},
         DescriptionError{"ChildRepeatsAnAttribute", R"x(<expression evaluate="1" type="int" x="2"><x/></expression>)x",
                          "Argument x is already defined. Remove it from the standard value attributes"},
+        DescriptionError{"DataFormOfAFloatParameter", R"x(<expression evaluate="${v}" type="string" v="dataVal(Tab)"/>)x",
+                         "[Expression] Parameter v has been defined as a data but is not actually a data."},
+        DescriptionError{"NumberFormOfADataParameter", R"x(<expression evaluate="v" type="int" v="normVal(Blob)"/>)x",
+                         "[Expression] Parameter v has been not defined as a data but is actually a data."},
+        DescriptionError{"MappedFormOfADataParameter",
+                         R"x(<expression evaluate="${v}" type="string" v="mappedVal(Blob)"/>)x",
+                         "[Expression] Parameter v has been not defined as a data but is actually a data."},
         DescriptionError{"SlotWithoutDestination", R"x(<expression evaluate="1" type="int" dest="A" slot="Nope"/>)x",
                          "Cannot connect expression (e) to slot Nope for component (A)"}),
     DescriptionErrorName);

@@ -130,10 +130,7 @@ TEST_F(LayoutTest, FollowsTheTabbedGroupsPageChanges)
 {
     auto* button = Add<ButtonBase>("tab");
     (void)button;
-    auto group = TabbedGroup::Create(
-        Parse(R"(<tabbed_group><controller component="a"/><controller component="b"/><controller component="c"/></tabbed_group>)")
-            .Root(),
-        "tabs", mContext, mContext, mTable);
+    auto group = MakeTabbedGroup<TabbedGroup>(R"(<tabbed_group><controller component="a"/><controller component="b"/><controller component="c"/></tabbed_group>)", "tabs");
     mTable.actions["tabs"] = group.get();
     auto layout = Build(R"(tabbed-group="tabs")");
     CallSlot<void(int)>(*group, "SetActive", 2);

@@ -19,13 +19,10 @@ protected:
 
     std::unique_ptr<SlidingTabbedGroupControlled> Build(const std::string& attributes)
     {
-        auto group = SlidingTabbedGroupControlled::Create(
-            Parse("<sliding_tabbed_group " + attributes + R"(>
+        auto group = MakeTabbedGroup<SlidingTabbedGroupControlled>("<sliding_tabbed_group " + attributes + R"(>
                      <controller component="p0"/><controller component="p1"/>
                      <controller component="p2"/><controller component="p3"/>
-                     <default param="Tab"/></sliding_tabbed_group>)")
-                .Root(),
-            "slide", mContext, mContext, mTable);
+                     <default param="Tab"/></sliding_tabbed_group>)", "slide");
         group->ChangeFinished.connect([this] { mSignals.push_back("ChangeFinished"); });
         group->ChangeFinishedForComponent.connect([this](int i) { mSignals.push_back("Finished(" + std::to_string(i) + ")"); });
         return group;
@@ -115,15 +112,11 @@ TEST_F(SlidingTabbedGroupTest, AShortSlideStillShowsTheIncomingPage)
 
 TEST_F(SlidingTabbedGroupTest, RefusesTabsOfSeveralPagesAndAGroupWithoutParameter)
 {
-    auto group = SlidingTabbedGroupControlled::Create(
-        Parse(R"(<sliding_tabbed_group><controller component="p0,p1"/><default param="Tab"/></sliding_tabbed_group>)").Root(),
-        "slide", mContext, mContext, mTable);
+    auto group = MakeTabbedGroup<SlidingTabbedGroupControlled>(R"(<sliding_tabbed_group><controller component="p0,p1"/><default param="Tab"/></sliding_tabbed_group>)", "slide");
     EXPECT_EQ(ThrownMessage([&] { group->onAllGUILoaded(); }),
               "SlidingTabbedGroupControlled can only deal with 1 component per controller. Name:slide");
     EXPECT_EQ(ThrownMessage([&] {
-                  SlidingTabbedGroupControlled::Create(
-                      Parse(R"(<sliding_tabbed_group><controller component="p0"/></sliding_tabbed_group>)").Root(),
-                      "slide", mContext, mContext, mTable);
+                  MakeTabbedGroup<SlidingTabbedGroupControlled>(R"(<sliding_tabbed_group><controller component="p0"/></sliding_tabbed_group>)", "slide");
               }),
               "[TabbedGroup] slide : a parameter-bound tabbed group needs a default child with param");
 }
@@ -145,12 +138,9 @@ protected:
 
 TEST_F(ResizableTabbedGroupTest, TheBaseFollowsTheShownPageOnTheFlaggedAxis)
 {
-    auto group = ResizableTabbedGroup::Create(
-        Parse(R"(<resizable_tabbed_group base-component="frame" base-w="40" resize-flags="1">
+    auto group = MakeTabbedGroup<ResizableTabbedGroup>(R"(<resizable_tabbed_group base-component="frame" base-w="40" resize-flags="1">
                    <controller control="b0" component="narrow"/><controller control="b1" component="wide"/>
-                   <default idx="0"/></resizable_tabbed_group>)")
-            .Root(),
-        "sized", mContext, mContext, mTable);
+                   <default idx="0"/></resizable_tabbed_group>)", "sized");
     EXPECT_EQ(mBase->getWidth(), 340);
     EXPECT_EQ(mBase->getHeight(), 500);
     mContext.widgets.at("narrow")->setSize(320, 100);
@@ -164,11 +154,8 @@ TEST_F(ResizableTabbedGroupTest, TheBaseFollowsTheShownPageOnTheFlaggedAxis)
 
 TEST_F(ResizableTabbedGroupTest, ADestroyedBaseStopsTheResizing)
 {
-    auto group = ResizableTabbedGroup::Create(
-        Parse(R"(<resizable_tabbed_group base-component="frame">
-                   <controller component="narrow"/><controller component="wide"/></resizable_tabbed_group>)")
-            .Root(),
-        "sized", mContext, mContext, mTable);
+    auto group = MakeTabbedGroup<ResizableTabbedGroup>(R"(<resizable_tabbed_group base-component="frame">
+                   <controller component="narrow"/><controller component="wide"/></resizable_tabbed_group>)", "sized");
     std::erase_if(mOwned, [this](const auto& owned) { return owned.get() == mBase; });
     EXPECT_EQ(dynamic_cast<ResizableTabbedGroup&>(*group).GetBaseComponent(), nullptr);
     group->SelectTab(1, false);
@@ -178,12 +165,9 @@ TEST_F(ResizableTabbedGroupTest, ADestroyedBaseStopsTheResizing)
 TEST_F(ResizableTabbedGroupTest, AParameterBoundGroupSizesForTheParametersTab)
 {
     mContext.AddParam(7, "Tab", 1.0F, 2);
-    auto group = ResizableTabbedGroup::Create(
-        Parse(R"(<resizable_tabbed_group base-component="frame" base-h="5">
+    auto group = MakeTabbedGroup<ResizableTabbedGroup>(R"(<resizable_tabbed_group base-component="frame" base-h="5">
                    <controller component="narrow"/><controller component="wide"/>
-                   <default param="Tab"/></resizable_tabbed_group>)")
-            .Root(),
-        "sized", mContext, mContext, mTable);
+                   <default param="Tab"/></resizable_tabbed_group>)", "sized");
     auto* bound = dynamic_cast<ResizableTabbedGroupControlled*>(group.get());
     ASSERT_NE(bound, nullptr);
     bound->OnParamChanged(7);

@@ -19,7 +19,7 @@ protected:
 
     std::unique_ptr<TabbedGroup> Build(const std::string& xml)
     {
-        auto group = TabbedGroup::Create(Parse(xml).Root(), "tabs", mContext, mContext, mTable);
+        auto group = MakeTabbedGroup<TabbedGroup>(xml, "tabs");
         Record(*group);
         return group;
     }
@@ -272,7 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionError{"ControlNotAButton", R"(<tabbed_group><controller control="p0"/></tabbed_group>)",
                          "Controller (p0) on group tabs should be a ButtonBase object (button, ibutton)"},
         DescriptionError{"UnknownPage", R"(<tabbed_group><controller component="p0,nope"/></tabbed_group>)",
-                         "Component nope not found for tabbed group tabs"},
+                         "[tabs] Mandatory component nope not found."},
+        DescriptionError{"UnknownButton", R"(<tabbed_group><controller control="nope" component="p0"/></tabbed_group>)",
+                         "Widget (nope) not found on node controller"},
+        DescriptionError{"UnknownOffComponent",
+                         R"(<tabbed_group><controller component="p0" component_off="nope"/></tabbed_group>)",
+                         "Widget (nope) not found on node controller"},
+        DescriptionError{"UnknownDefaultComponent",
+                         R"(<tabbed_group><controller component="p0"/><default component="nope"/></tabbed_group>)",
+                         "Widget (nope) not found on node default"},
         DescriptionError{"ConnectionAfterOffComponent",
                          R"(<tabbed_group><controller component="p0" component_off="off"/><controller component="p1"/></tabbed_group>)",
                          "Cannot add another connection when using a tabbed group controlled by one toggle for "
