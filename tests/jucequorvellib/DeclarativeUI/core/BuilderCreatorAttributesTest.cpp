@@ -13,6 +13,7 @@
 namespace {
 
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI;
+using Quorvel::JuceQuorvelLib::Argb;
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test;
 
 struct PianoRollCase
