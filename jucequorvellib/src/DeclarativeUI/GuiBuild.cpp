@@ -129,6 +129,8 @@ GuiBuild::GuiBuild(UIBuilder& hooks, SmartComponent& root, int slotIndex) : mHoo
     for (const char* name : {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"})
         mContext.mDoubleConstants[name] = 0.0;
     mContext.RegisterComponent("View Component", &root);
+    // The resources may have moved since the last build (a slot's instrument folder).
+    QuorvelImageManager::Instance()->UpdateSharedFolder();
     Resources* resources = Resources::Instance();
     SetFolders(resources->GetResourcesFolder(), resources->GetSearchPaths());
 
@@ -741,6 +743,7 @@ void GuiBuild::EndOfBuild()
     for (const auto& [name, component] : mContext.mComponents)
         if (component != nullptr)
             component->RebuildContent();
+    CacheToolbarComponents();
 
     auto* log = CLog::Instance();
     std::int64_t total = 0;

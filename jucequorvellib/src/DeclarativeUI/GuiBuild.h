@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jucequorvellib/src/DeclarativeUI/GuiBuildToolbarComponents.h"
 #include "jucequorvellib/src/DeclarativeUI/SShared.h"
 #include "jucequorvellib/src/DeclarativeUI/core/DescriptionFiles.h"
 #include "jucequorvellib/src/DeclarativeUI/core/LogOutputSwap.h"
@@ -122,6 +123,9 @@ public:
     ColorSelector* GetColorSelector() const { return mColorSelector.get(); }
     SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup; }
     SmartComponent* GetTutoZoneSelection() const { return mTutoZoneSelection; }
+    // Fills the toolbar places still empty from the registry (the end of every build does).
+    void CacheToolbarComponents() { mToolbarComponents.Cache(mContext); }
+    const ToolbarComponents& GetToolbarComponents() const { return mToolbarComponents; }
 
     // Where includes are looked up (the resources folder first).
     void SetFolders(std::string resourcesFolder, std::list<std::string> searchPaths);
@@ -192,6 +196,7 @@ private:
     bool mDesktopWindows = true;
     SmartComponent* mSampleMissingPopup = nullptr;
     SmartComponent* mTutoZoneSelection = nullptr;
+    ToolbarComponents mToolbarComponents;
 };
 
 } // namespace Quorvel::JuceQuorvelLib::DeclarativeUI

@@ -9,6 +9,7 @@
 #include "basictools/ui/XMLUtils.h"
 #include "basictools/xml/RequireAttribute.h"
 #include "basictools/xml/xml_tools.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IncludeLookup.h"
 #include "jucequorvellib/src/LookAndFeel/CustomisableColours.h"
 #include "jucequorvellib/src/Utils/AColour.h"
 
@@ -53,8 +54,15 @@ void BaseLookAndFeel::ApplyInclude(const XmlNode* child, const BasicShared& shar
     const std::string name =
         XMLUtils::ResolveStringConstants(ValueOf(Required(child, "filename")), shared.mStringConstants,
                                          shared.mReferenceSyntax);
+    // The description names the file: it may only name one inside the resources folders, and a
+    // refused path is not even looked up.
+    Resources* resources = Resources::Instance();
     std::string path;
-    Resources::Instance()->FindFile(name, path, true);
+    if (DeclarativeUI::LocateInclude(name, resources->GetResourcesFolder(), resources->GetSearchPaths(), false, path)
+        == DeclarativeUI::IncludeLookup::kRefused)
+        throw CException("[XML] LookAndFeel include refused: " + name
+                             + " (includes are relative paths inside the resources folders)",
+                         kSource, __LINE__);
     CLog::Instance()->Log("gui", CLog::kInfo, "Read xmlfilecomponent ", path);
     if (path.empty())
         return;

@@ -3,6 +3,7 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/LogCapture.h"
+#include "basictools/Resources.h"
 #include "basictools/xml/XmlDocument.h"
 #include "jucequorvellib/src/LookAndFeel/AFont.h"
 #include "jucequorvellib/src/Utils/AColour.h"
@@ -12,6 +13,8 @@
 #include "support/NoComponentsShared.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -114,41 +117,109 @@ TEST_F(LookAndFeelXmlTest, DeletingTheSharedInstanceResetsColoursAndFonts)
     EXPECT_EQ(AColour::Instance()->GetColour("window-bg"), 0xFF27272Du);
 }
 
-TEST_F(LookAndFeelXmlTest, IncludesApplyTheFirstLookAndFeelOfTheirFile)
+// Includes are resolved against a resources folder of the test's own.
+class LookAndFeelIncludeTest : public LookAndFeelXmlTest
 {
-    const std::string path = Include("inc.xml", R"(<rootnode><lookandfeel><constants name="combo-txt-padding" value="7"/>
+protected:
+    LookAndFeelIncludeTest() : mPreviousResources(Resources::Instance()->GetResourcesFolder())
+    {
+        Resources::Instance()->SetResourcesFolder(ResourcesFolder());
+    }
+    ~LookAndFeelIncludeTest() override { Resources::Instance()->SetResourcesFolder(mPreviousResources); }
+
+    std::string ResourcesFolder() const { return (mFolder.Path() / "resources").string() + "/"; }
+    // Writes a file below the resources folder; returns its full path.
+    std::string Resource(const std::string& relative, const std::string& text)
+    {
+        return Include("resources/" + relative, text);
+    }
+    static std::string IncludeOf(const std::string& file)
+    {
+        return "<lookandfeel><xmlfile filename=\"" + file + "\"/></lookandfeel>";
+    }
+
+private:
+    std::string mPreviousResources;
+};
+
+TEST_F(LookAndFeelIncludeTest, IncludesApplyTheFirstLookAndFeelOfTheirFile)
+{
+    const std::string path = Resource("laf/inc.xml", R"(<rootnode><lookandfeel><constants name="combo-txt-padding" value="7"/>
         </lookandfeel><lookandfeel><constants name="combo-txt-padding" value="9"/></lookandfeel></rootnode>)");
     BaseLookAndFeel look("w");
-    EXPECT_EQ(Apply(look, "<lookandfeel><xmlfile filename=\"" + path + "\"/></lookandfeel>"), "");
+    EXPECT_EQ(Apply(look, IncludeOf("laf/inc.xml")), "");
     EXPECT_FLOAT_EQ(look.GetConstants().at("combo-txt-padding"), 7.0f);
     EXPECT_EQ(mLog.Matching("Read xmlfilecomponent " + path).size(), 1u);
 }
 
-TEST_F(LookAndFeelXmlTest, MissingIncludeIsSkippedFileWithoutRootnodeThrows)
+TEST_F(LookAndFeelIncludeTest, MissingIncludeIsSkippedFileWithoutRootnodeThrows)
 {
     BaseLookAndFeel look("w");
-    EXPECT_EQ(Apply(look, R"(<lookandfeel><xmlfile filename="/no/such.xml"/><user_togglebutton/></lookandfeel>)"), "");
+    EXPECT_EQ(Apply(look, R"(<lookandfeel><xmlfile filename="no/such.xml"/><user_togglebutton/></lookandfeel>)"), "");
     EXPECT_FALSE(look.UsesStandardToggleButton());
     const auto lines = mLog.Matching("Read xmlfilecomponent ");
     ASSERT_EQ(lines.size(), 1u);
-    const std::string path = Include("bad.xml", "<other/>");
-    EXPECT_EQ(Apply(look, "<lookandfeel><xmlfile filename=\"" + path + "\"/></lookandfeel>"),
-              "Node (rootnode in file " + path + ") required not defined ");
+    const std::string path = Resource("bad.xml", "<other/>");
+    EXPECT_EQ(Apply(look, IncludeOf("bad.xml")), "Node (rootnode in file " + path + ") required not defined ");
 }
 
-TEST_F(LookAndFeelXmlTest, IncludeCycleIsRefusedWithoutRecursing)
+TEST_F(LookAndFeelIncludeTest, IncludeCycleIsRefusedWithoutRecursing)
 {
-    const std::string a = (mFolder.Path() / "a.xml").string();
-    const std::string b = (mFolder.Path() / "b.xml").string();
-    Include("a.xml", "<rootnode><lookandfeel><xmlfile filename=\"" + b + "\"/></lookandfeel></rootnode>");
-    Include("b.xml", "<rootnode><lookandfeel><xmlfile filename=\"" + a + "\"/></lookandfeel></rootnode>");
+    Resource("a.xml", "<rootnode>" + IncludeOf("sub/b.xml") + "</rootnode>");
+    Resource("sub/b.xml", "<rootnode>" + IncludeOf("a.xml") + "</rootnode>");
     BaseLookAndFeel look("w");
-    const std::string error = Apply(look, "<lookandfeel><xmlfile filename=\"" + a + "\"/></lookandfeel>");
+    const std::string error = Apply(look, IncludeOf("a.xml"));
     EXPECT_EQ(error.rfind("[XML] LookAndFeel include cycle: ", 0), 0u) << error;
     EXPECT_NE(error.find("b.xml -> "), std::string::npos) << error;
     // The walk is usable again afterwards.
     EXPECT_EQ(Apply(look, R"(<lookandfeel><constants name="combo-txt-padding" value="4"/></lookandfeel>)"), "");
 }
+
+// An include names a file from a description that users and packs edit: only files inside the
+// resources folders are read. Every case names a readable file that would change the padding.
+struct RefusedIncludeCase
+{
+    const char* name;
+    // "@" stands for the test's folder, which holds the resources folder and "outside.xml".
+    const char* filename;
+};
+
+class LookAndFeelRefusedIncludeTest : public LookAndFeelIncludeTest,
+                                      public testing::WithParamInterface<RefusedIncludeCase>
+{
+};
+
+TEST_P(LookAndFeelRefusedIncludeTest, IsRefusedWithoutReadingIt)
+{
+    const std::string padding = R"(<rootnode><lookandfeel><constants name="combo-txt-padding" value="99"/>
+                                   </lookandfeel></rootnode>)";
+    Include("outside.xml", padding);
+    Resource("laf/inside.xml", padding);
+    std::error_code error;
+    std::filesystem::create_directory_symlink(mFolder.Path(), mFolder.Path() / "resources/up", error);
+    ASSERT_FALSE(error) << error.message();
+
+    std::string filename = GetParam().filename;
+    if (const auto at = filename.find('@'); at != std::string::npos)
+        filename.replace(at, 1, mFolder.Path().string());
+    BaseLookAndFeel look("w");
+    const float before = look.GetConstants().at("combo-txt-padding");
+    EXPECT_EQ(Apply(look, IncludeOf(filename)), "[XML] LookAndFeel include refused: " + filename
+                                                    + " (includes are relative paths inside the resources folders)");
+    EXPECT_EQ(look.GetConstants().at("combo-txt-padding"), before);
+    EXPECT_TRUE(mLog.Matching("Read xmlfilecomponent ").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LookAndFeelXml, LookAndFeelRefusedIncludeTest,
+    testing::Values(RefusedIncludeCase{"AbsolutePathOutside", "@/outside.xml"},
+                    RefusedIncludeCase{"AbsolutePathInsideTheResources", "@/resources/laf/inside.xml"},
+                    RefusedIncludeCase{"ClimbingOut", "../outside.xml"},
+                    RefusedIncludeCase{"ClimbingOutFromASubfolder", "laf/../../outside.xml"},
+                    RefusedIncludeCase{"ClimbingAndComingBack", "laf/../laf/inside.xml"},
+                    RefusedIncludeCase{"HomeRelative", "~/outside.xml"},
+                    RefusedIncludeCase{"LinkLeavingTheResources", "up/outside.xml"}),
+    [](const testing::TestParamInfo<RefusedIncludeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LookAndFeelXmlTest, OwnToggleDrawingPutsATwentyPixelBoxTopLeft)
 {

@@ -143,4 +143,28 @@ int ReadNotifierInterval(const XmlNode* element, BuildContext& context)
     return static_cast<int>(std::trunc(interval));
 }
 
+void ReadMsegRegenCursorColour(const XmlNode* element, BuildContext& context, Argb& cursor)
+{
+    Reader(element, context).Colour("cursor-color", cursor);
+}
+
+const std::array<std::string_view, 4>& BankTileIconGlyphs()
+{
+    // U+EA0A, U+E9FE, U+EA1A, U+EA1B
+    static constexpr std::array<std::string_view, 4> kGlyphs{"\xEE\xA8\x8A", "\xEE\xA7\xBE", "\xEE\xA8\x9A",
+                                                             "\xEE\xA8\x9B"};
+    return kGlyphs;
+}
+
+bool ConfirmBankDeletion(const std::function<bool(const std::string& bank)>& deletePack,
+                         const std::string& pendingBank)
+{
+    if (!deletePack)
+        return false;
+    // The controller refuses the factory bank and names it does not list; the popup closes all the
+    // same, as the browser already shows what is left.
+    static_cast<void>(deletePack(pendingBank));
+    return true;
+}
+
 } // namespace Quorvel::JuceQuorvelLib::DeclarativeUI

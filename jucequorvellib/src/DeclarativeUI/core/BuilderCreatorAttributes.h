@@ -4,8 +4,11 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI {
 
@@ -82,5 +85,23 @@ void CheckFreePianoRollDataSize(std::size_t reportedSize);
 // The parameter-change notifier's timer interval in milliseconds ("timer-interval", an expression,
 // default 1500, truncated toward zero).
 int ReadNotifierInterval(const rapidxml::xml_node<char>* element, BuildContext& context);
+
+// The MSEG editors' regeneration drawing reads its cursor colour after the editor's own attributes:
+// over `cursor`, which an absent attribute leaves as the editor set it.
+void ReadMsegRegenCursorColour(const rapidxml::xml_node<char>* element, BuildContext& context, Argb& cursor);
+
+// The bank tiles of the preset browser: their four icon glyphs in the look and feel's icon font
+// (UTF-8, in the order the tiles add them), and the accessibility hint of their list once a tile
+// has painted, in place of the filter tiles' own.
+const std::array<std::string_view, 4>& BankTileIconGlyphs();
+inline constexpr std::string_view kBankTileAccessibilityHint =
+    ": preset bank. Navigate through banks with Tab, Press Enter to select one or Escape to stop browsing.";
+inline constexpr std::string_view kFilterTileAccessibilityHint = ", use tab to navigate through.";
+
+// The confirming button of a bank tile's delete popup: with a preset browser controller behind the
+// tile (`deletePack`, empty when none), the pending bank goes, whatever the controller answers,
+// and the popup may close (true); without one nothing is deleted and the popup stays (false).
+bool ConfirmBankDeletion(const std::function<bool(const std::string& bank)>& deletePack,
+                         const std::string& pendingBank);
 
 } // namespace Quorvel::JuceQuorvelLib::DeclarativeUI

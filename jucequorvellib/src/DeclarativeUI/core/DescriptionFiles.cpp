@@ -4,6 +4,7 @@
 #include "basictools/PathUtils.h"
 #include "basictools/Resources.h"
 #include "basictools/ui/XMLUtils.h"
+#include "jucequorvellib/src/DeclarativeUI/core/IncludeLookup.h"
 
 #include <algorithm>
 #include <exception>
@@ -17,18 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kIncludeTag = "template-xml-file";
-
-// A path that names something outside the folder it is resolved in: absolute,
-// home-relative, or climbing with "..".
-bool EscapesItsFolder(const std::string& path)
-{
-    if (path.empty() || path[0] == '/' || path[0] == '~' || path[0] == '\\')
-        return true;
-    for (const auto& part : fs::path(path))
-        if (part == "..")
-            return true;
-    return false;
-}
 
 // Pops the include chain and puts the including file's path back, also when the include fails;
 // a failure remembers the innermost file it left, for the build's error message.
@@ -114,18 +103,17 @@ std::unique_ptr<XmlDocument> DescriptionFiles::ReadAndCompareXMLFile(const std::
 
 std::string DescriptionFiles::Locate(const std::string& pathAsWritten) const
 {
-    if (EscapesItsFolder(pathAsWritten))
+    std::string fullPath;
+    switch (LocateInclude(pathAsWritten, mResourcesFolder, mSearchPaths, true, fullPath)) {
+    case IncludeLookup::kFound:
+        return fullPath;
+    case IncludeLookup::kRefused:
         QUORVEL_THROW(std::string(kIncludeTag) + ": File " + pathAsWritten
                       + " refused: includes are relative paths inside the resources folders");
-    std::string folder;
-    if (!Resources::LocateFile(pathAsWritten, folder, true, mResourcesFolder, mSearchPaths, true))
-        QUORVEL_THROW(std::string(kIncludeTag) + ": File " + pathAsWritten + " not found");
-    const std::string fullPath = folder + pathAsWritten;
-    // A link inside a resources folder may still point elsewhere.
-    if (!IsPathInsideFolder(fullPath, folder))
-        QUORVEL_THROW(std::string(kIncludeTag) + ": File " + pathAsWritten
-                      + " refused: includes are relative paths inside the resources folders");
-    return fullPath;
+    case IncludeLookup::kNotFound:
+        break;
+    }
+    QUORVEL_THROW(std::string(kIncludeTag) + ": File " + pathAsWritten + " not found");
 }
 
 std::unique_ptr<XmlDocument> DescriptionFiles::LoadXMLFile(const std::string& pathAsWritten) const

@@ -64,7 +64,7 @@ TEST_F(GuiBuildTest, NestedComponentsAndConfigurationChildren)
 struct BuildFault
 {
     const char* name;
-    const char* mainFile; // written as gui.xml; empty: no file
+    const char* mainFile; // written as gui.xml, "<res>/" standing for the resources folder; empty: no file
     const char* error;    // the builder's last error, "<res>/" standing for the resources folder
 };
 
@@ -79,8 +79,11 @@ TEST_P(BuildFaults, FailWithTheMessage)
         "test-failing-widget",
         [](ComponentRequest&) -> std::unique_ptr<SmartComponent> { QUORVEL_THROW("the widget refuses"); });
     bool built = true;
-    if (*GetParam().mainFile != '\0')
-        built = Build(GetParam().mainFile);
+    std::string mainFile = GetParam().mainFile;
+    for (std::size_t at = mainFile.find("<res>/"); at != std::string::npos; at = mainFile.find("<res>/"))
+        mainFile.replace(at, 6, Res());
+    if (!mainFile.empty())
+        built = Build(mainFile);
     else
         built = build->BuildUI(Res() + "gui.xml", "", "", false, nullptr);
     EXPECT_FALSE(built);
@@ -108,6 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
         BuildFault{"EscapingPath", "<r><constants><xmlfile filename=\"../x.xml\"/></constants><components/></r>",
                    "[XML] Error on parse file gui.xml : template-xml-file: File ../x.xml refused: includes are "
                    "relative paths inside the resources folders"},
+        BuildFault{"LookAndFeelIncludeClimbingOut",
+                   "<r><lookandfeel><xmlfile filename=\"../x.xml\"/></lookandfeel><components/></r>",
+                   "[XML] Error on parse file gui.xml : [XML] LookAndFeel include refused: ../x.xml (includes are "
+                   "relative paths inside the resources folders)"},
+        BuildFault{"LookAndFeelIncludeAbsolute",
+                   "<r><lookandfeel><xmlfile filename=\"<res>/gui.xml\"/></lookandfeel><components/></r>",
+                   "[XML] Error on parse file gui.xml : [XML] LookAndFeel include refused: <res>/gui.xml (includes "
+                   "are relative paths inside the resources folders)"},
         BuildFault{"UnknownTagAtDepth2",
                    "<r><components><smartcomponent title=\"A\" w=\"10\" h=\"10\" x=\"0\" y=\"0\"><smartcomponent "
                    "title=\"B\" w=\"5\" "

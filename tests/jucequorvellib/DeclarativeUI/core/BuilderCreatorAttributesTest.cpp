@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI;
+using Quorvel::JuceQuorvelLib::Argb;
 using namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test;
 
 struct PianoRollCase
@@ -118,5 +123,88 @@ TEST(BuilderCreators, RangeDisplayKeepsWhatTheElementDoesNotGive)
     EXPECT_EQ(look.selectedNotes, 0xFFFFFFFFU);
     EXPECT_FLOAT_EQ(look.cursorWidth, 3.0F);
 }
+
+struct CursorColourCase
+{
+    const char* name;
+    const char* element;
+    Argb expected;
+};
+
+class MsegRegenCursorColour : public ::testing::TestWithParam<CursorColourCase>
+{
+};
+
+TEST_P(MsegRegenCursorColour, ComesFromTheElementThenItsStyleElseStaysTheEditors)
+{
+    TestContext context;
+    context.mColorConstants["accent"] = 0xFF0080FFU;
+    auto styles = Parse(R"(<predefined-styles><predefined-style title="mseg" cursor-color="#FF102030"/></predefined-styles>)");
+    context.mStyles.BuildPredefinedStylesNode(context, styles->Root());
+    Argb cursor = 0xFFABCDEFU; // what the editor's own attributes set
+    ReadMsegRegenCursorColour(Parse(GetParam().element)->Root(), context, cursor);
+    EXPECT_EQ(cursor, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BuilderCreators, MsegRegenCursorColour,
+    ::testing::Values(CursorColourCase{"Absent", "<mseg-regen-basic/>", 0xFFABCDEFU},
+                      CursorColourCase{"Literal", "<mseg-regen-basic cursor-color=\"#FF445566\"/>", 0xFF445566U},
+                      CursorColourCase{"NamedColour", "<mseg-regen-loopable cursor-color=\"accent\"/>", 0xFF0080FFU},
+                      CursorColourCase{"FromTheStyle", "<mseg-regen-basic predefined-style=\"mseg\"/>", 0xFF102030U},
+                      CursorColourCase{"ElementBeforeStyle",
+                                       "<mseg-regen-basic predefined-style=\"mseg\" cursor-color=\"accent\"/>",
+                                       0xFF0080FFU}),
+    [](const ::testing::TestParamInfo<CursorColourCase>& info) { return std::string(info.param.name); });
+
+// The code point of one UTF-8 character of up to three bytes; 0 when the text is not exactly one.
+char32_t SingleCodePoint(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() == 3 && (byte(0) & 0xF0U) == 0xE0U && (byte(1) & 0xC0U) == 0x80U && (byte(2) & 0xC0U) == 0x80U)
+        return ((byte(0) & 0x0FU) << 12U) | ((byte(1) & 0x3FU) << 6U) | (byte(2) & 0x3FU);
+    return 0;
+}
+
+TEST(BuilderCreators, BankTilesUseTheFourIconGlyphsInOrder)
+{
+    const auto& glyphs = BankTileIconGlyphs();
+    const std::array<char32_t, 4> expected{0xEA0A, 0xE9FE, 0xEA1A, 0xEA1B};
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        EXPECT_EQ(SingleCodePoint(glyphs[i]), expected[i]) << "glyph " << i;
+}
+
+struct BankDeletionCase
+{
+    const char* name;
+    bool hasController;
+    bool controllerDeletes; // the controller's answer (it refuses "Factory" and unknown banks)
+    bool confirmed;
+};
+
+class BankDeletion : public ::testing::TestWithParam<BankDeletionCase>
+{
+};
+
+TEST_P(BankDeletion, ClosesThePopupWheneverAControllerIsThere)
+{
+    std::vector<std::string> asked;
+    std::function<bool(const std::string&)> deletePack;
+    if (GetParam().hasController)
+        deletePack = [&](const std::string& bank) {
+            asked.push_back(bank);
+            return GetParam().controllerDeletes;
+        };
+    EXPECT_EQ(ConfirmBankDeletion(deletePack, "My Bank"), GetParam().confirmed);
+    EXPECT_EQ(asked, GetParam().hasController ? std::vector<std::string>{"My Bank"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(BuilderCreators, BankDeletion,
+                         ::testing::Values(BankDeletionCase{"ControllerDeletes", true, true, true},
+                                           BankDeletionCase{"ControllerRefuses", true, false, true},
+                                           BankDeletionCase{"NoController", false, false, false}),
+                         [](const ::testing::TestParamInfo<BankDeletionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
