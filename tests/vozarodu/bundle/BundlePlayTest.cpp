@@ -147,3 +147,26 @@ TEST(BundlePlay, MasterVolumeAtMinusSixDecibelsHalvesTheLevel)
     ASSERT_GT(levels[0], 0.0);
     EXPECT_NEAR(levels[1] / levels[0], 0.501, 0.01);
 }
+
+// All sounds off (CC 120) and all notes off (CC 123) both end a held note, whatever their value:
+// the instrument's release takes over and a second later the note is gone.
+TEST(BundlePlay, AllSoundsOffAndAllNotesOffEndAHeldNote)
+{
+    constexpr double kRate = 48000.0;
+    constexpr std::size_t kFrames = 96000;
+    PluginHost host(HARLOWE_BUNDLE_DIR, kRate, 512);
+    LetSamplesLoad();
+    const auto lateLevel = [&](int controller) {
+        std::vector<TimedMidiEvent> events{{0.01, 0x90, 60, 100}};
+        if (controller >= 0)
+            events.push_back({0.5, 0xB0, static_cast<std::uint8_t>(controller), 0});
+        const Channels out = host.Render(events, kFrames, 512);
+        // The note ends and its tails die out before the next pass.
+        host.Render({{0.0, 0x80, 60, 0}}, kFrames, 512);
+        return Rms(out[0], kFrames * 3 / 4, kFrames);
+    };
+    const double held = lateLevel(-1);
+    ASSERT_GT(held, 0.0);
+    for (const int controller : {120, 123})
+        EXPECT_LT(lateLevel(controller), 0.1 * held) << "CC " << controller;
+}
