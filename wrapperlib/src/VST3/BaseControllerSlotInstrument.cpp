@@ -17,6 +17,7 @@
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -103,18 +104,28 @@ void BaseController::ChangeSlotInstrument(std::uint32_t slot, std::uint32_t inst
     const std::uint32_t oldKey = record.mInstrumentId;
     const bool engineLoaded = IsEngineRunning();
 
+    // The live parameters change on the message thread only; a staged load's thread fills the
+    // staging group itself.
+    const auto onOwnerThread = [&context](const std::function<void()>& fn) {
+        if (context.mIsAlternate)
+            fn();
+        else
+            RunOnMessageThreadAndWait(fn);
+    };
     if (slot == 0)
     {
         // The main slot keeps its instrument; with a running engine its parameters are made
         // again and the engine takes every value.
         if (!engineLoaded)
             return;
-        AddParams(context, GetReservedTables(context.mIsAlternate), record.mInstrumentId);
-        if (context.mIsAlternate)
-        {
-            record.mPreferences.Load();
-            ApplySlotPreferences(slot);
-        }
+        onOwnerThread([&] {
+            AddParams(context, GetReservedTables(context.mIsAlternate), record.mInstrumentId);
+            if (context.mIsAlternate)
+            {
+                record.mPreferences.Load();
+                ApplySlotPreferences(slot);
+            }
+        });
         RunOnMessageThreadAndWait([this] { BindSlotToEngine(); });
         return;
     }
@@ -131,7 +142,7 @@ void BaseController::ChangeSlotInstrument(std::uint32_t slot, std::uint32_t inst
         const std::uint32_t effectiveKey = loaded.mOk ? instrumentKey : 0;
         if (!multiMode && record.mInstrumentId != effectiveKey)
             ResetSlotViews(slot);
-        AddParams(context, GetReservedTables(context.mIsAlternate), effectiveKey);
+        onOwnerThread([&] { AddParams(context, GetReservedTables(context.mIsAlternate), effectiveKey); });
         if (!name.empty() && effectiveKey != 0)
         {
             RebuildMidiControllerTable(slot, name, context.mIsAlternate);
@@ -139,10 +150,10 @@ void BaseController::ChangeSlotInstrument(std::uint32_t slot, std::uint32_t inst
         }
     }
     if (reload)
-    {
-        record.mPreferences.Load();
-        ApplySlotPreferences(slot);
-    }
+        onOwnerThread([&] {
+            record.mPreferences.Load();
+            ApplySlotPreferences(slot);
+        });
 }
 
 void BaseController::RebuildMidiControllerTable(std::uint32_t slot, const std::string& name, bool alternate)
