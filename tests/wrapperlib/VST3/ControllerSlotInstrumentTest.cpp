@@ -15,7 +15,6 @@ using namespace WrapperLib;
 
 constexpr std::uint32_t kPart = 1;
 constexpr std::uint32_t kPartBase = 1000000u;
-constexpr std::uint32_t kInternalBit = 0x80000000u;
 
 // Parts look for their own folders under a program-data folder of the test's.
 class PartsController : public BaseController
@@ -143,10 +142,9 @@ struct MidiTableCase
 {
     std::string mLabel;
     std::uint32_t mKey;
-    bool mFactoryFile;
-    bool mUserFile;
-    std::uint32_t mFactoryTarget; // internal index, or a host parameter when it has no bit
-    std::optional<std::string> mExpected; // the internal parameter the wheel drives
+    std::string mFactoryTarget; // the parameter the factory file gives the wheel; empty: no file
+    std::string mUserTarget;    // the same for the user's file
+    std::optional<std::string> mExpected;
 };
 
 class ControllerPartMidiTable : public ControllerSlotInstrument, public ::testing::WithParamInterface<MidiTableCase>
@@ -158,13 +156,16 @@ TEST_P(ControllerPartMidiTable, ComesFromTheUsersFileThenTheFactoryFile)
     const MidiTableCase& c = GetParam();
     auto controller = StartParts();
     const std::string name = WritePart(c.mKey, PartDescription(false));
+    // The description is read once per process: its ids are known before the part is made.
+    ASSERT_TRUE(controller->ReloadParamDescriptions(c.mKey).mOk);
+    const auto idOf = [&](const std::string& param) { return static_cast<std::int32_t>(PartLocalId(c.mKey, param)); };
     const std::filesystem::path own = mFolder.Path() / "data" / "Quorvel" / name;
-    if (c.mFactoryFile)
+    if (!c.mFactoryTarget.empty())
         mFolder.WriteText("data/Quorvel/" + name + "/resources/plugin.prefmidi.xml",
-                          MidiPreferenceFile("Generic", static_cast<std::int32_t>(c.mFactoryTarget), false));
-    if (c.mUserFile)
+                          MidiPreferenceFile("Generic", idOf(c.mFactoryTarget), false));
+    if (!c.mUserTarget.empty())
         mFolder.WriteText("data/Quorvel/" + name + "/tmp/plugin.prefmidi.xml",
-                          MidiPreferenceFile("Mine", static_cast<std::int32_t>(kInternalBit | 1u), true));
+                          MidiPreferenceFile("Mine", idOf(c.mUserTarget), true));
     Change(*controller, kPart, c.mKey);
     ASSERT_EQ(controller->GetSlotInstrument(kPart), static_cast<std::int32_t>(c.mKey));
 
@@ -182,10 +183,10 @@ TEST_P(ControllerPartMidiTable, ComesFromTheUsersFileThenTheFactoryFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ControllerPartMidiTable,
-    ::testing::Values(MidiTableCase{"FactoryFileOnly", 74, true, false, kInternalBit | 0u, "PartMode"},
-                      MidiTableCase{"UsersFileFirst", 75, true, true, kInternalBit | 0u, "PartColour"},
-                      MidiTableCase{"NoFile", 76, false, false, 0u, std::nullopt},
-                      MidiTableCase{"AHostParameterNeverStandsIn", 77, true, false, 0u, std::nullopt}),
+    ::testing::Values(MidiTableCase{"FactoryFileOnly", 74, "PartMode", "", "PartMode"},
+                      MidiTableCase{"UsersFileFirst", 75, "PartMode", "PartColour", "PartColour"},
+                      MidiTableCase{"NoFile", 76, "", "", std::nullopt},
+                      MidiTableCase{"AHostParameterNeverStandsIn", 77, "PartVolume", "", std::nullopt}),
     [](const ::testing::TestParamInfo<MidiTableCase>& info) { return info.param.mLabel; });
 
 } // namespace
