@@ -147,3 +147,31 @@ TEST(BundlePlay, MasterVolumeAtMinusSixDecibelsHalvesTheLevel)
     ASSERT_GT(levels[0], 0.0);
     EXPECT_NEAR(levels[1] / levels[0], 0.501, 0.01);
 }
+
+// All sounds off (CC 120) and all notes off (CC 123) both end a held note as its note-off would,
+// whatever their value: a second later the note has faded like a released one (the rack's tails
+// ring on in both).
+TEST(BundlePlay, AllSoundsOffAndAllNotesOffEndAHeldNoteLikeItsNoteOff)
+{
+    constexpr double kRate = 48000.0;
+    constexpr std::size_t kFrames = 96000;
+    PluginHost host(HARLOWE_BUNDLE_DIR, kRate, 512);
+    LetSamplesLoad();
+    // -1: held on, 0x80: released by its note-off, else the controller number.
+    const auto lateLevel = [&](int ending) {
+        std::vector<TimedMidiEvent> events{{0.01, 0x90, 60, 100}};
+        if (ending == 0x80)
+            events.push_back({0.5, 0x80, 60, 0});
+        else if (ending >= 0)
+            events.push_back({0.5, 0xB0, static_cast<std::uint8_t>(ending), 0});
+        const Channels out = host.Render(events, kFrames, 512);
+        // The note ends and its tails die out before the next pass.
+        host.Render({{0.0, 0x80, 60, 0}}, kFrames, 512);
+        return Rms(out[0], kFrames * 3 / 4, kFrames);
+    };
+    const double held = lateLevel(-1);
+    const double released = lateLevel(0x80);
+    ASSERT_LT(released, 0.5 * held);
+    for (const int controller : {120, 123})
+        EXPECT_LT(lateLevel(controller), 1.5 * released + 1e-6) << "CC " << controller;
+}

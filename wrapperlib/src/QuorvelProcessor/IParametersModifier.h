@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wrapperlib/src/Params/VersionnedPresetConverter.h"
 #include "wrapperlib/src/QuorvelProcessor/SlotDescription.h"
 
 #include <array>
@@ -47,6 +48,16 @@ public:
     {
         return {};
     }
+
+    // The reserved tables of the live group (0) and the staging group (1) of slots: which group
+    // a lookup addresses now, one slot's rows exchanged between the groups after a staged load,
+    // and whether an id is in use in its slot's reserved id groups (asked before a host change
+    // goes to the parameter remapping).
+    virtual int GetSlotGroup(std::uint32_t /*id*/) const { return 0; }
+    virtual void SwapReservedParamTables(std::uint32_t /*slot*/, bool /*swap*/) {}
+    virtual bool IsParamInReservedGroups(std::uint32_t /*id*/) const { return false; }
+    // The process-wide converter of presets saved with older descriptions.
+    VersionnedPresetConverter& GetPresetConverter() const { return VersionnedPresetConverter::GetDefault(); }
 };
 
 } // namespace Quorvel::WrapperLib

@@ -4,6 +4,8 @@
 #include "wrapperlib/src/VST3/ControllerPresetHost.h"
 #include "wrapperlib/src/VST3/FirstMessageTiming.h"
 #include "wrapperlib/src/VST3/NksColorUpdaterTimer.h"
+#include "wrapperlib/src/VST3/OutputHWManager.h"
+#include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/EngineTimer/ProcessDataDrainTimer.h"
 #include "wrapperlib/src/HostProcessing/ControllerProcessing.h"
 #include "wrapperlib/src/HostProcessing/HostDetection.h"
@@ -226,9 +228,15 @@ Steinberg::tresult BaseController::InitializeSteps(Steinberg::FUnknown* context)
     mNksHost = HostOffersNksInterface(context);
     mTerminating.store(false);
     mListenerRegistry.Reopen();
+    CreateOutputMidiManager();
     DetectHost();
 
-    mContentLoader = std::make_unique<ContentLoader>(mInstrumentId, true, mMidiControllerNames);
+    CreateOutputHWManager();
+    // The controllers the controllers' configuration describes are the "MIDI Controller" items.
+    if (!mControllersMidiConfig.empty())
+        if (auto names = OutputMidiManager::ParseControllerNames(mControllersMidiConfig, true); !names.empty())
+            mMidiControllerNames = std::move(names);
+    mContentLoader = CreateContentLoader(mInstrumentId, 1, mMidiControllerNames);
     if (mParamXML.empty() || ReadParameterDescription() != 1)
     {
         // A host that gets an exception out of initialize goes down with it: refuse instead.
@@ -272,6 +280,7 @@ Steinberg::tresult BaseController::InitializeSteps(Steinberg::FUnknown* context)
     {
         CLog::Instance()->Log("init", CLog::kError, "[initialize] the default preset could not be applied: ", e.what());
     }
+    RunOnMessageThreadAndWait([this] { FinishInitialize(); });
     CLog::Instance()->Log("init", CLog::kDebug, "Out : BaseController:", __LINE__, " [initialize] ");
     return Steinberg::kResultOk;
 }
@@ -303,6 +312,10 @@ Steinberg::tresult BaseController::TerminateSteps()
     });
     StopEngineDrain();
     DestroyProcessing();
+    if (mOutputMidi != nullptr && mOutputMidi->IsRunning())
+        mOutputMidi->CloseOutputPorts();
+    mHardware = &mNeutralHardware;
+    mOutputHW.reset();
     mContentLoader.reset();
     CLog::Instance()->Log("exit", CLog::kDebug, "Out : BaseController:", __LINE__, " [terminate] ");
     return SingleComponentEffect::terminate();

@@ -49,6 +49,9 @@ class DovivUIBuilder;
 class DovivViewComp;
 class FirstMessageTiming;
 class IUIBuilderHost;
+class OutputHWManager;
+class OutputMidiManager;
+class ParameterDescriptors;
 class PresetManager;
 class ProcessDataDrainTimer;
 
@@ -512,6 +515,56 @@ public:
     const ControllerMirrors& GetMirrors() const { return mMirrors; }
     std::optional<std::uint32_t> GetPanicParamId() const { return mPanicParamId; }
 
+    // ---- Service factories, small hooks and the reserved groups (BaseControllerServices.cpp) --
+    // Each factory puts a new service in place, then the previous one goes.
+    virtual void CreateOutputMidiManager();
+    virtual void CreateOutputHWManager();
+    virtual std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentId, std::int32_t mode,
+                                                               std::vector<std::string> entries);
+    OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
+    OutputHWManager* GetOutputHWManager() const { return mOutputHW.get(); }
+    // The MIDI devices the MIDI output manager lists (set before initialize; none: the system's).
+    void SetMidiDeviceLister(std::function<std::vector<std::string>()> lister) { mMidiDeviceLister = std::move(lister); }
+    // A parameter name of `slot`'s instrument to its id (0xFFFFFFFF when unknown); the loader
+    // thread of a staged load resolves against the staging slot's instrument.
+    JuceQuorvelLib::ParamNameResolver GetFunParamNameToId(std::uint32_t slot);
+    // Null when the instrument has no descriptors.
+    const ParameterDescriptors* GetInstrumentParamDescriptors() const;
+    bool IsProductKindNine() const;
+    // Throws std::runtime_error when the preset manager has no browser controller.
+    void RefreshBrowserFilters();
+    int GetSlotGroup(std::uint32_t id) const override;
+    void SwapReservedParamTables(std::uint32_t slot, bool swap) override;
+    bool IsParamInReservedGroups(std::uint32_t id) const override;
+    // ---- Part slots (BaseControllerSlotInstrument.cpp): the preset loader's thread -----------
+    struct ParamDescriptionReload
+    {
+        bool mOk = false;
+        std::string mPath;
+    };
+    // Reads an instrument's parameter description once per process (the resource search path
+    // as it was afterwards, whatever happened).
+    ParamDescriptionReload ReloadParamDescriptions(std::uint32_t instrumentKey);
+    // Prepares a slot for the instrument a preset names: a part gets the instrument's parameters
+    // (none when its description does not read), MIDI controller table and preferences.
+    void ChangeSlotInstrument(std::uint32_t slot, std::uint32_t instrumentKey);
+    // Saves the slot's preferences, takes it out of the current preset and closes its view.
+    void ResetSlotViews(std::uint32_t slot);
+    // Message thread: the part's view (its UI builder) goes.
+    void CloseSlotView(std::uint32_t slot);
+    // Where the parts' own folders (MIDI preferences, preferences) are looked for.
+    virtual std::string GetPartsDataFolder() const;
+    // Program change (BaseControllerProgramChange.cpp): a program-change parameter of a channel the
+    // MIDI channel setting takes selects an entry of the browser's playlist; false when the value
+    // is to be stored like any other.
+    bool HandleProgramChange(std::uint32_t id, int channelSetting, float value);
+    // Bank select (CC 0: playlist, CC 32: song) of the browser.
+    Steinberg::tresult HandleBankSelect(int number, int channel, double value);
+    // The preset-loaded notification of the preset manager's listeners.
+    void OnPresetLoaded();
+    // Runs at the end of the start-up steps; nothing here.
+    virtual void OnPostInitialize() {}
+
 protected:
     bool IsOnMessageThread() const;
     // A look-up that never logs nor allocates (audio-thread readers).
@@ -627,6 +680,16 @@ private:
     std::atomic<std::uint32_t> mFirstMidiHelper{0xFFFFFFFFu};
     NeutralMidiPortOpener mNeutralPortOpener;
     IMidiPortOpener* mMidiPortOpener = &mNeutralPortOpener;
+    // The start-up steps after the MIDI configurations: the controllers' fallback configurations,
+    // the MIDI output manager, the "MIDI Controller" choice and the keyboard's soft connect.
+    void InitMidiControllers();
+    void FinishInitialize();
+    void RebuildMidiControllerTable(std::uint32_t slot, const std::string& name, bool alternate);
+    void ChooseSlotPreferencesFolder(SlotRecord& record, const std::string& name, const std::string& descriptionPath);
+    std::function<std::vector<std::string>()> mMidiDeviceLister;
+    std::unique_ptr<OutputMidiManager> mOutputMidi;
+    // Declared after the undo state, which it leaves when it goes.
+    std::unique_ptr<OutputHWManager> mOutputHW;
     // Last member: the weak references are cut first thing in the destructor and this goes last.
     ControllerLifetime mLifetime{*this};
 };

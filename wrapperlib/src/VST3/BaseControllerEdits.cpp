@@ -111,6 +111,8 @@ Steinberg::tresult BaseController::ApplyHostValue(std::uint32_t tag, double valu
     // A MIDI controller handed over from another thread.
     if (firstHelper != kNoParamId && tag >= firstHelper && tag < firstHelper + kMidiHelperCount)
         return OnMidiControllerParam(tag, value);
+    if (HandleProgramChange(tag, mMirrors.mMidiChannelSetting, static_cast<float>(value)))
+        return Steinberg::kResultOk;
     // The host moved the parameter: controllers assigned to it forget their last value.
     for (const auto& [number, channel] : GetCCsOfParam(GetCurrentMidiConfig(false), static_cast<int>(tag), false))
     {

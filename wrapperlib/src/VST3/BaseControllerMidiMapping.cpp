@@ -292,13 +292,7 @@ Steinberg::tresult BaseController::OnMidiControllerParam(std::uint32_t id, doubl
         }
     }
     if (number == 0 || number == 32)
-    {
-        // Bank select picks a playlist or a song of the browser, which this product does not have.
-        CLog::Instance()->Log("midi", CLog::kNotice,
-                              number == 32 ? "Midi message catch to select a song " : "Midi message catch to select a playlist ",
-                              number, " chan ", channel, " val ", value);
-        return Steinberg::kResultOk;
-    }
+        return HandleBankSelect(number, channel, value);
 
     LearnFromController(number, channel);
     if (IsMidiAssignModeOn())

@@ -104,14 +104,17 @@ bool BaseController::AddParams(SlotData& data, ReservedParamTables& tables, std:
         for (std::size_t k = 0; k < kReservedInternalKeyCount; ++k)
             tables.mReservedInternalParamIds[slot][k] = idOf(kReservedInternalParamNames[k]);
     }
-    if (slot == 0)
+    if (slot < kSlotCount)
         for (std::size_t k = 0; k < kMidiHelperKeyCount; ++k)
         {
             const std::string name = kMidiHelperParamNames[k];
-            tables.mMidiHelperParamIds[k][0] = descriptors.FindParamIdByName(name);
+            auto& group = tables.mMidiHelperParamIds[slot][k];
+            const auto full = [&](std::optional<std::uint32_t> local) -> std::optional<std::uint32_t> {
+                return local ? std::optional<std::uint32_t>(*local + base) : std::nullopt;
+            };
+            group[0] = full(descriptors.FindParamIdByName(name));
             for (std::uint32_t c = 1; c <= 16; ++c)
-                tables.mMidiHelperParamIds[k][c] =
-                    descriptors.FindParamIdByName("Channel" + std::to_string(c) + "_" + name);
+                group[c] = full(descriptors.FindParamIdByName("Channel" + std::to_string(c) + "_" + name));
         }
     record.mInstrumentId = instrumentId;
     return true;
@@ -312,7 +315,7 @@ std::optional<std::uint32_t> BaseController::GetMidiHelperParamId(int key, std::
 {
     if (key < 0 || static_cast<std::size_t>(key) >= kMidiHelperKeyCount || variant >= kMidiHelperVariants)
         return std::nullopt;
-    return ReadTables().mMidiHelperParamIds[static_cast<std::size_t>(key)][variant];
+    return ReadTables().mMidiHelperParamIds[0][static_cast<std::size_t>(key)][variant];
 }
 
 bool BaseController::IsMidiHelperVariant(std::uint32_t id, int key) const

@@ -41,6 +41,7 @@ public:
     ITimingSink* GetTimingSink() override { return &mOwner; }
     std::string GetHostName() const override { return mOwner.mHostName; }
     std::uint32_t GetHostCategory() const override { return mOwner.mHostKind; }
+    bool IsProductKindNine() const override { return mOwner.IsProductKindNine(); }
     bool IsInitialized() const override { return mOwner.mInitialized; }
     bool IsApplyingPresetData() const override { return mOwner.IsApplyingPresetData(); }
     bool IsLoadingPreset() const override { return false; }

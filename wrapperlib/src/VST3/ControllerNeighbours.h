@@ -28,6 +28,11 @@ public:
     virtual void OnPresetLoaded(std::uint32_t) {}
     // The notice that the shared MIDI output helper library is missing.
     virtual void DisplayMissingFilePopup() {}
+    // Bank select and program change: a playlist, a song of the current playlist, an entry of
+    // the loaded playlist's current song (an index out of range selects nothing).
+    virtual void SelectPlaylist(int) {}
+    virtual void SelectPlaylistSong(int) {}
+    virtual void SelectPlaylistEntry(int) {}
 };
 
 // Macros and parameter mappings as the edit path asks for them.
@@ -39,6 +44,8 @@ public:
     virtual std::uint32_t ResolveEditTarget(std::uint32_t id) const { return id; }
     // True while the manager reloads its current slot: changes then do not modify the preset.
     virtual bool IsUpdatingCurrentSlot() const { return false; }
+    // Reloads the mappings of the current slot (at the end of the start).
+    virtual void UpdateCurrentSlot(bool) {}
 };
 
 // The controller keyboard and the MIDI output.

@@ -1,5 +1,7 @@
 #include "wrapperlib/src/VST3/ReservedParamTables.h"
 
+#include <utility>
+
 namespace Quorvel::WrapperLib {
 
 const std::array<const char*, kReservedKeyCount> kReservedParamNames = {
@@ -55,9 +57,30 @@ void ReservedParamTables::ClearSlot(std::uint32_t slot)
     mReservedParamIds[slot].fill(-1);
     mReservedVstParamIds[slot].fill(-1);
     mReservedInternalParamIds[slot].fill(-1);
-    if (slot == 0)
-        for (auto& row : mMidiHelperParamIds)
-            row.fill(std::nullopt);
+    for (auto& row : mMidiHelperParamIds[slot])
+        row.fill(std::nullopt);
+}
+
+void SwapReservedParamRows(ReservedParamTables& live, ReservedParamTables& staging, std::uint32_t slot, bool swap)
+{
+    if (!swap || slot >= kControllerSlotCount || &live == &staging)
+        return;
+    std::swap(live.mReservedParamIds[slot], staging.mReservedParamIds[slot]);
+    std::swap(live.mReservedVstParamIds[slot], staging.mReservedVstParamIds[slot]);
+    std::swap(live.mReservedInternalParamIds[slot], staging.mReservedInternalParamIds[slot]);
+    std::swap(live.mMidiHelperParamIds[slot], staging.mMidiHelperParamIds[slot]);
+}
+
+bool IsIdInReservedGroups(const ReservedParamTables& tables, std::uint32_t id)
+{
+    const std::uint32_t slot = InternalParamIds::GetSlot(id);
+    if (slot >= kControllerSlotCount)
+        return false;
+    for (const auto& group : tables.mMidiHelperParamIds[slot])
+        for (const auto& entry : group)
+            if (entry && *entry == id)
+                return true;
+    return false;
 }
 
 } // namespace Quorvel::WrapperLib

@@ -40,6 +40,9 @@ inline constexpr int kMpeGlobalChannel = 45;
 inline constexpr int kMpeNoteChannels = 46;
 inline constexpr int kMpeSlide = 47;
 inline constexpr int kLatencyUpdated = 49;
+inline constexpr int kHardwarePartLed = 51;
+inline constexpr int kHardwareUndoLed = 58;
+inline constexpr int kHardwareRedoLed = 59;
 inline constexpr int kMidiControllerLock = 67;
 } // namespace ReservedKey
 namespace ReservedInternalKey {
@@ -49,8 +52,11 @@ inline constexpr int kAssignmentChanged = 4;
 inline constexpr int kMidiChannel = 5;
 inline constexpr int kMidiController = 7;
 inline constexpr int kMidiControllerName = 8;
+inline constexpr int kHardwareDisplay = 9;
+inline constexpr int kTonnardMk2FilterDisplay = 12;
 inline constexpr int kGuiVisible = 14;
 inline constexpr int kEnableAccessibility = 20;
+inline constexpr int kHardwareSendSoftConnect = 22;
 } // namespace ReservedInternalKey
 namespace MidiHelperKey {
 inline constexpr int kPitchBend = 0;
@@ -71,8 +77,16 @@ struct ReservedParamTables
     std::array<std::array<std::int32_t, kReservedKeyCount>, kControllerSlotCount> mReservedParamIds;
     std::array<std::array<std::int32_t, kReservedVstKeyCount>, kControllerSlotCount> mReservedVstParamIds;
     std::array<std::array<std::int32_t, kReservedInternalKeyCount>, kControllerSlotCount> mReservedInternalParamIds;
-    // Slot 0 only.
-    std::array<std::array<OptionalId, kMidiHelperVariants>, kMidiHelperKeyCount> mMidiHelperParamIds;
+    // The reserved id groups of every slot: per MIDI controller helper, its ids for all channels
+    // and for channels 1 to 16 (none: not in use). Slot 0's are the helpers the host maps to.
+    using IdGroups = std::array<std::array<OptionalId, kMidiHelperVariants>, kMidiHelperKeyCount>;
+    std::array<IdGroups, kControllerSlotCount> mMidiHelperParamIds;
 };
+
+// The two sets of tables (the live group and the staging group of the preset loader): one slot's
+// rows and id groups exchanged as a whole; nothing when `swap` is false or the slot has no rows.
+void SwapReservedParamRows(ReservedParamTables& live, ReservedParamTables& staging, std::uint32_t slot, bool swap);
+// Whether `id` is in use in one of its slot's reserved id groups; false for a slot without rows.
+bool IsIdInReservedGroups(const ReservedParamTables& tables, std::uint32_t id);
 
 } // namespace Quorvel::WrapperLib
