@@ -202,6 +202,9 @@ TEST_F(EditorWindowTest, TheDebugShortcutsNeedTheDebugMarker)
 {
     TempFolder programData{"harlowe_program_data_"};
     const ScopedProgramData scoped(programData.Path());
+    // The debug window is a desktop window: a window of ours interns the window-manager atoms a
+    // bare Xvfb lacks (without them JUCE's window fails with BadAtom).
+    X11TestWindow atoms(1, 1);
     auto controller = Make(CurrentDescription());
     mFolder.WriteText("resources/Harlowe_gui.xml", kGui);
     auto* view = dynamic_cast<DovivBaseView*>(controller->createView("editor"));
