@@ -24,7 +24,6 @@ namespace Quorvel::WrapperLib {
 
 namespace {
 
-constexpr int kProgramChangeKey = 3; // VST_ProgramChange_0, one per MIDI channel
 constexpr Steinberg::int32 kFirstGroupUnitId = 17;
 
 void ToString128(const std::string& text, Steinberg::Vst::String128 out)
@@ -141,7 +140,7 @@ void BaseController::BuildUnits()
     addUnit(new Steinberg::Vst::Unit(name, Steinberg::Vst::kRootUnitId, Steinberg::Vst::kNoParentUnitId,
                                      Steinberg::Vst::kNoProgramListId));
 
-    if (const auto firstProgramChange = GetReservedVstParamId(kProgramChangeKey, 0u))
+    if (const auto firstProgramChange = GetReservedVstParamId(ReservedKey::kProgramChange1, 0u))
     {
         for (Steinberg::int32 channel = 1; channel <= 16; ++channel)
         {

@@ -10,16 +10,17 @@ namespace Quorvel::WrapperLib {
 
 namespace {
 
-constexpr int kProgramChangeKey = 3; // VST_ProgramChange_0, one per MIDI channel
-
 // A normalized MIDI data byte back to 0..127, half away from zero.
 int MidiIndex(double value) { return static_cast<int>(std::lround(value * 127.0)); }
+
+// The MIDI channel setting: 0 listens to every channel, 1-16 to that channel only.
+bool ListensTo(int channelSetting, int channel) { return channelSetting == 0 || channelSetting == channel + 1; }
 
 } // namespace
 
 bool BaseController::HandleProgramChange(std::uint32_t id, int channelSetting, float value)
 {
-    const auto first = GetReservedVstParamId(kProgramChangeKey, 0u);
+    const auto first = GetReservedVstParamId(ReservedKey::kProgramChange1, 0u);
     if (!first || id < *first || id >= *first + 16)
         return false;
     if ((GetParamDescriptor(id).mHostFlags & HostParamFlags::kProgramChange) == 0)
@@ -27,7 +28,7 @@ bool BaseController::HandleProgramChange(std::uint32_t id, int channelSetting, f
     const int channel = static_cast<int>(id - *first);
     CLog::Instance()->Log("midi", CLog::kNotice, "Program Change message catch to select a preset chan ", channel,
                           " val ", value);
-    if (channelSetting != 0 && channelSetting != channel + 1)
+    if (!ListensTo(channelSetting, channel))
         return false;
     if (mPresetManager != nullptr)
         mBrowser->SelectPlaylistEntry(MidiIndex(value));
@@ -40,8 +41,7 @@ Steinberg::tresult BaseController::HandleBankSelect(int number, int channel, dou
     CLog::Instance()->Log("midi", CLog::kNotice,
                           song ? "Midi message catch to select a song " : "Midi message catch to select a playlist ",
                           number, " chan ", channel, " val ", value);
-    const int setting = mMirrors.mMidiChannelSetting;
-    if (setting != 0 && setting != channel + 1)
+    if (!ListensTo(mMirrors.mMidiChannelSetting, channel))
         return Steinberg::kResultOk;
     if (song)
         mBrowser->SelectPlaylistSong(MidiIndex(value));

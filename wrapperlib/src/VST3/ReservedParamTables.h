@@ -34,6 +34,7 @@ extern const std::array<const char*, kMidiHelperKeyCount> kMidiHelperParamNames;
 namespace ReservedKey {
 inline constexpr int kKeyboardNote1 = 0;
 inline constexpr int kSlotActive1 = 2;
+inline constexpr int kProgramChange1 = 3; // one per MIDI channel
 inline constexpr int kPresetLoading = 4;
 inline constexpr int kMpeEnabled = 44;
 inline constexpr int kMpeGlobalChannel = 45;

@@ -91,12 +91,8 @@ int ReadNotifierInterval(const rapidxml::xml_node<char>* element, BuildContext& 
 void ReadMsegRegenCursorColour(const rapidxml::xml_node<char>* element, BuildContext& context, Argb& cursor);
 
 // The bank tiles of the preset browser: their four icon glyphs in the look and feel's icon font
-// (UTF-8, in the order the tiles add them), and the accessibility hint of their list once a tile
-// has painted, in place of the filter tiles' own.
+// (UTF-8, in the order the tiles add them).
 const std::array<std::string_view, 4>& BankTileIconGlyphs();
-inline constexpr std::string_view kBankTileAccessibilityHint =
-    ": preset bank. Navigate through banks with Tab, Press Enter to select one or Escape to stop browsing.";
-inline constexpr std::string_view kFilterTileAccessibilityHint = ", use tab to navigate through.";
 
 // The confirming button of a bank tile's delete popup: with a preset browser controller behind the
 // tile (`deletePack`, empty when none), the pending bank goes, whatever the controller answers,
