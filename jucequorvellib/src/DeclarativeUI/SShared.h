@@ -63,7 +63,8 @@ public:
     // IActionLookup: what action creators look up while the actions node is read.
     SmartComponent* FindComponent(const std::string& name) override;
     bool FindActionSlots(const std::string& name, Slots*& slots) override;
-    ISmartComponentListener* FindAction(const std::string& name) const;
+    ISmartComponentListener* FindAction(const std::string& name) const override;
+    SmartComponent* GetRootComponent() const override { return mRootComponent; }
     // Registers a component; a name already registered throws "Component <name> already found.".
     void RegisterComponent(const std::string& name, SmartComponent* component);
     // Takes an action; a title used by a component or an action throws.

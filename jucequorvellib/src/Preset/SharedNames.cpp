@@ -55,24 +55,4 @@ const std::array<std::string, 5> BrowserSelectionNames = {
 const std::string LegacyNodeName = "##LEGACY";
 const std::string RootNodeName = "##ROOT";
 
-const std::array<std::string_view, 31> Easing::Names = {
-    "Linear",           "InQuad",            "OutQuad",              "InOutQuad",      "InCubic",
-    "OutCubic",         "InOutCubic",        "InQuart",              "OutQuart",       "InOutQuart",
-    "InQuint",          "OutQuint",          "InOutQuint",           "SineEaseIn",     "SineEaseOut",
-    "SineEaseInOut",    "CircularEaseIn",    "CircularEaseOut",      "CircularEaseInOut", "ExponentialEaseIn",
-    "ExponentialEaseOut", "ExponentialEaseInOut", "ElasticEaseIn",   "ElasticEaseOut", "ElasticEaseInOut",
-    "BackEaseIn",       "BackEaseOut",       "BackEaseInOut",        "BounceEaseIn",   "BounceEaseOut",
-    "BounceEaseInOut",
-};
-
-Easing::EasingType Easing::FromName(std::string_view name)
-{
-    for (size_t i = 0; i < Names.size(); ++i)
-    {
-        if (Names[i] == name)
-            return static_cast<EasingType>(i);
-    }
-    return Linear;
-}
-
 } // namespace Quorvel::JuceQuorvelLib

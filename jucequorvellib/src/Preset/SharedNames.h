@@ -1,5 +1,8 @@
 #pragma once
 
+// The easing curves' names (the type and the one name-to-type conversion live with the curves).
+#include "jucequorvellib/src/Utils/Easing.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -47,48 +50,5 @@ extern const std::string ProjectInfoFileName;
 extern const std::array<std::string, 5> BrowserSelectionNames;
 extern const std::string LegacyNodeName;
 extern const std::string RootNodeName;
-
-struct Easing
-{
-    enum EasingType : int
-    {
-        Linear,
-        InQuad,
-        OutQuad,
-        InOutQuad,
-        InCubic,
-        OutCubic,
-        InOutCubic,
-        InQuart,
-        OutQuart,
-        InOutQuart,
-        InQuint,
-        OutQuint,
-        InOutQuint,
-        SineEaseIn,
-        SineEaseOut,
-        SineEaseInOut,
-        CircularEaseIn,
-        CircularEaseOut,
-        CircularEaseInOut,
-        ExponentialEaseIn,
-        ExponentialEaseOut,
-        ExponentialEaseInOut,
-        ElasticEaseIn,
-        ElasticEaseOut,
-        ElasticEaseInOut,
-        BackEaseIn,
-        BackEaseOut,
-        BackEaseInOut,
-        BounceEaseIn,
-        BounceEaseOut,
-        BounceEaseInOut,
-    };
-
-    static const std::array<std::string_view, 31> Names;
-
-    // Exact, case-sensitive; an unknown name gives Linear.
-    static EasingType FromName(std::string_view name);
-};
 
 } // namespace Quorvel::JuceQuorvelLib

@@ -79,24 +79,10 @@ float InOutPower(float t, int n)
 
 } // namespace
 
-const std::array<std::string_view, Easing::kCount>& Easing::Names()
+Easing::EasingType Easing::FromName(std::string_view name)
 {
-    static const std::array<std::string_view, kCount> names{
-        "Linear",           "InQuad",           "OutQuad",           "InOutQuad",           "InCubic",
-        "OutCubic",         "InOutCubic",       "InQuart",           "OutQuart",            "InOutQuart",
-        "InQuint",          "OutQuint",         "InOutQuint",        "SineEaseIn",          "SineEaseOut",
-        "SineEaseInOut",    "CircularEaseIn",   "CircularEaseOut",   "CircularEaseInOut",   "ExponentialEaseIn",
-        "ExponentialEaseOut", "ExponentialEaseInOut", "ElasticEaseIn", "ElasticEaseOut",    "ElasticEaseInOut",
-        "BackEaseIn",       "BackEaseOut",      "BackEaseInOut",     "BounceEaseIn",        "BounceEaseOut",
-        "BounceEaseInOut"};
-    return names;
-}
-
-Easing::EasingType Easing::GetEasingTypeFromName(std::string_view name)
-{
-    const auto& names = Names();
-    const auto found = std::find(names.begin(), names.end(), name);
-    return found == names.end() ? Linear : static_cast<EasingType>(found - names.begin());
+    const auto found = std::find(Names.begin(), Names.end(), name);
+    return found == Names.end() ? Linear : static_cast<EasingType>(found - Names.begin());
 }
 
 float Easing::Apply(float t, EasingType type)

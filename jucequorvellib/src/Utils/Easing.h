@@ -48,9 +48,16 @@ public:
     static constexpr int kCount = 31;
 
     // The names, in type order.
-    static const std::array<std::string_view, kCount>& Names();
-    // The type of an exact name; any other name is Linear.
-    static EasingType GetEasingTypeFromName(std::string_view name);
+    static constexpr std::array<std::string_view, kCount> Names{
+        "Linear",           "InQuad",           "OutQuad",           "InOutQuad",           "InCubic",
+        "OutCubic",         "InOutCubic",       "InQuart",           "OutQuart",            "InOutQuart",
+        "InQuint",          "OutQuint",         "InOutQuint",        "SineEaseIn",          "SineEaseOut",
+        "SineEaseInOut",    "CircularEaseIn",   "CircularEaseOut",   "CircularEaseInOut",   "ExponentialEaseIn",
+        "ExponentialEaseOut", "ExponentialEaseInOut", "ElasticEaseIn", "ElasticEaseOut",    "ElasticEaseInOut",
+        "BackEaseIn",       "BackEaseOut",      "BackEaseInOut",     "BounceEaseIn",        "BounceEaseOut",
+        "BounceEaseInOut"};
+    // The type of an exact, case-sensitive name; any other name is Linear.
+    static EasingType FromName(std::string_view name);
     // The eased value of `position` for the curve; a type outside the list is Linear.
     static float Apply(float position, EasingType type);
 };

@@ -117,7 +117,7 @@ std::unique_ptr<Animation> Animation::Create(const void* node, const std::string
     attributes.alphaEnd = XMLUtils::GetFloatAttribute("alpha-end", element, nullptr,
                                                       fading ? (show ? 1.0F : 0.0F) : -1.0F, constants, kLargest);
     if (const auto* easing = element->first_attribute("easing"))
-        attributes.easing = Easing::GetEasingTypeFromName(XMLUtils::ValueOf(easing));
+        attributes.easing = Easing::FromName(XMLUtils::ValueOf(easing));
     attributes.triggerOnSignal = flag("trig-on-signal", false);
     attributes.triggerEvenOnFirstTime = flag("trig-even-on-first-time", false);
     attributes.loop = flag("loop", false);

@@ -30,7 +30,6 @@
 #include "jucequorvellib/src/actions/Positionner.h"
 #include "jucequorvellib/src/actions/RelativePositionner.h"
 #include "jucequorvellib/src/actions/SignalDispatcher.h"
-#include "jucequorvellib/src/actions/ActionTable.h"
 #include "jucequorvellib/src/actions/Animation.h"
 #include "jucequorvellib/src/actions/BuilderAccessibilityLayers.h"
 #include "jucequorvellib/src/actions/TargetWidget.h"
@@ -67,7 +66,6 @@ ActionCreator FromContext()
     };
 }
 
-// Actions that also look up built components and earlier actions by name.
 // Actions that ask the builder's preset manager (through its parameter-controller generator).
 template <typename Action>
 ActionCreator WithPresetManager()
@@ -84,6 +82,7 @@ void WireTabs(ISmartComponentListener& action, XmlNode* node, const std::string&
     BuildTabbedGroupActions(action, node, context, context);
 }
 
+// Actions that also look up built components, earlier actions and the root component.
 template <typename Action>
 ActionCreator WithLookup()
 {
@@ -111,17 +110,17 @@ void RegisterBuiltInActions()
         factory.Register("linkedcompparamdispatcher", FromContext<LinkedComponentParamDispatcher>());
         factory.Register("function-generator", FromContext<FunctionGenerator>());
         factory.Register("file-path-formatter", FromContext<FilePathFormatter>());
-        factory.Register("tabbed_group", WithActionTable<TabbedGroup>());
-        factory.Register("sliding_tabbed_group", WithActionTable<SlidingTabbedGroupControlled>());
-        factory.Register("resizable_tabbed_group", WithActionTable<ResizableTabbedGroup>());
-        factory.Register("layout", WithActionTable<Layout>());
-        factory.Register("component-flasher", WithActionTable<ComponentFlasher>());
-        factory.Register("animated-layout", WithActionTable<AnimatedLayout>());
-        factory.Register("component-animator", WithActionTable<ComponentAnimator>());
-        factory.Register("knob-mover", WithActionTable<KnobMover>());
+        factory.Register("tabbed_group", WithLookup<TabbedGroup>());
+        factory.Register("sliding_tabbed_group", WithLookup<SlidingTabbedGroupControlled>());
+        factory.Register("resizable_tabbed_group", WithLookup<ResizableTabbedGroup>());
+        factory.Register("layout", WithLookup<Layout>());
+        factory.Register("component-flasher", WithLookup<ComponentFlasher>());
+        factory.Register("animated-layout", WithLookup<AnimatedLayout>());
+        factory.Register("component-animator", WithLookup<ComponentAnimator>());
+        factory.Register("knob-mover", WithLookup<KnobMover>());
         factory.Register("animation", WithTargetWidget<Animation>());
-        factory.Register("ms-component-animator", WithActionTable<MultipleStepComponentAnimator>());
-        factory.Register("expression", WithActionTable<Expression>());
+        factory.Register("ms-component-animator", WithLookup<MultipleStepComponentAnimator>());
+        factory.Register("expression", WithLookup<Expression>());
         factory.Register("click_and_drag_selector", WithLookup<ClickAndDragSelector>());
         factory.Register("exclusive_combobox", WithLookup<ExclusiveComboboxValue>());
         factory.Register("param_copier", FromContext<ParamCopier>());

@@ -29,9 +29,9 @@ ComponentAnimator::ComponentAnimator(const std::string& title, LayoutAttribute a
 
 std::unique_ptr<ComponentAnimator> ComponentAnimator::Create(const void* node, const std::string& title,
                                                              DeclarativeUI::BuildContext& context,
-                                                             IActionLookup& lookup, IActionTable& table)
+                                                             IActionLookup& lookup)
 {
-    auto animator = std::make_unique<ComponentAnimator>(title, GetLayoutAttribute(node, title, context, lookup, table));
+    auto animator = std::make_unique<ComponentAnimator>(title, GetLayoutAttribute(node, title, context, lookup));
     ComponentAnimator& self = *animator;
     animator->ReadMoveTimes(node, "[ComponentAnimator]", [&](const void* child, bool matches) {
         const auto* element = static_cast<const XmlNode*>(child);
@@ -71,34 +71,8 @@ void ComponentAnimator::AnimateLayout()
 {
     if (mContainer == nullptr)
         return;
-    const int w = mContainer->getWidth();
-    const int h = mContainer->getHeight();
-    static_cast<ADrawable*>(mContainer)
-        ->SetBounds(juce::Rectangle<float>(0.0F, 0.0F, static_cast<float>(w), static_cast<float>(h)));
-    int offset = 0;
-    for (const LayoutItem& entry : mItems) {
-        SmartComponent* item = entry.component;
-        if (mHorizontal)
-            RecordPlacement(item, offset, item->getY(), item->getWidth(), item->getHeight());
-        else
-            RecordPlacement(item, item->getX(), offset, item->getWidth(), item->getHeight());
-        if (item->GetRequestedVisible() && item->getName() == "toolbarfile")
-            offset += AxisSize(*item);
-    }
-    ResizeContainer(w, h);
-    int position = 0;
-    for (const LayoutItem& entry : mItems) {
-        SmartComponent* item = entry.component;
-        if (mHorizontal)
-            AnimateItem(item, position, item->getY(), item->getWidth(), item->getHeight());
-        else
-            AnimateItem(item, item->getX(), position, item->getWidth(), item->getHeight());
-        if (item->GetRequestedVisible()) {
-            position += AxisSize(*item);
-            QUORVEL_LOG("gui", CLog::kInfo, mHorizontal ? "update width of layout " : "update height of layout ",
-                        position, " by adding component ", item->getName().toStdString());
-        }
-    }
+    Restack(mContainer->getWidth(), mContainer->getHeight(),
+            [this](SmartComponent* item, int x, int y, int w, int h) { AnimateItem(item, x, y, w, h); });
 }
 
 void ComponentAnimator::AnimateItem(SmartComponent* item, int x, int y, int w, int h)

@@ -19,8 +19,7 @@ public:
     using Positions = std::array<float, 4>;
 
     static std::unique_ptr<ComponentAnimator> Create(const void* node, const std::string& title,
-                                                     DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                     IActionTable& table);
+                                                     DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     ComponentAnimator(const std::string& title, LayoutAttribute attribute);
 

@@ -47,8 +47,7 @@ ComponentFlasher::~ComponentFlasher()
 }
 
 std::unique_ptr<ComponentFlasher> ComponentFlasher::Create(const void* node, const std::string& title,
-                                                           DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                           IActionTable&)
+                                                           DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const XmlNode* style = DeclarativeUI::UIBuilderUtils::GetStyleOf(context, element);

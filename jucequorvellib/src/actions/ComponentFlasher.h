@@ -18,7 +18,6 @@ namespace DeclarativeUI {
 class BuildContext;
 }
 class IActionLookup;
-class IActionTable;
 class SmartComponent;
 
 // The timing and colour of a flasher.
@@ -49,8 +48,7 @@ public:
 
     // Reads a `component-flasher` node; throws CException on a malformed one.
     static std::unique_ptr<ComponentFlasher> Create(const void* node, const std::string& title,
-                                                    DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                    IActionTable& table);
+                                                    DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     ComponentFlasher(const std::string& title, const ComponentFlasherAttributes& attributes);
     ~ComponentFlasher() override;

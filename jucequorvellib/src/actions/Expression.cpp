@@ -12,7 +12,6 @@
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ParametersAttributes.h"
 #include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
-#include "jucequorvellib/src/actions/ActionTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +59,7 @@ bool IsReserved(std::string_view name)
 } // namespace
 
 std::unique_ptr<Expression> Expression::Create(const void* node, const std::string& title,
-                                               DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                               IActionTable& table)
+                                               DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const auto resolve = [&](std::string_view text) {
@@ -159,7 +157,7 @@ std::unique_ptr<Expression> Expression::Create(const void* node, const std::stri
         },
         0);
 
-    auto expression = std::make_unique<Expression>(title, context, lookup, table, std::move(formula), type,
+    auto expression = std::make_unique<Expression>(title, context, lookup, std::move(formula), type,
                                                    std::move(parameters), std::move(values), std::move(references));
     if (const auto* onChange = element->first_attribute("evaluate-on-change"))
         expression->mEvaluateOnChange =
@@ -176,7 +174,7 @@ std::unique_ptr<Expression> Expression::Create(const void* node, const std::stri
 }
 
 Expression::Expression(const std::string& title, DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                       IActionTable& table, std::string formula, ResultType type, std::vector<ParamVariable> parameters,
+                       std::string formula, ResultType type, std::vector<ParamVariable> parameters,
                        std::vector<std::pair<std::string, ValueSignaled>> values,
                        std::vector<std::pair<std::string, std::string>> references)
     : ISmartComponentListener(title),
@@ -187,7 +185,7 @@ Expression::Expression(const std::string& title, DeclarativeUI::BuildContext& co
                   ids.push_back(p.id);
           return ids;
       }()),
-      mContext(context), mLookup(lookup), mActions(table), mFormula(std::move(formula)), mResultType(type),
+      mContext(context), mLookup(lookup), mFormula(std::move(formula)), mResultType(type),
       mParameters(std::move(parameters)), mValues(std::move(values)), mTable(type == ResultType::String),
       mReferences(std::move(references))
 {
@@ -261,7 +259,7 @@ void Expression::CreateSignalConnection(bool mustFind)
             continue;
         Signals* source = mLookup.FindComponent(variable.src);
         if (source == nullptr) {
-            ISmartComponentListener* action = mActions.FindAction(variable.src);
+            ISmartComponentListener* action = mLookup.FindAction(variable.src);
             if (action == nullptr) {
                 if (!mustFind) {
                     mPending.emplace_back(name, variable);
@@ -304,7 +302,7 @@ void Expression::onAllGUILoaded()
     for (const ParamVariable& variable : mParameters)
         UpdateParameterVariable(variable);
     for (const auto& [title, name] : mReferences) {
-        ISmartComponentListener* action = mActions.FindAction(title);
+        ISmartComponentListener* action = mLookup.FindAction(title);
         if (action == nullptr)
             throw CException("[Expression] Expression " + title + " not found", "onAllGUILoaded", __LINE__);
         auto* source = dynamic_cast<Expression*>(action);

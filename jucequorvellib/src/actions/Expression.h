@@ -18,7 +18,6 @@ namespace DeclarativeUI {
 class BuildContext;
 }
 class IActionLookup;
-class IActionTable;
 
 // One value computed from a formula whose variables are bound to parameters, constants, signals
 // of other components and actions, and the results of other expressions. Each evaluation's
@@ -58,11 +57,10 @@ public:
 
     // Reads an `expression` node; throws CException on a malformed one. Nothing is evaluated yet.
     static std::unique_ptr<Expression> Create(const void* node, const std::string& title,
-                                              DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                              IActionTable& table);
+                                              DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     Expression(const std::string& title, DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-               IActionTable& table, std::string formula, ResultType type, std::vector<ParamVariable> parameters,
+               std::string formula, ResultType type, std::vector<ParamVariable> parameters,
                std::vector<std::pair<std::string, ValueSignaled>> values,
                std::vector<std::pair<std::string, std::string>> references);
     ~Expression() override;
@@ -90,7 +88,6 @@ private:
 
     DeclarativeUI::BuildContext& mContext;
     IActionLookup& mLookup;
-    IActionTable& mActions;
     std::string mFormula;
     ResultType mResultType;
     bool mEvaluateOnChange = true;

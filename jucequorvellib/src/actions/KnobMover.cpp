@@ -102,7 +102,7 @@ KnobMover::~KnobMover()
 }
 
 std::unique_ptr<KnobMover> KnobMover::Create(const void* node, const std::string& title,
-                                             DeclarativeUI::BuildContext& context, IActionLookup& lookup, IActionTable&)
+                                             DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const auto* component = element->first_attribute("component");

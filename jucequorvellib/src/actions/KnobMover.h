@@ -16,7 +16,6 @@ namespace DeclarativeUI {
 class BuildContext;
 }
 class IActionLookup;
-class IActionTable;
 class SliderFields;
 
 // A stand-in for a slider during a transition: draws the slider's image at its own value.
@@ -57,8 +56,7 @@ public:
     // Reads a `knob-mover` node, whose `component` names the container; throws CException on a
     // malformed one.
     static std::unique_ptr<KnobMover> Create(const void* node, const std::string& title,
-                                             DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                             IActionTable& table);
+                                             DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     KnobMover(const std::string& name, SmartComponent* container, int durationMs, int steps, std::string type);
     ~KnobMover() override;

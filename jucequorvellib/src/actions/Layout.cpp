@@ -10,7 +10,6 @@
 #include "jucequorvellib/src/DeclarativeUI/SmartComponent.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/UIBuilderUtils.h"
-#include "jucequorvellib/src/actions/ActionTable.h"
 #include "jucequorvellib/src/actions/TabbedGroup.h"
 
 #include <algorithm>
@@ -53,14 +52,13 @@ struct Reader
 } // namespace
 
 std::unique_ptr<Layout> Layout::Create(const void* node, const std::string& title,
-                                       DeclarativeUI::BuildContext& context, IActionLookup& lookup, IActionTable& table)
+                                       DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
-    return std::make_unique<Layout>(title, GetLayoutAttribute(node, title, context, lookup, table));
+    return std::make_unique<Layout>(title, GetLayoutAttribute(node, title, context, lookup));
 }
 
 Layout::LayoutAttribute Layout::GetLayoutAttribute(const void* node, const std::string&,
-                                                   DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                   IActionTable& table)
+                                                   DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const Reader read{element, context};
@@ -73,11 +71,11 @@ Layout::LayoutAttribute Layout::GetLayoutAttribute(const void* node, const std::
         if (attribute.container == nullptr)
             QUORVEL_THROW(NotFound(name));
     } else {
-        attribute.container = table.GetRootComponent();
+        attribute.container = lookup.GetRootComponent();
     }
     if (read.Find("tabbed-group") != nullptr) {
         const std::string name = read.Text("tabbed-group");
-        attribute.tabbedGroup = dynamic_cast<TabbedGroup*>(table.FindAction(name));
+        attribute.tabbedGroup = dynamic_cast<TabbedGroup*>(lookup.FindAction(name));
         if (attribute.tabbedGroup == nullptr)
             QUORVEL_THROW(NotFound(name));
     }

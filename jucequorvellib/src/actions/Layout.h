@@ -14,7 +14,6 @@ namespace DeclarativeUI {
 class BuildContext;
 }
 class IActionLookup;
-class IActionTable;
 class SmartComponent;
 class TabbedGroup;
 
@@ -50,11 +49,9 @@ public:
 
     // Reads a `layout` node; throws CException on a malformed one.
     static std::unique_ptr<Layout> Create(const void* node, const std::string& title,
-                                          DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                          IActionTable& table);
+                                          DeclarativeUI::BuildContext& context, IActionLookup& lookup);
     static LayoutAttribute GetLayoutAttribute(const void* node, const std::string& title,
-                                              DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                              IActionTable& table);
+                                              DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     Layout(const std::string& title, LayoutAttribute attribute);
     ~Layout() override;

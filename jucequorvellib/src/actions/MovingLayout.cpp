@@ -91,6 +91,36 @@ bool MovingLayout::AllowVisibilityChange(SmartComponent* component, bool visible
     return visible || !component->isVisible();
 }
 
+void MovingLayout::Restack(int w, int h, const std::function<void(SmartComponent*, int, int, int, int)>& place)
+{
+    static_cast<ADrawable*>(mContainer)
+        ->SetBounds(juce::Rectangle<float>(0.0F, 0.0F, static_cast<float>(w), static_cast<float>(h)));
+    int offset = 0;
+    for (const LayoutItem& entry : mItems) {
+        SmartComponent* item = entry.component;
+        if (mHorizontal)
+            RecordPlacement(item, offset, item->getY(), item->getWidth(), item->getHeight());
+        else
+            RecordPlacement(item, item->getX(), offset, item->getWidth(), item->getHeight());
+        if (item->GetRequestedVisible() && item->getName() == "toolbarfile")
+            offset += AxisSize(*item);
+    }
+    ResizeContainer(w, h);
+    int position = 0;
+    for (const LayoutItem& entry : mItems) {
+        SmartComponent* item = entry.component;
+        if (mHorizontal)
+            place(item, position, item->getY(), item->getWidth(), item->getHeight());
+        else
+            place(item, item->getX(), position, item->getWidth(), item->getHeight());
+        if (item->GetRequestedVisible()) {
+            position += AxisSize(*item);
+            QUORVEL_LOG("gui", CLog::kInfo, mHorizontal ? "update width of layout " : "update height of layout ",
+                        position, " by adding component ", item->getName().toStdString());
+        }
+    }
+}
+
 void MovingLayout::timerCallback()
 {
     if (mMoves.empty())
@@ -141,10 +171,9 @@ void MovingLayout::timerCallback()
 // ---- AnimatedLayout ---------------------------------------------------------------------------
 
 std::unique_ptr<AnimatedLayout> AnimatedLayout::Create(const void* node, const std::string& title,
-                                                       DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                       IActionTable& table)
+                                                       DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
-    auto layout = std::make_unique<AnimatedLayout>(title, GetLayoutAttribute(node, title, context, lookup, table));
+    auto layout = std::make_unique<AnimatedLayout>(title, GetLayoutAttribute(node, title, context, lookup));
     layout->ReadMoveTimes(node, "[LAYOUT]");
     return layout;
 }
@@ -168,33 +197,9 @@ void AnimatedLayout::ResizeLayout(SmartComponent*)
     const int length = mHorizontal ? GetLayoutWidth() : GetLayoutHeight();
     const int w = mHorizontal ? length : mContainer->getWidth();
     const int h = mHorizontal ? mContainer->getHeight() : length;
-    static_cast<ADrawable*>(mContainer)
-        ->SetBounds(juce::Rectangle<float>(0.0F, 0.0F, static_cast<float>(w), static_cast<float>(h)));
-    // Only a visible tool bar shifts the records of the items after it.
-    int offset = 0;
-    for (const LayoutItem& entry : mItems) {
-        SmartComponent* item = entry.component;
-        if (mHorizontal)
-            RecordPlacement(item, offset, item->getY(), item->getWidth(), item->getHeight());
-        else
-            RecordPlacement(item, item->getX(), offset, item->getWidth(), item->getHeight());
-        if (item->GetRequestedVisible() && item->getName() == "toolbarfile")
-            offset += AxisSize(*item);
-    }
-    ResizeContainer(w, h);
-    int position = 0;
-    for (const LayoutItem& entry : mItems) {
-        SmartComponent* item = entry.component;
-        if (mHorizontal)
-            SetItemBounds(item, position, item->getY(), item->getWidth(), item->getHeight());
-        else
-            SetItemBounds(item, item->getX(), position, item->getWidth(), item->getHeight());
-        if (item->GetRequestedVisible()) {
-            position += AxisSize(*item);
-            QUORVEL_LOG("gui", CLog::kInfo, mHorizontal ? "update width of layout " : "update height of layout ",
-                        position, " by adding component ", item->getName().toStdString());
-        }
-    }
+    Restack(w, h, [this](SmartComponent* item, int x, int y, int width, int height) {
+        SetItemBounds(item, x, y, width, height);
+    });
 }
 
 void AnimatedLayout::SetItemBounds(SmartComponent* item, int x, int y, int w, int h)

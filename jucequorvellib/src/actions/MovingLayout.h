@@ -46,6 +46,10 @@ protected:
     void StartMove(ActionLogic::GlideMove move);
     // With a tabbed group an item stays visible until the moves end.
     bool AllowVisibilityChange(SmartComponent* component, bool visible);
+    // Sets the container to w x h, records each item's place in the stack (only a visible tool
+    // bar shifts the records of the items after it) and hands each item its new place along the
+    // stack to `place`, at its own size.
+    void Restack(int w, int h, const std::function<void(SmartComponent* item, int x, int y, int w, int h)>& place);
 
     int mPendingWidth = -1;
     int mPendingHeight = -1;
@@ -61,8 +65,7 @@ class AnimatedLayout : public MovingLayout
 {
 public:
     static std::unique_ptr<AnimatedLayout> Create(const void* node, const std::string& title,
-                                                  DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                  IActionTable& table);
+                                                  DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     using MovingLayout::MovingLayout;
 

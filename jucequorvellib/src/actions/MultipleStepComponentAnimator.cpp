@@ -10,7 +10,6 @@
 #include "jucequorvellib/src/DeclarativeUI/UIBuilder.h"
 #include "jucequorvellib/src/DeclarativeUI/core/BuildContext.h"
 #include "jucequorvellib/src/DeclarativeUI/core/ParametersAttributes.h"
-#include "jucequorvellib/src/actions/ActionTable.h"
 #include "jucequorvellib/src/actions/core/PlainNumbers.h"
 
 #include <algorithm>
@@ -82,11 +81,10 @@ MultipleStepComponentAnimator::~MultipleStepComponentAnimator()
 }
 
 std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Create(
-    const void* node, const std::string& title, DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-    IActionTable& table)
+    const void* node, const std::string& title, DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
-    SmartComponent* root = table.GetRootComponent();
+    SmartComponent* root = lookup.GetRootComponent();
     if (const auto* component = element->first_attribute("component")) {
         const std::string name(XMLUtils::ValueOf(component));
         root = lookup.FindComponent(name);
@@ -121,7 +119,7 @@ std::unique_ptr<MultipleStepComponentAnimator> MultipleStepComponentAnimator::Cr
             Step step;
             step.duration = ActionLogic::ReadNumberPrefix(XMLUtils::ValueOf(time));
             if (const auto* easing = stepNode->first_attribute("easing"))
-                step.easing = Easing::GetEasingTypeFromName(XMLUtils::ValueOf(easing));
+                step.easing = Easing::FromName(XMLUtils::ValueOf(easing));
             step.noStart = expression(stepNode, "no-start") != 0.0;
             step.initial = {expression(stepNode, "initial-pos-x"), expression(stepNode, "initial-pos-y"),
                             expression(stepNode, "initial-width"), expression(stepNode, "initial-height")};

@@ -22,7 +22,6 @@ namespace DeclarativeUI {
 class BuildContext;
 }
 class IActionLookup;
-class IActionTable;
 class SmartComponent;
 
 // Moves and resizes widgets through sequences of steps, forward or backward: each step
@@ -65,7 +64,7 @@ public:
     // Reads an `ms-component-animator` node; throws CException on a malformed one.
     static std::unique_ptr<MultipleStepComponentAnimator> Create(const void* node, const std::string& title,
                                                                  DeclarativeUI::BuildContext& context,
-                                                                 IActionLookup& lookup, IActionTable& table);
+                                                                 IActionLookup& lookup);
 
     MultipleStepComponentAnimator(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                                   const std::vector<std::uint32_t>& ids, SmartComponent* root);

@@ -91,8 +91,7 @@ SmartComponent* ResizableTabbedGroupBase::ReferencePage(const TabbedGroup& group
 // ---- ResizableTabbedGroup ---------------------------------------------------------------------
 
 std::unique_ptr<TabbedGroup> ResizableTabbedGroup::Create(const void* node, const std::string& title,
-                                                          DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                          IActionTable&)
+                                                          DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const XmlNode* selection = element->first_node("default");

@@ -44,8 +44,7 @@ public:
     // Reads a `resizable_tabbed_group` node (a ResizableTabbedGroupControlled when its first
     // `default` child names a parameter).
     static std::unique_ptr<TabbedGroup> Create(const void* node, const std::string& title,
-                                               DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                               IActionTable& table);
+                                               DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     using TabbedGroup::TabbedGroup;
     ~ResizableTabbedGroup() override;

@@ -28,7 +28,7 @@ void ClearBlur(SmartComponent* page)
 std::unique_ptr<SlidingTabbedGroupControlled> SlidingTabbedGroupControlled::Create(const void* node,
                                                                                  const std::string& title,
                                                                                  DeclarativeUI::BuildContext& context,
-                                                                                 IActionLookup&, IActionTable&)
+                                                                                 IActionLookup&)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     auto group = std::make_unique<SlidingTabbedGroupControlled>(title, context.mGenerator,
@@ -58,7 +58,7 @@ void SlidingTabbedGroupControlled::SetAttributes(const XmlNode* node, const std:
         mSteps = static_cast<int>(static_cast<float>(mTimeMs) / static_cast<float>(mFramePeriodMs));
     });
     if (const auto* easing = XMLUtils::FindAttribute("easing", node, style))
-        mEasing = Easing::GetEasingTypeFromName(XMLUtils::ValueOf(easing));
+        mEasing = Easing::FromName(XMLUtils::ValueOf(easing));
 }
 
 void SlidingTabbedGroupControlled::onAllGUILoaded()

@@ -15,7 +15,7 @@ class SlidingTabbedGroupControlled : public TabbedGroupControlled, public juce::
 public:
     static std::unique_ptr<SlidingTabbedGroupControlled> Create(const void* node, const std::string& title,
                                                                 DeclarativeUI::BuildContext& context,
-                                                                IActionLookup& lookup, IActionTable& table);
+                                                                IActionLookup& lookup);
 
     using TabbedGroupControlled::TabbedGroupControlled;
     ~SlidingTabbedGroupControlled() override;

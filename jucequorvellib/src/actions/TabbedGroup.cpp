@@ -91,8 +91,7 @@ void TabbedGroup::Unlisten()
 }
 
 std::unique_ptr<TabbedGroup> TabbedGroup::Create(const void* node, const std::string& title,
-                                                 DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                                 IActionTable&)
+                                                 DeclarativeUI::BuildContext& context, IActionLookup& lookup)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const XmlNode* defaultNode = element->first_node("default");

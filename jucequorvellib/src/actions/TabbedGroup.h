@@ -18,7 +18,6 @@ class BuildContext;
 }
 class ButtonBase;
 class IActionLookup;
-class IActionTable;
 class SmartComponent;
 
 // Tab buttons and the pages they reveal behaving as one radio group: selecting a tab turns its
@@ -39,8 +38,7 @@ public:
     // parameter); throws CException on a malformed node. The tabs come with the builder's pass
     // (BuildTabbedGroupActions).
     static std::unique_ptr<TabbedGroup> Create(const void* node, const std::string& title,
-                                               DeclarativeUI::BuildContext& context, IActionLookup& lookup,
-                                               IActionTable& table);
+                                               DeclarativeUI::BuildContext& context, IActionLookup& lookup);
 
     explicit TabbedGroup(const std::string& title);
     ~TabbedGroup() override;

@@ -28,7 +28,7 @@ class EasingCurveTest : public testing::TestWithParam<EasedPoint>
 TEST_P(EasingCurveTest, GivesTheTextbookValue)
 {
     const EasedPoint& point = GetParam();
-    EXPECT_NEAR(Easing::Apply(point.position, Easing::GetEasingTypeFromName(point.curve)), point.expected, 2e-5F);
+    EXPECT_NEAR(Easing::Apply(point.position, Easing::FromName(point.curve)), point.expected, 2e-5F);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,19 +57,19 @@ TEST(EasingTest, EveryCurveStartsAtZeroAndEndsAtOne)
 {
     for (int type = 0; type < Easing::kCount; ++type) {
         const auto curve = static_cast<Easing::EasingType>(type);
-        EXPECT_NEAR(Easing::Apply(0.0F, curve), 0.0F, 1e-5F) << Easing::Names()[static_cast<std::size_t>(type)];
-        EXPECT_NEAR(Easing::Apply(1.0F, curve), 1.0F, 1e-5F) << Easing::Names()[static_cast<std::size_t>(type)];
+        EXPECT_NEAR(Easing::Apply(0.0F, curve), 0.0F, 1e-5F) << Easing::Names[static_cast<std::size_t>(type)];
+        EXPECT_NEAR(Easing::Apply(1.0F, curve), 1.0F, 1e-5F) << Easing::Names[static_cast<std::size_t>(type)];
     }
 }
 
 TEST(EasingTest, NamesNumberTheCurvesInOrderAndUnknownNamesAreLinear)
 {
-    EXPECT_EQ(Easing::GetEasingTypeFromName("Linear"), 0);
-    EXPECT_EQ(Easing::GetEasingTypeFromName("SineEaseIn"), 13);
-    EXPECT_EQ(Easing::GetEasingTypeFromName("ExponentialEaseInOut"), 21);
-    EXPECT_EQ(Easing::GetEasingTypeFromName("BounceEaseInOut"), 30);
+    EXPECT_EQ(Easing::FromName("Linear"), 0);
+    EXPECT_EQ(Easing::FromName("SineEaseIn"), 13);
+    EXPECT_EQ(Easing::FromName("ExponentialEaseInOut"), 21);
+    EXPECT_EQ(Easing::FromName("BounceEaseInOut"), 30);
     for (const char* name : {"", "linear", "InQuad ", "EaseIn", "Bounce"})
-        EXPECT_EQ(Easing::GetEasingTypeFromName(name), Easing::Linear) << name;
+        EXPECT_EQ(Easing::FromName(name), Easing::Linear) << name;
     EXPECT_FLOAT_EQ(Easing::Apply(0.4F, static_cast<Easing::EasingType>(99)), 0.4F);
 }
 

@@ -244,6 +244,12 @@ public:
         slots = nullptr;
         return name == "Mute";
     }
+    ISmartComponentListener* FindAction(const std::string& name) const override
+    {
+        const auto found = actions.find(name);
+        return found == actions.end() ? nullptr : found->second;
+    }
+    SmartComponent* GetRootComponent() const override { return root; }
 
     // The parameters the description may name, by id.
     std::uint32_t AddParam(std::uint32_t id, const std::string& name, float value = 0.0F, int items = 0)
@@ -271,6 +277,9 @@ public:
     // Smart components by name (owned by the test).
     std::map<std::string, SmartComponent*> widgets;
     std::unique_ptr<Receiver> listener;
+    // The actions later actions find by title, and the GUI's root component (set by the tests).
+    std::map<std::string, ISmartComponentListener*> actions;
+    SmartComponent* root = nullptr;
 };
 
 // The log's lines of some categories while it lives, without their time, thread and place.

@@ -29,7 +29,7 @@ protected:
             Parse("<animated-layout component=\"box\" " + attributes + R"(><smartcomponent title="a"/><smartcomponent title="b" )" +
                   b + R"(/><smartcomponent title="c" )" + c + "/></animated-layout>")
                 .Root(),
-            "anim", mContext, mContext, mTable);
+            "anim", mContext, mContext);
         layout->SetClock([this] { return mNow; });
         layout->onAllGUILoaded();
         return layout;
@@ -92,7 +92,7 @@ TEST_F(AnimatedLayoutTest, AShrinkingContainerWaitsForTheFirstMoveToEnd)
 TEST_F(AnimatedLayoutTest, WithATabbedGroupAHiddenItemShowsUntilTheMovesEnd)
 {
     auto group = MakeTabbedGroup<TabbedGroup>(R"(<tabbed_group set-active-on-show="0"><controller component="a"/><controller component="b"/></tabbed_group>)", "tabs");
-    mTable.actions["tabs"] = group.get();
+    mContext.actions["tabs"] = group.get();
     mA->setVisible(true);
     mB->setVisible(true);
     auto layout = Build(R"(tabbed-group="tabs")");
@@ -125,7 +125,7 @@ TEST_F(AnimatedLayoutTest, AnUnknownChildIsRefused)
 {
     EXPECT_EQ(ThrownMessage([&] {
                   AnimatedLayout::Create(Parse(R"(<animated-layout component="box"><item/></animated-layout>)").Root(),
-                                         "anim", mContext, mContext, mTable);
+                                         "anim", mContext, mContext);
               }),
               "[LAYOUT] Unknown node item");
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 // What the tests of the arranging actions share: real smart components owned by the test and
-// registered by name, a table of actions, and a recorder of signals.
+// registered by name, and a recorder of signals.
 #include "../ActionTestSupport.h"
-#include "jucequorvellib/src/actions/ActionTable.h"
 #include "jucequorvellib/src/actions/TabbedGroup.h"
 #include "jucequorvellib/src/widgets/ButtonBase.h"
 
@@ -15,20 +14,6 @@
 #include <vector>
 
 namespace Quorvel::JuceQuorvelLib::test {
-
-class TestActionTable : public IActionTable
-{
-public:
-    ISmartComponentListener* FindAction(const std::string& title) override
-    {
-        const auto found = actions.find(title);
-        return found == actions.end() ? nullptr : found->second;
-    }
-    SmartComponent* GetRootComponent() override { return root; }
-
-    std::map<std::string, ISmartComponentListener*> actions;
-    SmartComponent* root = nullptr;
-};
 
 class ArrangementTest : public testing::Test
 {
@@ -68,7 +53,7 @@ protected:
     auto MakeTabbedGroup(const std::string& xml, const std::string& title)
     {
         auto* node = Parse(xml).Root();
-        auto group = Group::Create(node, title, mContext, mContext, mTable);
+        auto group = Group::Create(node, title, mContext, mContext);
         BuildTabbedGroupActions(*group, node, mContext, mContext);
         return group;
     }
@@ -89,7 +74,6 @@ protected:
     }
 
     ActionTestContext mContext;
-    TestActionTable mTable;
     LogCapture mLog;
     std::vector<std::string> mSignals;
     std::vector<std::unique_ptr<XmlDocument>> mDocuments;

@@ -25,7 +25,7 @@ protected:
             Parse(R"(<component-animator component="box"><smartcomponent title="a" time-ms="100" nb-step="5" )" + a +
                   R"(/><smartcomponent title="b"/></component-animator>)")
                 .Root(),
-            "anim", mContext, mContext, mTable);
+            "anim", mContext, mContext);
         animator->SetClock([this] { return mNow; });
         return animator;
     }
@@ -105,7 +105,7 @@ TEST_F(ComponentAnimatorTest, AChildWithoutStepsKeepsNoPlacesButItsExpressionsAr
     auto animator = ComponentAnimator::Create(
         Parse(R"(<component-animator component="box"><smartcomponent title="a" time-ms="7" final-pos-x="N"/></component-animator>)")
             .Root(),
-        "anim2", mContext, mContext, mTable);
+        "anim2", mContext, mContext);
     EXPECT_TRUE(animator->GetPositions().empty());
     EXPECT_EQ(animator->GetTime(), 500);
 }

@@ -34,7 +34,7 @@ protected:
         return ComponentFlasher::Create(Parse("<component-flasher " + attributes + ">" + children +
                                               R"(<smartcomponent title="w1" flash-type="bg-disable-color"/></component-flasher>)")
                                             .Root(),
-                                        "flash", mContext, mContext, mTable);
+                                        "flash", mContext, mContext);
     }
 
     static std::string Name(juce::Colour c)
@@ -122,7 +122,7 @@ class ComponentFlasherCreationTest : public ComponentFlasherTest, public testing
 TEST_P(ComponentFlasherCreationTest, RefusesTheDescription)
 {
     EXPECT_EQ(ThrownMessage([&] {
-                  ComponentFlasher::Create(Parse(GetParam().xml).Root(), "flash", mContext, mContext, mTable);
+                  ComponentFlasher::Create(Parse(GetParam().xml).Root(), "flash", mContext, mContext);
               }),
               GetParam().message);
 }

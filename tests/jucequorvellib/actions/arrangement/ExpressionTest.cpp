@@ -16,9 +16,9 @@ protected:
 
     Expression& Build(const std::string& title, const std::string& xml)
     {
-        mExpressions.push_back(Expression::Create(Parse(xml).Root(), title, mContext, mContext, mTable));
+        mExpressions.push_back(Expression::Create(Parse(xml).Root(), title, mContext, mContext));
         Expression& expression = *mExpressions.back();
-        mTable.actions[title] = &expression;
+        mContext.actions[title] = &expression;
         if (auto* ints = expression.FindSignal<void(int)>("Result"))
             ints->connect([this, title](int v) { mSignals.push_back(title + "=" + std::to_string(v)); });
         if (auto* doubles = expression.FindSignal<void(double)>("Result"))
@@ -134,7 +134,7 @@ TEST_F(ExpressionTest, ChainsSettleWhateverOrderTheyAreLoadedIn)
 {
     for (const auto& order : std::vector<std::vector<int>>{{0, 1, 2}, {2, 1, 0}, {1, 2, 0}}) {
         mExpressions.clear();
-        mTable.actions.clear();
+        mContext.actions.clear();
         Build("a", R"x(<expression evaluate="3.9" type="int"/>)x");
         Build("b", R"x(<expression evaluate="x * 2" type="double" x="exprVal(a)"/>)x");
         Build("c", R"x(<expression evaluate="${y} + 1" type="string" y="exprVal(b)"/>)x");
@@ -186,7 +186,7 @@ TEST_F(ExpressionTest, TheResultReachesTheDestinationSlot)
 TEST_F(ExpressionTest, ReferencesMustNameExpressions)
 {
     auto layoutLike = std::make_unique<ISmartComponentListener>("other");
-    mTable.actions["other"] = layoutLike.get();
+    mContext.actions["other"] = layoutLike.get();
     Expression& e = Build("e", R"x(<expression evaluate="x" type="int" x="exprVal(other)"/>)x");
     EXPECT_EQ(ThrownMessage([&] { e.onAllGUILoaded(); }), "[Expression] ISmartComponentListener other is not an expression");
     Expression& f = Build("f", R"x(<expression evaluate="x" type="int" x="exprVal(nope)"/>)x");

@@ -44,7 +44,7 @@ protected:
         auto mover = KnobMover::Create(Parse(R"(<knob-mover component="stage" time-ms="1000" nb-step=")" + steps +
                                              "\" type=\"" + type + "\">" + children + "</knob-mover>")
                                            .Root(),
-                                       "mover", mContext, mContext, mTable);
+                                       "mover", mContext, mContext);
         mover->AnimationEnded.connect([this] { mSignals.push_back("Ended@" + std::to_string(mTicks)); });
         mover->AnimationLastStep.connect([this] { mSignals.push_back("LastStep@" + std::to_string(mTicks)); });
         return mover;
@@ -150,7 +150,7 @@ class KnobMoverCreationTest : public KnobMoverTest, public testing::WithParamInt
 TEST_P(KnobMoverCreationTest, RefusesTheDescription)
 {
     EXPECT_EQ(ThrownMessage([&] {
-                  KnobMover::Create(Parse(GetParam().xml).Root(), "mover", mContext, mContext, mTable);
+                  KnobMover::Create(Parse(GetParam().xml).Root(), "mover", mContext, mContext);
               }),
               GetParam().message);
 }

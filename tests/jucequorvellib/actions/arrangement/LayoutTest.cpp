@@ -15,14 +15,14 @@ protected:
         mA = AddChild(*mBox, "a", {0, 0, 100, 100});
         mB = AddChild(*mBox, "b", {0, 100, 100, 100});
         mC = AddChild(*mBox, "c", {0, 200, 100, 200});
-        mTable.root = mBox;
+        mContext.root = mBox;
     }
 
     std::unique_ptr<Layout> Build(const std::string& attributes, const std::string& items = R"(
             <smartcomponent title="a"/><smartcomponent title="b"/><smartcomponent title="c"/>)")
     {
         auto layout = Layout::Create(Parse("<layout component=\"box\" " + attributes + ">" + items + "</layout>").Root(),
-                                     "lay", mContext, mContext, mTable);
+                                     "lay", mContext, mContext);
         layout->onAllGUILoaded();
         return layout;
     }
@@ -131,7 +131,7 @@ TEST_F(LayoutTest, FollowsTheTabbedGroupsPageChanges)
     auto* button = Add<ButtonBase>("tab");
     (void)button;
     auto group = MakeTabbedGroup<TabbedGroup>(R"(<tabbed_group><controller component="a"/><controller component="b"/><controller component="c"/></tabbed_group>)", "tabs");
-    mTable.actions["tabs"] = group.get();
+    mContext.actions["tabs"] = group.get();
     auto layout = Build(R"(tabbed-group="tabs")");
     CallSlot<void(int)>(*group, "SetActive", 2);
     // Only the third page shows: the restack puts it first and fits the container to it.
@@ -166,7 +166,7 @@ class LayoutCreationTest : public LayoutTest, public testing::WithParamInterface
 TEST_P(LayoutCreationTest, RefusesTheDescription)
 {
     EXPECT_EQ(ThrownMessage([&] {
-                  Layout::Create(Parse(GetParam().xml).Root(), "lay", mContext, mContext, mTable);
+                  Layout::Create(Parse(GetParam().xml).Root(), "lay", mContext, mContext);
               }),
               GetParam().message);
 }

@@ -14,7 +14,7 @@ protected:
     {
         mRoot = Add("root", 400, 200);
         mWidget = Add("w", 100, 50);
-        mTable.root = mRoot;
+        mContext.root = mRoot;
     }
 
     std::unique_ptr<MultipleStepComponentAnimator> Build(const std::string& attributes, const std::string& step)
@@ -23,7 +23,7 @@ protected:
             Parse("<ms-component-animator " + attributes + R"(><smartcomponent title="w">)" + step +
                   "</smartcomponent></ms-component-animator>")
                 .Root(),
-            "ms", mContext, mContext, mTable);
+            "ms", mContext, mContext);
         Record(*animator);
         return animator;
     }
@@ -136,13 +136,13 @@ TEST_F(MultipleStepAnimatorTest, RefusesUnknownNames)
 {
     EXPECT_EQ(ThrownMessage([&] {
                   MultipleStepComponentAnimator::Create(Parse(R"(<ms-component-animator component="nope"/>)").Root(), "ms",
-                                                        mContext, mContext, mTable);
+                                                        mContext, mContext);
               }),
               "The Animator root component nope has not been found.");
     EXPECT_EQ(ThrownMessage([&] {
                   MultipleStepComponentAnimator::Create(
                       Parse(R"(<ms-component-animator><smartcomponent title="ghost"/></ms-component-animator>)").Root(),
-                      "ms", mContext, mContext, mTable);
+                      "ms", mContext, mContext);
               }),
               "[MultipleStepComponentAnimator] Unknown component ghost");
 }
