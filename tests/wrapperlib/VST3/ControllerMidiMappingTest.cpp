@@ -103,6 +103,17 @@ TEST_F(ControllerMidi, TheChannelSettingAnswersOnlyItsChannel)
     EXPECT_EQ(Ask(0, 120), std::nullopt);
 }
 
+TEST_F(ControllerMidi, TheChannelSettingFiltersAlsoWhenStoredWithoutTellingListeners)
+{
+    // A locked parameter restored tells no listener at once: the host's question must still
+    // follow the stored setting.
+    RunOnMessageThread([&] {
+        mController->SetParamValue(BaseController::kSourceLockRestore, Id("MIDI Channel"), ParamValue(3.0f / 16.0f));
+    });
+    EXPECT_EQ(Ask(2, 74), FirstHelper() + 2 * 130 + 74);
+    EXPECT_EQ(Ask(0, 74), std::nullopt);
+}
+
 TEST_F(ControllerMidi, MpeAnswersTheNoteChannelsOfItsZoneAndMapsTheirPitchBend)
 {
     Set("MPE_Enabled", 1.0f);

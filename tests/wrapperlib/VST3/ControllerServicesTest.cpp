@@ -393,5 +393,38 @@ TEST(OutputMidiManager, AnUnreadableControllersFileNamesNoController)
     EXPECT_EQ(manager.GetMode(), 1);
 }
 
+// The descriptions come from the MIDI assignment manager's reader: an assignment by parameter id
+// drives its parameter, one the manager refuses (no controller, a channel out of range, a name
+// the instrument lacks) drives nothing, and a parameter assigned twice is listed once.
+TEST(OutputMidiManager, ControllersDriveWhatTheAssignmentManagerReads)
+{
+    TempFolder folder("harlowe_midi_out_");
+    folder.WriteText("controllers.xml",
+                     "<rootnode>\n"
+                     "  <midiconfig name=\"Keys\">\n"
+                     "    <assignment controller=\"21\" param=\"Volume\" channel=\"0\"/>\n"
+                     "    <assignment controller=\"22\" paramid=\"7\" channel=\"0\"/>\n"
+                     "    <assignment controller=\"23\" param=\"Volume\" channel=\"1\" non-exclusive-param-assignment=\"1\"/>\n"
+                     "  </midiconfig>\n"
+                     "  <midiconfig name=\"Broken\">\n"
+                     "    <assignment controller=\"21\" param=\"Volume\" channel=\"16\"/>\n"
+                     "    <assignment param=\"Mode\" channel=\"0\"/>\n"
+                     "    <assignment controller=\"24\" param=\"Unknown\" channel=\"0\"/>\n"
+                     "  </midiconfig>\n"
+                     "  <midiconfig name=\"\"><assignment controller=\"25\" param=\"Mode\" channel=\"0\"/></midiconfig>\n"
+                     "</rootnode>\n");
+    const std::string path = (folder.Path() / "controllers.xml").string();
+    EXPECT_EQ(OutputMidiManager::ParseControllerNames(path, true), (std::vector<std::string>{"Keys", "Broken"}));
+
+    OutputMidiManager manager(nullptr, 1, [] { return std::vector<std::string>{}; });
+    const JuceQuorvelLib::ParamNameResolver resolver = [](const std::string& name) {
+        return name == "Volume" ? 3u : (name == "Mode" ? 5u : kNone);
+    };
+    ASSERT_TRUE(manager.ReadControllerDescriptions(path, resolver));
+    ASSERT_EQ(manager.GetControllers().size(), 2u);
+    EXPECT_EQ(manager.FindController("Keys")->mParamIds, (std::vector<std::uint32_t>{3, 7}));
+    EXPECT_TRUE(manager.FindController("Broken")->mParamIds.empty());
+}
+
 } // namespace
 } // namespace Quorvel::test

@@ -194,6 +194,8 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinb
 
         if (!mpe)
         {
+            // The parameter itself, not the controller's mirror of it: a value stored without
+            // telling listeners (a locked parameter restored) leaves the mirror behind.
             const auto channelId = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u);
             const BaseParameter* p = channelId ? FindParameterQuietly(*channelId, false) : nullptr;
             const int setting =

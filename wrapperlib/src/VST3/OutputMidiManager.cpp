@@ -1,23 +1,59 @@
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 
 #include "basictools/CLog.h"
+#include "basictools/xml/xml_tools.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace Quorvel::WrapperLib {
 
 namespace {
 
-std::unique_ptr<juce::XmlElement> ReadControllersFile(const std::string& path, bool logErrors)
+using JuceQuorvelLib::MidiConfigList;
+using JuceQuorvelLib::ParamNameResolver;
+
+// The "midiconfig" nodes of the controllers' file, read by the MIDI assignment manager's own
+// reader so that a controller drives here exactly what it drives there. False, logged when
+// `logErrors`, when the file is missing, malformed or without root.
+bool ReadControllersFile(const std::string& path, bool logErrors, const ParamNameResolver& resolver,
+                         MidiConfigList& configs)
 {
-    const juce::File file{juce::String(path)};
-    std::unique_ptr<juce::XmlElement> root = file.existsAsFile() ? juce::XmlDocument::parse(file) : nullptr;
-    if (root == nullptr && logErrors)
-        CLog::Instance()->Log("midi", CLog::kError, " Error on opening XML file :", path);
-    return root;
+    std::unique_ptr<rapidxml::xml_document<char>> document;
+    std::string buffer;
+    const rapidxml::xml_node<char>* root = nullptr;
+    try
+    {
+        root = xml_tools::ParseXmlFileRoot(path, document, buffer, false);
+    }
+    catch (const std::exception&)
+    {
+        root = nullptr;
+    }
+    if (root == nullptr)
+    {
+        if (logErrors)
+            CLog::Instance()->Log("midi", CLog::kError, " Error on opening XML file :", path);
+        return false;
+    }
+    JuceQuorvelLib::MidiConfigManager::GetMidiConfigsFromXmlDocument(configs, root->first_node(), resolver);
+    return true;
+}
+
+// The parameters a configuration's assignments drive, each once, in id order.
+std::vector<std::uint32_t> DrivenParamIds(const JuceQuorvelLib::MidiAssignmentConfig& config)
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, assignment] : config.mParamIndex)
+        if (id >= 0)
+            ids.push_back(static_cast<std::uint32_t>(id));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 std::vector<std::string> SystemMidiInputs()
@@ -39,41 +75,32 @@ OutputMidiManager::OutputMidiManager(void* owner, int mode, DeviceLister lister)
 
 std::vector<std::string> OutputMidiManager::ParseControllerNames(const std::string& path, bool logErrors)
 {
+    // Only the names count here, before any parameter exists: every parameter name is taken so
+    // that the reader neither refuses nor logs the assignments that name one.
+    const ParamNameResolver anyName = [](const std::string&) { return 0u; };
+    MidiConfigList configs;
     std::vector<std::string> names;
-    const std::unique_ptr<juce::XmlElement> root = ReadControllersFile(path, logErrors);
-    if (root == nullptr)
+    if (!ReadControllersFile(path, logErrors, anyName, configs))
         return names;
-    for (const juce::XmlElement* config : root->getChildWithTagNameIterator("midiconfig"))
-    {
-        const std::string name = config->getStringAttribute("name").toStdString();
-        if (!name.empty())
-            names.push_back(name);
-    }
+    for (const JuceQuorvelLib::MidiAssignmentConfig& config : configs)
+        if (std::string name = config.GetName(); !name.empty())
+            names.push_back(std::move(name));
     return names;
 }
 
-bool OutputMidiManager::ReadControllerDescriptions(const std::string& path,
-                                                   const JuceQuorvelLib::ParamNameResolver& resolver)
+bool OutputMidiManager::ReadControllerDescriptions(const std::string& path, const ParamNameResolver& resolver)
 {
-    const std::unique_ptr<juce::XmlElement> root = ReadControllersFile(path, true);
-    if (root == nullptr)
+    MidiConfigList configs;
+    if (!ReadControllersFile(path, true, resolver, configs))
         return false;
     std::vector<ControllerDescription> controllers;
-    for (const juce::XmlElement* config : root->getChildWithTagNameIterator("midiconfig"))
+    for (const JuceQuorvelLib::MidiAssignmentConfig& config : configs)
     {
         ControllerDescription description;
-        description.mName = config->getStringAttribute("name").toStdString();
+        description.mName = config.GetName();
         if (description.mName.empty())
             continue;
-        for (const juce::XmlElement* assignment : config->getChildWithTagNameIterator("assignment"))
-        {
-            const std::string param = assignment->getStringAttribute("param").toStdString();
-            if (param.empty() || !resolver)
-                continue;
-            const std::uint32_t id = resolver(param);
-            if (id != 0xFFFFFFFFu)
-                description.mParamIds.push_back(id);
-        }
+        description.mParamIds = DrivenParamIds(config);
         controllers.push_back(std::move(description));
     }
     mControllers = std::move(controllers);

@@ -16,7 +16,8 @@ namespace Quorvel::WrapperLib {
 class OutputMidiManager
 {
 public:
-    // One controller the file describes: its name and the parameters its controllers drive.
+    // One controller the file describes: its name and the parameters its controllers drive (each
+    // once, in id order; an assignment the MIDI assignment manager refuses drives nothing).
     struct ControllerDescription
     {
         std::string mName;
@@ -34,7 +35,8 @@ public:
     // The names of the controllers a controllers' configuration file describes, in file order;
     // none (logged when `logErrors`) when it cannot be read.
     static std::vector<std::string> ParseControllerNames(const std::string& path, bool logErrors);
-    // Reads the descriptions, parameter names resolved; false (nothing kept) when unreadable.
+    // Reads the descriptions with the MIDI assignment manager's reader of "midiconfig" nodes,
+    // parameter names resolved; false (nothing kept) when unreadable.
     bool ReadControllerDescriptions(const std::string& path, const JuceQuorvelLib::ParamNameResolver& resolver);
     const std::vector<ControllerDescription>& GetControllers() const { return mControllers; }
     const ControllerDescription* FindController(const std::string& name) const;
