@@ -77,5 +77,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"BankSelectOfAnotherChannel", 2, 32, 0, 5, {}}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.mLabel; });
 
+TEST_F(ControllerTest, AQuietlyStoredChannelSettingFiltersProgramChangeAtOnce)
+{
+    // A locked or restored setting tells no listener; the channel filter must follow it anyway.
+    auto controller = Make(SmallDescription());
+    RecordingBrowser browser;
+    controller->SetPresetBrowserController(&browser);
+    const auto channelSetting = controller->GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u).value();
+    RunOnMessageThread([&] {
+        controller->SetParamValue(BaseController::kSourceLockRestore, channelSetting, ParamValue(3.0f / 16.0f));
+    });
+    EXPECT_EQ(controller->GetMirrors().mMidiChannelSetting, 3);
+    const auto programChange = controller->GetReservedVstParamId(3, 0u).value();
+    EXPECT_EQ(controller->setParamNormalized(programChange + 0u, 7 / 127.0), Steinberg::kResultOk); // channel 1
+    EXPECT_EQ(controller->setParamNormalized(programChange + 2u, 9 / 127.0), Steinberg::kResultOk); // channel 3
+    Flush(*controller);
+    EXPECT_EQ(browser.mCalls, std::vector<std::string>{"entry 9"});
+    controller->SetPresetBrowserController(nullptr);
+    Finish(controller);
+}
+
 } // namespace
 } // namespace Quorvel::test

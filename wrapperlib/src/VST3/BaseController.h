@@ -504,6 +504,8 @@ public:
     void SaveSlotPreferences(std::uint32_t slot, std::optional<std::uint32_t> id = std::nullopt);
     // True when one of the mirrored MPE settings changed.
     bool UpdateMpeSettingFromParam(std::uint32_t id);
+    // The mirrors the MIDI filters read, from a parameter's stored value.
+    void UpdateMirrorsFromParam(std::uint32_t id, const ParamValue& value);
     // The n-th slot-active parameter (from 1) to 1 when `active` is not 0, else 0.
     void SetSlotActiveParam(std::uint32_t n, std::uint32_t active);
     // Writes "1" or "0" to the accessibility file; the process-wide state changes even when the

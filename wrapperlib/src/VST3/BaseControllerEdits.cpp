@@ -232,6 +232,9 @@ bool BaseController::ApplyParamChange(int source, std::uint32_t id, ParamValue& 
     const bool notify = source != kSourceVst2Host && source != kSourceLockRestore;
     parameter->SetValue(std::move(value), source, notify ? NotifyMode::kAlways : NotifyMode::kDeferred);
     const ParamValue& now = static_cast<const BaseParameter*>(parameter)->GetValue();
+    // A quiet store tells no listener, but MIDI filtering reads the mirrors at once.
+    if (!notify && IsOnMessageThread())
+        UpdateMirrorsFromParam(id, now);
     OnPreferenceParamChanged(slot, id, descriptor, source);
 
     if (now.IsFloat())

@@ -188,14 +188,19 @@ bool BaseController::UpdateMpeSettingFromParam(std::uint32_t id)
     return false;
 }
 
+void BaseController::UpdateMirrorsFromParam(std::uint32_t id, const ParamValue& value)
+{
+    UpdateMpeSettingFromParam(id);
+    if (const auto channel = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u); channel && *channel == id)
+        mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(id, false), value.IsFloat() ? value.GetFloat() : 0.0f);
+}
+
 void BaseController::OnParamChanged(std::uint32_t id, const ParamValue& value, int source)
 {
     (void)source;
     if (!IsOnMessageThread())
         return;
-    UpdateMpeSettingFromParam(id);
-    if (const auto channel = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u); channel && *channel == id)
-        mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(id, false), value.IsFloat() ? value.GetFloat() : 0.0f);
+    UpdateMirrorsFromParam(id, value);
     if (const auto accessibility = GetReservedInternalParamId(ReservedInternalKey::kEnableAccessibility, 0u);
         accessibility && *accessibility == id && value.IsFloat() && mInitialized)
     {
