@@ -1,5 +1,7 @@
 #include "engine/modules/amp/SpeakerCabinet.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -211,7 +213,6 @@ float SpeakerCabinet::Tick(unsigned c, float p)
 {
     Channel& ch = mChannel[c];
     const float x = mX;
-    const float ix = 1.0f - x;
     // The pistons radiate the derivative of the cone excursion.
     const float delta = p - ch.previous;
     ch.previous = p;
@@ -226,6 +227,13 @@ float SpeakerCabinet::Tick(unsigned c, float p)
         b1 = RunFir(0, ch.fir[0], p1);
         b2 = RunFir(2, ch.fir[2], p2);
     }
+    return AfterPistons(ch, c, p1, a2, b1, b2);
+}
+
+float SpeakerCabinet::AfterPistons(Channel& ch, unsigned c, float p1, float a2, float b1, float b2)
+{
+    const float x = mX;
+    const float ix = 1.0f - x;
     // On axis speaker 1's piston response is the differentiated signal itself.
     const float d1 = b1 * ix + p1 * x;
 
@@ -243,5 +251,80 @@ float SpeakerCabinet::Tick(unsigned c, float p)
     if (x != 1.0f)
         off = ch.off1b.Tick(mOff1b, ch.off1a.Tick(mOff1a, d1)) + ch.off2b.Tick(mOff2b, ch.off2a.Tick(mOff2a, d2));
     return CabinetTick(c, off * ix + on * x);
+}
+
+void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x, float* out, unsigned frames) const
+{
+    const unsigned n = mOrder[kernel];
+    const unsigned length = 2 * n;
+    const float* k = mKernel[kernel].data();
+    // The last 2 N inputs (oldest first) and then the block's: output j sees the window that
+    // starts at history + j, and its own input at history + 2 N + j, as RunFir does.
+    float history[2 * kMaxFirLine + kBlockChunk];
+    std::copy(fir.line.data() + fir.pos, fir.line.data() + fir.pos + length, history);
+    std::copy(x, x + frames, history + length);
+
+    unsigned j = 0;
+    // Four outputs per step; every lane adds its products in RunFir's order, so each output is
+    // the same float as RunFir's (no fused multiply-add in either form).
+    for (; j + 4 <= frames; j += 4)
+    {
+        const float* w = history + j;
+        __m128 sum = _mm_mul_ps(_mm_set1_ps(k[n]), _mm_add_ps(_mm_loadu_ps(w + length), _mm_loadu_ps(w)));
+        for (unsigned m = 1; m < n; ++m)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(k[m]),
+                                             _mm_add_ps(_mm_loadu_ps(w + n + m), _mm_loadu_ps(w + n - m))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(k[0]), _mm_loadu_ps(w + n)));
+        _mm_storeu_ps(out + j, sum);
+    }
+    for (; j < frames; ++j)
+    {
+        const float* w = history + j;
+        float sum = k[n] * (w[length] + w[0]);
+        for (unsigned m = 1; m < n; ++m)
+            sum += k[m] * (w[n + m] + w[n - m]);
+        sum += k[0] * w[n];
+        out[j] = sum;
+    }
+
+    unsigned pos = fir.pos;
+    for (unsigned i = 0; i < frames; ++i)
+    {
+        fir.line[pos] = x[i];
+        fir.line[pos + length] = x[i];
+        pos = pos + 1 == length ? 0 : pos + 1;
+    }
+    fir.pos = pos;
+    if (frames > 0)
+        fir.used = true;
+}
+
+void SpeakerCabinet::ProcessBlock(unsigned c, float* samples, unsigned frames)
+{
+    Channel& ch = mChannel[c];
+    const float x = mX;
+    for (unsigned start = 0; start < frames; start += kBlockChunk)
+    {
+        const unsigned count = std::min(kBlockChunk, frames - start);
+        float* s = samples + start;
+        float p1[kBlockChunk], p2[kBlockChunk];
+        float a2[kBlockChunk] = {}, b1[kBlockChunk] = {}, b2[kBlockChunk] = {};
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const float delta = s[i] - ch.previous;
+            ch.previous = s[i];
+            p1[i] = mG1 * delta;
+            p2[i] = mG2 * delta;
+        }
+        if (x != 0.0f)
+            RunFirBlock(1, ch.fir[1], p2, a2, count);
+        if (x != 1.0f)
+        {
+            RunFirBlock(0, ch.fir[0], p1, b1, count);
+            RunFirBlock(2, ch.fir[2], p2, b2, count);
+        }
+        for (unsigned i = 0; i < count; ++i)
+            s[i] = AfterPistons(ch, c, p1[i], a2[i], b1[i], b2[i]);
+    }
 }
 } // namespace Quorvel::dsp

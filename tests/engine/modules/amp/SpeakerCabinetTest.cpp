@@ -167,4 +167,41 @@ TEST(SpeakerCabinet, OffAxisIsDuller)
     EXPECT_LT(tiltOff, tiltOn - 3.0);
 }
 
+// The block form is the per-sample form, bit for bit: block lengths that are not multiples of
+// four, that cross the kernels' line and the block form's own chunks, at rates where the kernels
+// are short and long, on axis, off axis and in between (every path and the crossfade's moves).
+TEST(SpeakerCabinet, BlockFormEqualsPerSampleForm)
+{
+    const unsigned lengths[] = {1, 3, 4, 7, 44, 64, 65, 129, 250};
+    for (float fs : {44100.0f, 192000.0f})
+    {
+        SpeakerCabinet perSample, block;
+        perSample.SetUp(fs);
+        block.SetUp(fs);
+        unsigned n = 0;
+        int mismatches = 0;
+        for (int round = 0; round < 6; ++round)
+        {
+            const float x = round % 3 == 0 ? 1.0f : (round % 3 == 1 ? 0.35f : 0.0f);
+            perSample.UpdateCrossfade(x);
+            block.UpdateCrossfade(x);
+            for (unsigned length : lengths)
+            {
+                std::vector<float> expected(length), actual(length);
+                for (unsigned i = 0; i < length; ++i, ++n)
+                {
+                    const auto t = static_cast<double>(n);
+                    const float p = static_cast<float>(0.6 * std::sin(0.031 * t) + 0.3 * std::sin(0.7 * t + 0.2 * std::sin(0.001 * t)));
+                    actual[i] = p;
+                    expected[i] = perSample.Tick(1, p);
+                }
+                block.ProcessBlock(1, actual.data(), length);
+                for (unsigned i = 0; i < length; ++i)
+                    mismatches += expected[i] != actual[i] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << fs << " Hz";
+    }
+}
+
 } // namespace
