@@ -367,6 +367,12 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         }
     }
 
+    // Heads resting on the target: every step of the glide below would leave both smoothers
+    // and the heads exactly where they are, so the block skips it.
+    const double dd = static_cast<double>(d);
+    const bool resting = d == ch.heads[0] && ch.falling.mCurrent == dd && ch.falling.mTarget == dd &&
+                         ch.rising.mCurrent == dd && ch.rising.mTarget == dd;
+
     for (unsigned j = 0; j < frames; ++j)
     {
         const float x = mInputGainRamp[j] * in[j];
@@ -374,7 +380,9 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         // The motor's glide. The smoother that is not gliding waits at the current delay, so a
         // reversal of direction continues from where the heads are instead of jumping.
         float d1;
-        if (d > ch.heads[0])
+        if (resting)
+            d1 = d;
+        else if (d > ch.heads[0])
         {
             ch.rising.SetTarget(d);
             d1 = ch.rising.Tick();
