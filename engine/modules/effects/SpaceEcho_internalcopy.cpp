@@ -263,16 +263,6 @@ bool SpaceEcho_internalcopy::UpdateParameters(const ModuleProcessContext&)
     return true;
 }
 
-void SpaceEcho_internalcopy::FillRamp(SmootherLPF& smoother, float* ramp, unsigned frames)
-{
-    if (smoother.mCurrent == smoother.mTarget)
-    {
-        std::fill(ramp, ramp + frames, static_cast<float>(smoother.mTarget));
-        return;
-    }
-    for (unsigned j = 0; j < frames; ++j)
-        ramp[j] = smoother.Tick();
-}
 
 bool SpaceEcho_internalcopy::Process(const ModuleProcessContext& context)
 {
@@ -302,10 +292,10 @@ bool SpaceEcho_internalcopy::Process(const ModuleProcessContext& context)
     mPlaybackLowPass = LowPass(ClampCorner(cutoff), 0.5f / q, mSampleRate);
 
     // One ramp per control for the block, shared by both channels.
-    FillRamp(mInputGain, mInputGainRamp, frames);
-    FillRamp(mIntensity, mIntensityRamp, frames);
-    FillRamp(mEchoVolume, mVolumeRamp, frames);
-    FillRamp(mDepth, mDepthRamp, frames);
+    mInputGain.TickBlock(mInputGainRamp, frames);
+    mIntensity.TickBlock(mIntensityRamp, frames);
+    mEchoVolume.TickBlock(mVolumeRamp, frames);
+    mDepth.TickBlock(mDepthRamp, frames);
 
     for (unsigned c = 0; c < channels; ++c)
     {
