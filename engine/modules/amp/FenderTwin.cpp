@@ -865,9 +865,10 @@ void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames
     if (stereo)
         s.Store(1, c.channel[1]);
 
-    c.cabinet.ProcessBlock(0, out0, frames);
     if (stereo)
-        c.cabinet.ProcessBlock(1, out1, frames);
+        c.cabinet.ProcessStereoBlock(out0, out1, frames);
+    else
+        c.cabinet.ProcessBlock(0, out0, frames);
     for (unsigned n = 0; n < frames; ++n)
     {
         const float outGain = 0.5f * (fromGain + gainStep * static_cast<float>(n + 1));

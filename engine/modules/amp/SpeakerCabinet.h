@@ -55,6 +55,9 @@ public:
     // sample in turn. The piston kernels run four output samples at a time (each lane summing
     // its taps in Tick's order); the recursive sections stay per sample.
     void ProcessBlock(unsigned c, float* samples, unsigned frames);
+    // Both channels in place, their recursive sections side by side in the lanes of one
+    // register: the same values, bit for bit, as ProcessBlock on each channel.
+    void ProcessStereoBlock(float* left, float* right, unsigned frames);
 
     unsigned KernelOrder(unsigned kernel) const { return mOrder[kernel]; }
     float DelayOnAxis() const { return mDelayOn; }
@@ -84,6 +87,12 @@ private:
     // sections and the cabinet equaliser.
     float AfterPistons(Channel& ch, unsigned c, float p1, float a2, float b1, float b2);
     static constexpr unsigned kBlockChunk = 64;
+    // The piston kernels' outputs for one chunk of channel c, and the differentiated inputs.
+    struct Pistons
+    {
+        float p1[kBlockChunk], p2[kBlockChunk], a2[kBlockChunk], b1[kBlockChunk], b2[kBlockChunk];
+    };
+    void RunPistons(unsigned c, const float* samples, unsigned count, Pistons& out);
 
     float mSampleRate = 0.0f;
     float mG1On = 0.0f, mG1Off = 0.0f, mG2On = 0.0f, mG2Off = 0.0f, mG1 = 0.0f, mG2 = 0.0f;

@@ -204,4 +204,43 @@ TEST(SpeakerCabinet, BlockFormEqualsPerSampleForm)
     }
 }
 
+// Both channels side by side give each channel's own per-sample values, also after mono blocks
+// (channel 0 alone) have moved the two channels' lines apart.
+TEST(SpeakerCabinet, StereoBlockEqualsPerSampleForm)
+{
+    SpeakerCabinet perSample, block;
+    perSample.SetUp(48000.0f);
+    block.SetUp(48000.0f);
+    const auto signal = [](unsigned n, unsigned c) {
+        const auto t = static_cast<double>(n);
+        return static_cast<float>(0.5 * std::sin((0.021 + 0.013 * c) * t) + 0.2 * std::sin(1.9 * t + c));
+    };
+    unsigned n = 0;
+    int mismatches = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        const float x = round % 3 == 0 ? 0.0f : (round % 3 == 1 ? 0.6f : 1.0f);
+        perSample.UpdateCrossfade(x);
+        block.UpdateCrossfade(x);
+        const unsigned length = 37u + 29u * static_cast<unsigned>(round);
+        const bool mono = round % 4 == 1;
+        std::vector<float> expected[2] = {std::vector<float>(length), std::vector<float>(length)};
+        std::vector<float> actual[2] = {std::vector<float>(length), std::vector<float>(length)};
+        for (unsigned i = 0; i < length; ++i, ++n)
+            for (unsigned c = 0; c < (mono ? 1u : 2u); ++c)
+            {
+                actual[c][i] = signal(n, c);
+                expected[c][i] = perSample.Tick(c, actual[c][i]);
+            }
+        if (mono)
+            block.ProcessBlock(0, actual[0].data(), length);
+        else
+            block.ProcessStereoBlock(actual[0].data(), actual[1].data(), length);
+        for (unsigned c = 0; c < (mono ? 1u : 2u); ++c)
+            for (unsigned i = 0; i < length; ++i)
+                mismatches += expected[c][i] != actual[c][i] ? 1 : 0;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 } // namespace
