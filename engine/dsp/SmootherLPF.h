@@ -16,6 +16,25 @@ public:
     // to T once the remaining distance is below the threshold scaled to the per-step form. Leaves
     // the smoother at the last frame's value.
     void WriteRamp(float* ramp, unsigned frames);
+    // `frames` successive Ticks of this class into `ramp`, the same values to the bit, without a
+    // call per sample; a smoother at rest fills its target. Not for a subclass that ticks
+    // another way (SmootherInterpLPF).
+    void TickBlock(float* ramp, unsigned frames)
+    {
+        if (mCurrent == mTarget)
+        {
+            const auto value = static_cast<float>(mTarget);
+            for (unsigned j = 0; j < frames; ++j)
+                ramp[j] = value;
+            return;
+        }
+        const double goal = mTarget;
+        for (unsigned j = 0; j < frames; ++j)
+        {
+            StepToward(goal);
+            ramp[j] = static_cast<float>(mCurrent);
+        }
+    }
 
     double mTime = 0.01;           // seconds to come within e^-5 of a step
     unsigned mSamplesPerTick = 1;  // block size when ticked per block, 1 when ticked per sample

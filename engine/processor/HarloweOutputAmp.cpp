@@ -89,6 +89,24 @@ float HarloweOutputAmp::Gain(unsigned i, float modulator) const
     return mVolume[i] * 1.26191473f * g / h;
 }
 
+float HarloweOutputAmp::GainWithoutTremolo(unsigned i) const
+{
+    // Gain() with O = 0: 1 + D + 0 x (...) is 1 + D to the bit.
+    const float d = mDepth[i];
+    const float g = 1.0f + d;
+    const float h = (-0.502250195f * d + 1.4968729f) * d + 0.975367606f;
+    return mVolume[i] * 1.26191473f * g / h;
+}
+
+bool HarloweOutputAmp::IsTremoloUnheard()
+{
+    // At rest at 0 and the record at 0: the next update sets no new target and the switch's
+    // buffer is all zeros.
+    const SmootherInterpLPF& onOff = mSmoothers[kTremoloOnOff];
+    return GetParameterValue(kTremoloOnOff) == 0.0f && onOff.mCurrent == 0.0 && onOff.mTarget == 0.0 &&
+           onOff.mRampPosition == 0.0;
+}
+
 bool HarloweOutputAmp::Process(const ModuleProcessContext& context)
 {
     mSmoothers[kTremoloOnOff].ProcessBlock(mOnOff, mMaxBlockSize);
@@ -114,10 +132,19 @@ bool HarloweOutputAmp::Process(const ModuleProcessContext& context)
         std::fill(outRight, outRight + frames, 0.0f);
         return true;
     }
-    // Both sides per frame, so that an output may share its buffer with the signal input.
+    // Both sides per frame, so that an output may share its buffer with the signal input. With
+    // the switch at 0 all block long the modulators take no part (nor their exponentials).
+    const bool tremoloOff = std::all_of(mOnOff, mOnOff + frames, [](float v) { return v == 0.0f; });
     for (unsigned i = 0; i < frames; ++i)
     {
         const float in = x[i];
+        if (tremoloOff)
+        {
+            const float g = GainWithoutTremolo(i);
+            outLeft[i] = g * in;
+            outRight[i] = g * in;
+            continue;
+        }
         outLeft[i] = Gain(i, left != nullptr ? left[i] : 0.0f) * in;
         outRight[i] = Gain(i, right != nullptr ? right[i] : 0.0f) * in;
     }

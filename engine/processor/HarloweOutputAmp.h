@@ -33,9 +33,15 @@ public:
     // The depth knob's taper onto the gain law: 0 gives 0.176, 0.5 gives 0.4, 1 gives 0.73.
     static float ShapeDepth(float depth);
 
+    // The tremolo is switched off and its switch at rest there, with no change waiting: the next
+    // block's output does not depend on the modulator inputs (any finite values will do).
+    bool IsTremoloUnheard();
+
 private:
     float Target(unsigned index);
     float Gain(unsigned frame, float modulator) const;
+    // Gain with the switch at 0: the same value without the modulator's exponential.
+    float GainWithoutTremolo(unsigned frame) const;
 
     const float mDepthScale = 0.824f;
     AlignedFloatVector mControls; // on/off, depth and volume control buffers

@@ -10,7 +10,7 @@ TableLFOSimple::TableLFOSimple(std::string name) : IGenerator(std::move(name), 0
 
 bool TableLFOSimple::Render(const ModuleProcessContext& context)
 {
-    if (context.mOutputCount == 0 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
+    if (mPhaseOnly || context.mOutputCount == 0 || context.mOutputs == nullptr || context.mOutputs[0] == nullptr)
         return true;
     float* out = context.mOutputs[0];
     for (unsigned i = 0; i < context.mFrameCount; ++i)

@@ -22,8 +22,15 @@ public:
     // One cycle; the owner fills it before processing.
     std::array<float, kTableSize>& Table() { return mTable; }
 
+    // While on, blocks advance the phase exactly as rendered ones do but write no output (the
+    // outputs keep what they held): for an owner that knows nobody hears the wave this block.
+    // The wave holds no state of its own, so the first rendered block after is the same as if
+    // every block had been rendered.
+    void SetPhaseOnly(bool on) { mPhaseOnly = on; }
+
 private:
     std::array<float, kTableSize> mTable{};
+    bool mPhaseOnly = false;
 };
 
 } // namespace Quorvel::dsp

@@ -716,7 +716,6 @@ void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames
 
     for (unsigned n = 0; n < frames; ++n)
     {
-        const float outGain = 0.5f * (fromGain + gainStep * static_cast<float>(n + 1));
         const Lanes x = Pair(in0[n], in1[n]);
 
         // Input network.
@@ -855,14 +854,28 @@ void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames
         s.t[6] = m4 + t6 + in4p;
         s.t[7] = p3 * in4p + p4 * t6 + p5 * s.t[7];
 
+        // The cabinet runs over the whole block below (its kernels four samples at a time); the
+        // outputs hold the power stage's signal until then.
         const Lanes speaker = p6 * yP;
-        out0[n] = c.cabinet.Tick(0, speaker[0]) * outGain;
+        out0[n] = speaker[0];
         if (stereo)
-            out1[n] = c.cabinet.Tick(1, speaker[1]) * outGain;
+            out1[n] = speaker[1];
     }
     s.Store(0, c.channel[0]);
     if (stereo)
         s.Store(1, c.channel[1]);
+
+    if (stereo)
+        c.cabinet.ProcessStereoBlock(out0, out1, frames);
+    else
+        c.cabinet.ProcessBlock(0, out0, frames);
+    for (unsigned n = 0; n < frames; ++n)
+    {
+        const float outGain = 0.5f * (fromGain + gainStep * static_cast<float>(n + 1));
+        out0[n] *= outGain;
+        if (stereo)
+            out1[n] *= outGain;
+    }
 }
 
 } // namespace Quorvel::dsp

@@ -1,5 +1,9 @@
 #include "engine/modules/amp/SpeakerCabinet.h"
 
+#include "engine/modules/amp/TwinLanes.h"
+
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -211,7 +215,6 @@ float SpeakerCabinet::Tick(unsigned c, float p)
 {
     Channel& ch = mChannel[c];
     const float x = mX;
-    const float ix = 1.0f - x;
     // The pistons radiate the derivative of the cone excursion.
     const float delta = p - ch.previous;
     ch.previous = p;
@@ -226,6 +229,13 @@ float SpeakerCabinet::Tick(unsigned c, float p)
         b1 = RunFir(0, ch.fir[0], p1);
         b2 = RunFir(2, ch.fir[2], p2);
     }
+    return AfterPistons(ch, c, p1, a2, b1, b2);
+}
+
+float SpeakerCabinet::AfterPistons(Channel& ch, unsigned c, float p1, float a2, float b1, float b2)
+{
+    const float x = mX;
+    const float ix = 1.0f - x;
     // On axis speaker 1's piston response is the differentiated signal itself.
     const float d1 = b1 * ix + p1 * x;
 
@@ -243,5 +253,203 @@ float SpeakerCabinet::Tick(unsigned c, float p)
     if (x != 1.0f)
         off = ch.off1b.Tick(mOff1b, ch.off1a.Tick(mOff1a, d1)) + ch.off2b.Tick(mOff2b, ch.off2a.Tick(mOff2a, d2));
     return CabinetTick(c, off * ix + on * x);
+}
+
+void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x, float* out, unsigned frames) const
+{
+    const unsigned n = mOrder[kernel];
+    const unsigned length = 2 * n;
+    const float* k = mKernel[kernel].data();
+    // The last 2 N inputs (oldest first) and then the block's: output j sees the window that
+    // starts at history + j, and its own input at history + 2 N + j, as RunFir does.
+    float history[2 * kMaxFirLine + kBlockChunk];
+    std::copy(fir.line.data() + fir.pos, fir.line.data() + fir.pos + length, history);
+    std::copy(x, x + frames, history + length);
+
+    unsigned j = 0;
+    // Four outputs per step; every lane adds its products in RunFir's order, so each output is
+    // the same float as RunFir's (no fused multiply-add in either form).
+    for (; j + 4 <= frames; j += 4)
+    {
+        const float* w = history + j;
+        __m128 sum = _mm_mul_ps(_mm_set1_ps(k[n]), _mm_add_ps(_mm_loadu_ps(w + length), _mm_loadu_ps(w)));
+        for (unsigned m = 1; m < n; ++m)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(k[m]),
+                                             _mm_add_ps(_mm_loadu_ps(w + n + m), _mm_loadu_ps(w + n - m))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(k[0]), _mm_loadu_ps(w + n)));
+        _mm_storeu_ps(out + j, sum);
+    }
+    for (; j < frames; ++j)
+    {
+        const float* w = history + j;
+        float sum = k[n] * (w[length] + w[0]);
+        for (unsigned m = 1; m < n; ++m)
+            sum += k[m] * (w[n + m] + w[n - m]);
+        sum += k[0] * w[n];
+        out[j] = sum;
+    }
+
+    unsigned pos = fir.pos;
+    for (unsigned i = 0; i < frames; ++i)
+    {
+        fir.line[pos] = x[i];
+        fir.line[pos + length] = x[i];
+        pos = pos + 1 == length ? 0 : pos + 1;
+    }
+    fir.pos = pos;
+    if (frames > 0)
+        fir.used = true;
+}
+
+void SpeakerCabinet::RunPistons(unsigned c, const float* samples, unsigned count, Pistons& out)
+{
+    Channel& ch = mChannel[c];
+    const float x = mX;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const float delta = samples[i] - ch.previous;
+        ch.previous = samples[i];
+        out.p1[i] = mG1 * delta;
+        out.p2[i] = mG2 * delta;
+    }
+    std::fill(out.a2, out.a2 + count, 0.0f);
+    std::fill(out.b1, out.b1 + count, 0.0f);
+    std::fill(out.b2, out.b2 + count, 0.0f);
+    if (x != 0.0f)
+        RunFirBlock(1, ch.fir[1], out.p2, out.a2, count);
+    if (x != 1.0f)
+    {
+        RunFirBlock(0, ch.fir[0], out.p1, out.b1, count);
+        RunFirBlock(2, ch.fir[2], out.p2, out.b2, count);
+    }
+}
+
+void SpeakerCabinet::ProcessBlock(unsigned c, float* samples, unsigned frames)
+{
+    Channel& ch = mChannel[c];
+    Pistons pistons;
+    for (unsigned start = 0; start < frames; start += kBlockChunk)
+    {
+        const unsigned count = std::min(kBlockChunk, frames - start);
+        float* s = samples + start;
+        RunPistons(c, s, count, pistons);
+        for (unsigned i = 0; i < count; ++i)
+            s[i] = AfterPistons(ch, c, pistons.p1[i], pistons.a2[i], pistons.b1[i], pistons.b2[i]);
+    }
+}
+
+namespace
+{
+using twin::Lanes;
+using twin::Pair;
+
+struct PeakingLanes
+{
+    Lanes s1, s2;
+    static PeakingLanes Load(const SpeakerCabinet::PeakingState& a, const SpeakerCabinet::PeakingState& b)
+    {
+        return {Pair(a.s1, b.s1), Pair(a.s2, b.s2)};
+    }
+    void Store(SpeakerCabinet::PeakingState& a, SpeakerCabinet::PeakingState& b) const
+    {
+        a = {s1[0], s2[0]};
+        b = {s1[1], s2[1]};
+    }
+    // PeakingState::Tick in every lane.
+    Lanes Tick(const SpeakerCabinet::Peaking& p, Lanes x)
+    {
+        const Lanes y = p.b0 * x + s1;
+        s1 = (x - y) * p.c1 + s2;
+        s2 = p.b2 * x - p.a2 * y;
+        return y;
+    }
+};
+} // namespace
+
+void SpeakerCabinet::ProcessStereoBlock(float* left, float* right, unsigned frames)
+{
+    Channel& c0 = mChannel[0];
+    Channel& c1 = mChannel[1];
+    const float x = mX;
+    const float ix = 1.0f - x;
+    const unsigned length = mLineLength;
+
+    PeakingLanes on2a = PeakingLanes::Load(c0.on2a, c1.on2a), on2b = PeakingLanes::Load(c0.on2b, c1.on2b);
+    PeakingLanes off1a = PeakingLanes::Load(c0.off1a, c1.off1a), off1b = PeakingLanes::Load(c0.off1b, c1.off1b);
+    PeakingLanes off2a = PeakingLanes::Load(c0.off2a, c1.off2a), off2b = PeakingLanes::Load(c0.off2b, c1.off2b);
+    PeakingLanes cabinet[4];
+    for (unsigned k = 0; k < 4; ++k)
+        cabinet[k] = PeakingLanes::Load(c0.cabinet[k], c1.cabinet[k]);
+    Lanes first = Pair(c0.first, c1.first);
+    Lanes resA1 = Pair(c0.resA1, c1.resA1), resA2 = Pair(c0.resA2, c1.resA2);
+    Lanes resB1 = Pair(c0.resB1, c1.resB1), resB2 = Pair(c0.resB2, c1.resB2);
+
+    Pistons pistons[2];
+    for (unsigned start = 0; start < frames; start += kBlockChunk)
+    {
+        const unsigned count = std::min(kBlockChunk, frames - start);
+        float* l = left + start;
+        float* r = right + start;
+        RunPistons(0, l, count, pistons[0]);
+        RunPistons(1, r, count, pistons[1]);
+        const Pistons& q0 = pistons[0];
+        const Pistons& q1 = pistons[1];
+        for (unsigned i = 0; i < count; ++i)
+        {
+            // AfterPistons and CabinetTick, channel 0 in lane 0 and channel 1 in lane 1.
+            const Lanes d1 = Pair(q0.b1[i], q1.b1[i]) * ix + Pair(q0.p1[i], q1.p1[i]) * x;
+
+            // The inter-speaker lines keep their own positions (a mono block moves only one).
+            float d2s[2];
+            Channel* channels[2] = {&c0, &c1};
+            const Pistons* q[2] = {&q0, &q1};
+            for (unsigned c = 0; c < 2; ++c)
+            {
+                Channel& ch = *channels[c];
+                const float r0 = ch.line[ch.read0];
+                d2s[c] = r0 + (ch.line[ch.read1] - r0) * mFraction;
+                ch.line[ch.write] = q[c]->b2[i] * ix + q[c]->a2[i] * x;
+                ch.write = ch.write + 1 == length ? 0 : ch.write + 1;
+                ch.read0 = ch.read0 + 1 == length ? 0 : ch.read0 + 1;
+                ch.read1 = ch.read1 + 1 == length ? 0 : ch.read1 + 1;
+            }
+            const Lanes d2 = Pair(d2s[0], d2s[1]);
+
+            Lanes on = Pair(0.0f, 0.0f), off = Pair(0.0f, 0.0f);
+            if (x != 0.0f)
+                on = on2b.Tick(mOn2b, on2a.Tick(mOn2a, d2)) + d1;
+            if (x != 1.0f)
+                off = off1b.Tick(mOff1b, off1a.Tick(mOff1a, d1)) + off2b.Tick(mOff2b, off2a.Tick(mOff2a, d2));
+            Lanes y = off * ix + on * x;
+
+            for (unsigned k = 0; k < 4; ++k)
+                y = cabinet[k].Tick(mCabinet[k], y);
+            const Lanes f = mFirstB * y + first;
+            first = mFirstB * y - mFirstA * f;
+            const Lanes a = mResA.b0 * y + resA1;
+            resA1 = mResA.b1 * y + resA2 - mResA.a1 * a;
+            resA2 = mResA.b2 * y - mResA.a2 * a;
+            const Lanes b = mResB.b0 * y + resB1;
+            resB1 = mResB.b1 * y + resB2 - mResB.a1 * b;
+            resB2 = mResB.b2 * y - mResB.a2 * b;
+            const Lanes out = f + a + b;
+            l[i] = out[0];
+            r[i] = out[1];
+        }
+    }
+
+    on2a.Store(c0.on2a, c1.on2a);
+    on2b.Store(c0.on2b, c1.on2b);
+    off1a.Store(c0.off1a, c1.off1a);
+    off1b.Store(c0.off1b, c1.off1b);
+    off2a.Store(c0.off2a, c1.off2a);
+    off2b.Store(c0.off2b, c1.off2b);
+    for (unsigned k = 0; k < 4; ++k)
+        cabinet[k].Store(c0.cabinet[k], c1.cabinet[k]);
+    c0.first = first[0], c1.first = first[1];
+    c0.resA1 = resA1[0], c1.resA1 = resA1[1];
+    c0.resA2 = resA2[0], c1.resA2 = resA2[1];
+    c0.resB1 = resB1[0], c1.resB1 = resB1[1];
+    c0.resB2 = resB2[0], c1.resB2 = resB2[1];
 }
 } // namespace Quorvel::dsp

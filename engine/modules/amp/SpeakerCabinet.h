@@ -51,6 +51,13 @@ public:
     void Clear();
     // One sample of channel c (0 or 1); p is the power stage's output.
     float Tick(unsigned c, float p);
+    // `frames` samples of channel c in place: the same values, bit for bit, as Tick on each
+    // sample in turn. The piston kernels run four output samples at a time (each lane summing
+    // its taps in Tick's order); the recursive sections stay per sample.
+    void ProcessBlock(unsigned c, float* samples, unsigned frames);
+    // Both channels in place, their recursive sections side by side in the lanes of one
+    // register: the same values, bit for bit, as ProcessBlock on each channel.
+    void ProcessStereoBlock(float* left, float* right, unsigned frames);
 
     unsigned KernelOrder(unsigned kernel) const { return mOrder[kernel]; }
     float DelayOnAxis() const { return mDelayOn; }
@@ -63,6 +70,7 @@ public:
     float CabinetTick(unsigned c, float y);
 
 private:
+    struct Channel;
     // The line is kept twice over (every input written at pos and pos + 2 N), so the last 2 N
     // inputs always lie in one run from `pos` and the taps need no wrapping.
     struct Fir
@@ -72,6 +80,19 @@ private:
         bool used = false; // written since the last clear
     };
     float RunFir(unsigned kernel, Fir& fir, float x) const;
+    // RunFir over `frames` inputs (at most kBlockChunk), outputs to `out`; leaves the line as
+    // `frames` RunFir calls would.
+    void RunFirBlock(unsigned kernel, Fir& fir, const float* x, float* out, unsigned frames) const;
+    // Everything after the piston kernels for one sample: the inter-speaker line, the angle
+    // sections and the cabinet equaliser.
+    float AfterPistons(Channel& ch, unsigned c, float p1, float a2, float b1, float b2);
+    static constexpr unsigned kBlockChunk = 64;
+    // The piston kernels' outputs for one chunk of channel c, and the differentiated inputs.
+    struct Pistons
+    {
+        float p1[kBlockChunk], p2[kBlockChunk], a2[kBlockChunk], b1[kBlockChunk], b2[kBlockChunk];
+    };
+    void RunPistons(unsigned c, const float* samples, unsigned count, Pistons& out);
 
     float mSampleRate = 0.0f;
     float mG1On = 0.0f, mG1Off = 0.0f, mG2On = 0.0f, mG2Off = 0.0f, mG1 = 0.0f, mG2 = 0.0f;

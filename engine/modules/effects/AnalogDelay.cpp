@@ -387,11 +387,8 @@ bool AnalogDelay::Process(const ModuleProcessContext& context)
     StepDelay();
 
     const bool rateMoving = mRateSmoother.mCurrent != mRateSmoother.mTarget;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        mDepthRamp[i] = mDepthSmoother.Tick();
-        mRateRamp[i] = mRateSmoother.Tick();
-    }
+    mDepthSmoother.TickBlock(mDepthRamp, n);
+    mRateSmoother.TickBlock(mRateRamp, n);
 
     const float* inLeft = context.mInputs[0];
     const float* inRight = context.mInputCount > 1 && context.mInputs[1] != nullptr ? context.mInputs[1] : inLeft;

@@ -309,12 +309,9 @@ bool Chorus::Process(const ModuleProcessContext& context)
 
     // 2. Feedback, delay and depth ramps.
     mFeedbackSmoother.SetTarget(GetParam(kFeedback).GetModulatedValue(context, 4) * mFeedbackSign);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        mFeedbackRamp[i] = mFeedbackSmoother.Tick();
-        mDelayRamp[i] = mDelaySmoother.Tick();
-        mDepthRamp[i] = mDepthSmoother.Tick();
-    }
+    mFeedbackSmoother.TickBlock(mFeedbackRamp, n);
+    mDelaySmoother.TickBlock(mDelayRamp, n);
+    mDepthSmoother.TickBlock(mDepthRamp, n);
 
     // 3. One LFO value per voice and block.
     const float* gate = IsInputActive(context, 3) ? context.mInputs[3] : nullptr;

@@ -40,14 +40,6 @@ ModuleParam Mapped(const char* name, unsigned kind, float low, float high, float
     return ModuleParam::WithMapping(name, kind, false, low, high, order, 0.5f);
 }
 
-void Fill(float* block, unsigned n, SmootherLPF& smoother)
-{
-    if (smoother.mCurrent == smoother.mTarget)
-        std::fill(block, block + n, static_cast<float>(smoother.mCurrent));
-    else
-        for (unsigned i = 0; i < n; ++i)
-            block[i] = smoother.Tick();
-}
 } // namespace
 
 void DattorroCore::Line::Allocate(uint32_t minimumSize)
@@ -314,7 +306,7 @@ void DattorroCore::RenderPredelay(unsigned n, const float* input)
             }
         return;
     }
-    Fill(mPredelayBlock, n, mPredelaySmoother);
+    mPredelaySmoother.TickBlock(mPredelayBlock, n);
     for (unsigned i = 0; i < n; ++i)
     {
         const float d = mPredelayBlock[i];
@@ -417,7 +409,7 @@ bool DattorroCore::Process(const ModuleProcessContext& context)
         // Equal to d at the reference rate; keeps the damping's corner frequency at other rates.
         mDampCoefficient = 1.0f - (1.0f - d) / ((1.0f - d) + d * mRatio);
     }
-    Fill(mDecayBlock, n, mDecaySmoother);
+    mDecaySmoother.TickBlock(mDecayBlock, n);
 
     mPredelaySmoother.SetTarget(ClampedPlain(kPredelay, GetParam(kPredelay).GetModulatedValue(context, 3)) *
                                 mSampleRate);

@@ -225,14 +225,12 @@ bool Delay::Process(const ModuleProcessContext& context)
     d = d == d ? std::clamp(d, static_cast<float>(mMinimumDelay), static_cast<float>(mCapacity))
                : static_cast<float>(mMinimumDelay);
     mDelaySmoother.SetTarget(d);
-    for (unsigned k = 0; k < frames; ++k)
-        mDelayTime[k] = mDelaySmoother.Tick();
+    mDelaySmoother.TickBlock(mDelayTime.data(), frames);
 
     if (mNormalMode)
     {
         mWidthSmoother.SetTarget(std::clamp(GetParam(kStereoWidth).GetModulatedValue(context, 7), 0.0f, kMaxWidth));
-        for (unsigned k = 0; k < frames; ++k)
-            mWidth[k] = mWidthSmoother.Tick();
+        mWidthSmoother.TickBlock(mWidth.data(), frames);
     }
     else
     {

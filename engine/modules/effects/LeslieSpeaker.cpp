@@ -351,11 +351,7 @@ bool LeslieSpeaker::Process(const ModuleProcessContext& context)
         }
     }
 
-    if (mDryWetSmoother.mCurrent == mDryWetSmoother.mTarget)
-        std::fill(mRamp, mRamp + n, static_cast<float>(mDryWetSmoother.mTarget));
-    else
-        for (unsigned i = 0; i < n; ++i)
-            mRamp[i] = mDryWetSmoother.Tick();
+    mDryWetSmoother.TickBlock(mRamp, n);
 
     float* out0 = context.mOutputCount > 0 && context.mOutputs != nullptr ? context.mOutputs[0] : nullptr;
     float* out1 = context.mOutputCount > 1 && context.mOutputs != nullptr ? context.mOutputs[1] : nullptr;

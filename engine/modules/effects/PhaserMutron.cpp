@@ -214,9 +214,11 @@ void PhaserMutron::RunLdr(unsigned channel, float volts, unsigned frames)
         SmootherLPF& s = ch.smoothers[j];
         s.SetTarget(static_cast<float>(StageFrequency(j, y)));
         float* poles = mPoles[channel][j];
+        // The stage frequencies first, then the poles in a loop of their own that vectorises.
+        s.TickBlock(poles, frames);
         for (unsigned i = 0; i < frames; ++i)
         {
-            const float v = s.Tick();
+            const float v = poles[i];
             poles[i] = (twoRate - kTwoPi * v) / (twoRate + kTwoPi * v);
         }
     }
@@ -285,6 +287,9 @@ void PhaserMutron::ProcessChannel(unsigned channel, const float* input, const fl
     const SecondOrder trim = mTrimmerBandPass;
     const SecondOrder dry = mDryFilter;
     float* const* poles = mPoles[channel];
+    // A smoother at rest ticks its target without moving: no call per frame then.
+    const bool feedbackAtRest = mFeedback.mCurrent == mFeedback.mTarget;
+    const auto restingFeedback = static_cast<float>(mFeedback.mTarget);
 
     for (unsigned n = 0; n < frames; ++n)
     {
@@ -294,7 +299,7 @@ void PhaserMutron::ProcessChannel(unsigned channel, const float* input, const fl
         ch.inY = a;
 
         // The feedback smoother is shared: a second channel continues from where the first left it.
-        const float f = mFeedback.Tick();
+        const float f = feedbackAtRest ? restingFeedback : mFeedback.Tick();
         if (f != mCoefficientsFor)
             ComputeFeedbackCoefficients(f);
         const SecondOrder& fb = mFeedbackBandPass;

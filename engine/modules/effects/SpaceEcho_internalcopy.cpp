@@ -263,16 +263,6 @@ bool SpaceEcho_internalcopy::UpdateParameters(const ModuleProcessContext&)
     return true;
 }
 
-void SpaceEcho_internalcopy::FillRamp(SmootherLPF& smoother, float* ramp, unsigned frames)
-{
-    if (smoother.mCurrent == smoother.mTarget)
-    {
-        std::fill(ramp, ramp + frames, static_cast<float>(smoother.mTarget));
-        return;
-    }
-    for (unsigned j = 0; j < frames; ++j)
-        ramp[j] = smoother.Tick();
-}
 
 bool SpaceEcho_internalcopy::Process(const ModuleProcessContext& context)
 {
@@ -302,10 +292,10 @@ bool SpaceEcho_internalcopy::Process(const ModuleProcessContext& context)
     mPlaybackLowPass = LowPass(ClampCorner(cutoff), 0.5f / q, mSampleRate);
 
     // One ramp per control for the block, shared by both channels.
-    FillRamp(mInputGain, mInputGainRamp, frames);
-    FillRamp(mIntensity, mIntensityRamp, frames);
-    FillRamp(mEchoVolume, mVolumeRamp, frames);
-    FillRamp(mDepth, mDepthRamp, frames);
+    mInputGain.TickBlock(mInputGainRamp, frames);
+    mIntensity.TickBlock(mIntensityRamp, frames);
+    mEchoVolume.TickBlock(mVolumeRamp, frames);
+    mDepth.TickBlock(mDepthRamp, frames);
 
     for (unsigned c = 0; c < channels; ++c)
     {
@@ -367,6 +357,12 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         }
     }
 
+    // Heads resting on the target: every step of the glide below would leave both smoothers
+    // and the heads exactly where they are, so the block skips it.
+    const double dd = static_cast<double>(d);
+    const bool resting = d == ch.heads[0] && ch.falling.mCurrent == dd && ch.falling.mTarget == dd &&
+                         ch.rising.mCurrent == dd && ch.rising.mTarget == dd;
+
     for (unsigned j = 0; j < frames; ++j)
     {
         const float x = mInputGainRamp[j] * in[j];
@@ -374,7 +370,9 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         // The motor's glide. The smoother that is not gliding waits at the current delay, so a
         // reversal of direction continues from where the heads are instead of jumping.
         float d1;
-        if (d > ch.heads[0])
+        if (resting)
+            d1 = d;
+        else if (d > ch.heads[0])
         {
             ch.rising.SetTarget(d);
             d1 = ch.rising.Tick();

@@ -124,7 +124,6 @@ private:
     void RandomisePhases(Channel& channel);
     float AdvanceBanks(Channel& channel, float capstanHz);
     void DesignTone();
-    void FillRamp(SmootherLPF& smoother, float* ramp, unsigned frames);
     void ProcessChannel(Channel& channel, const float* in, float* out, unsigned frames, double target);
 
     Channel mChannels[kMaxChannels];

@@ -175,8 +175,7 @@ bool Wavefolder::UpdateParameters(const ModuleProcessContext& context)
     mDriveSmoother.SetTarget(driveDb);
     mDriveSmoother.ProcessBlock(mDrive.data(), frames);
     mOutGainSmoother.SetTarget(outGain);
-    for (unsigned k = 0; k < frames; ++k)
-        mOutGain[k] = mOutGainSmoother.Tick();
+    mOutGainSmoother.TickBlock(mOutGain.data(), frames);
     mWetSmoother.SetTarget(wet);
     mWetSmoother.ProcessBlock(mWet.data(), frames);
     return true;

@@ -181,6 +181,38 @@ TEST(SmootherLPF, ZeroTimeJumps)
     EXPECT_EQ(s.Tick(), 5.0f);
 }
 
+// The block form ticks exactly as Tick does: gliding, snapping onto the target within a block,
+// at rest, and after the target moves again.
+TEST(SmootherLPF, TickBlockEqualsTicks)
+{
+    SmootherLPF perTick, block;
+    for (SmootherLPF* s : {&perTick, &block})
+    {
+        s->mTime = 0.002;
+        s->mSampleRate = 44100.0;
+        s->UpdateCoefficients();
+        s->JumpTo(0.25f);
+    }
+    const float targets[] = {0.9f, 0.9f, -3.0f, -3.0f, 1e-3f};
+    int mismatches = 0;
+    for (float target : targets)
+    {
+        perTick.SetTarget(target);
+        block.SetTarget(target);
+        // Long enough (2000 frames) to settle exactly, so later blocks start at rest.
+        for (unsigned length : {1u, 7u, 44u, 2000u})
+        {
+            std::vector<float> ramp(length);
+            block.TickBlock(ramp.data(), length);
+            for (unsigned j = 0; j < length; ++j)
+                mismatches += ramp[j] != perTick.Tick() ? 1 : 0;
+            mismatches += block.mCurrent != perTick.mCurrent ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(block.mCurrent, block.mTarget);
+}
+
 TEST(SmootherInterpLPF, RampsTheTargetOverItsLength)
 {
     SmootherInterpLPF s;

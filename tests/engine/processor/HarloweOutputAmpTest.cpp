@@ -95,6 +95,48 @@ TEST(HarloweOutputAmp, SwitchingFades)
     EXPECT_NEAR(after.back(), 0.35f, 0.01f);
 }
 
+// The owner stops rendering the tremolo waves while the amplifier says they are unheard: only
+// with the switch off and settled, never in a block that switches it on or while it fades out;
+// and then the modulator inputs' values change no output bit.
+TEST(HarloweOutputAmp, TremoloIsUnheardOnlyWhileSwitchedOffAndSettled)
+{
+    HarloweOutputAmp amp("HarloweOutAmp"), other("HarloweOutAmp");
+    ModuleRunner runner(amp, 3, 2, kBlock, kRate), otherRunner(other, 3, 2, kBlock, kRate);
+    const auto noise = Signals::Noise(kBlock, 9);
+    for (unsigned k = 0; k < kBlock; ++k)
+    {
+        runner.Input(0)[k] = otherRunner.Input(0)[k] = noise[k];
+        runner.Input(1)[k] = runner.Input(2)[k] = 0.9f;
+        otherRunner.Input(1)[k] = otherRunner.Input(2)[k] = -0.7f;
+    }
+    EXPECT_TRUE(amp.IsTremoloUnheard()) << "fresh";
+    int differingBits = 0;
+    for (int block = 0; block < 5; ++block)
+    {
+        runner.RunBlock(kBlock);
+        otherRunner.RunBlock(kBlock);
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned k = 0; k < kBlock; ++k)
+                differingBits += runner.Output(c)[k] != otherRunner.Output(c)[k] ? 1 : 0;
+    }
+    EXPECT_EQ(differingBits, 0) << "modulators heard while the tremolo is off";
+
+    amp.SetParameterNormalized(HarloweOutputAmp::kTremoloOnOff, 1.0f);
+    EXPECT_FALSE(amp.IsTremoloUnheard()) << "switched on, before the block";
+    runner.RunBlock(kBlock);
+    EXPECT_FALSE(amp.IsTremoloUnheard()) << "on";
+    amp.SetParameterNormalized(HarloweOutputAmp::kTremoloOnOff, 0.0f);
+    runner.RunBlock(kBlock);
+    EXPECT_FALSE(amp.IsTremoloUnheard()) << "fading out";
+    bool settled = false;
+    for (int block = 0; block < 100 && !settled; ++block)
+    {
+        runner.RunBlock(kBlock);
+        settled = amp.IsTremoloUnheard();
+    }
+    EXPECT_TRUE(settled) << "off again";
+}
+
 // Both paths of a block: sound through the gain law and silence (skipped).
 TEST(HarloweOutputAmp, ProcessesWithoutAllocating)
 {

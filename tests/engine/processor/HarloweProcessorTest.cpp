@@ -606,6 +606,35 @@ TEST_F(HarloweSound, TremoloSidesAreApartAndSyncedToSongPosition)
     EXPECT_LT(largest, 2e-3f);
 }
 
+// While the tremolo is off its waves are not rendered, only moved on: switched on after a long
+// stretch off, the first block's waves stand where the song position puts them.
+TEST_F(HarloweSound, TremoloSwitchedOnAfterAStretchOffStartsInPlace)
+{
+    Set(H::kTremoloSync, 1.0f);
+    Set(H::kTremoloSpeedSynced, (12.0f + 0.5f) / 25.0f); // one cycle per half note
+    auto& data = mHost->Data();
+    data.mPlaying = 1;
+    data.mTempo = 132.0f;
+    data.mSongPosition = 2.6f;
+    for (int block = 0; block < 1200; ++block)
+        mHost->Block(kBlock);
+    Set(H::kTremoloOnOff, 1.0f);
+    const double start = data.mSongPosition;
+    mHost->Block(kBlock);
+    const auto& wave = Quorvel::dsp::TremoloWaveform();
+    float largest = 0.0f;
+    for (unsigned i = 0; i < kBlock; ++i)
+        for (unsigned side = 0; side < 2; ++side)
+        {
+            double cycle = (start + i * 132.0 / 60.0 / kRate) / 2.0 + (side == 0 ? 0.0 : 0.4485);
+            cycle = (cycle - std::floor(cycle)) * 2048.0;
+            const auto j = static_cast<int>(cycle);
+            const float expected = wave[j & 2047] + (wave[(j + 1) & 2047] - wave[j & 2047]) * float(cycle - j);
+            largest = std::max(largest, std::fabs(mProcessor->GetSynth().GetWorkBuffer(5 + side)[i] - expected));
+        }
+    EXPECT_LT(largest, 2e-3f);
+}
+
 // The meter publishes levels only while the editor shows it, online, after the first preset.
 TEST_F(HarloweSound, MeterRules)
 {

@@ -134,4 +134,62 @@ TEST(TremoloLfo, SyncedRatesAndRateRange)
     EXPECT_EQ(lfo.Table(), TremoloWaveform());
 }
 
+// Blocks that only move the phase on (nobody hears the wave) leave the tremolo exactly where
+// rendered blocks would: the first rendered block after them is the same to the bit, free
+// running or locked to a playing transport, whatever the rate moved to meanwhile.
+TEST(TremoloLfo, PhaseOnlyBlocksWakeBitIdentical)
+{
+    Quorvel::test::FlushDenormals flush;
+    constexpr unsigned kBlock = 44;
+    struct Case
+    {
+        const char* name;
+        bool synced;
+        bool playing;
+    };
+    const Case cases[] = {{"free", false, false}, {"synced, transport stopped", true, false},
+                          {"synced, transport playing", true, true}};
+    for (const Case& c : cases)
+    {
+        TableLFOSimple always("LFO_L");
+        TableLFOSimple sleeper("LFO_L");
+        for (TableLFOSimple* lfo : {&always, &sleeper})
+        {
+            Quorvel::dsp::SetUpTremoloLfo(*lfo, 0.4485f);
+            lfo->SetParameterNormalized(IGenerator::kMidiSync, c.synced ? 1.0f : 0.0f);
+            lfo->SetParameterNormalized(IGenerator::kRateUnSynced, 0.37f);
+            lfo->Init(kBlock, 44100.0f);
+        }
+        std::vector<float> a(kBlock), b(kBlock);
+        float* aOut[] = {a.data()};
+        float* bOut[] = {b.data()};
+        ModuleProcessContext context;
+        context.mFrameCount = kBlock;
+        context.mOutputCount = 1;
+        context.mTempo = 97.0f;
+        context.mTransportPlaying = c.playing;
+        double position = 3.1;
+        int mismatches = 0;
+        for (int block = 0; block < 3000; ++block)
+        {
+            // Asleep for most of it; the rate moves while asleep.
+            const bool asleep = block >= 100 && block < 2900;
+            if (block == 1500)
+                for (TableLFOSimple* lfo : {&always, &sleeper})
+                    lfo->SetParameterNormalized(IGenerator::kRateUnSynced, 0.81f);
+            sleeper.SetPhaseOnly(asleep);
+            context.mSongPosition = static_cast<float>(position);
+            context.mOutputs = aOut;
+            Quorvel::dsp::RunModuleBlock(always, context);
+            context.mOutputs = bOut;
+            Quorvel::dsp::RunModuleBlock(sleeper, context);
+            if (!asleep)
+                for (unsigned i = 0; i < kBlock; ++i)
+                    mismatches += a[i] != b[i] ? 1 : 0;
+            position += kBlock * 97.0 / 60.0 / 44100.0;
+        }
+        EXPECT_EQ(mismatches, 0) << c.name;
+    }
+}
+
 } // namespace

@@ -167,4 +167,74 @@ TEST(SpeakerCabinet, OffAxisIsDuller)
     EXPECT_LT(tiltOff, tiltOn - 3.0);
 }
 
+// A cabinet run per sample beside one run in blocks, fed the same signal; counts the samples
+// where the block forms differ from the per-sample form by even one bit.
+struct BlockComparison
+{
+    explicit BlockComparison(float fs)
+    {
+        perSample.SetUp(fs);
+        block.SetUp(fs);
+    }
+    // One block at microphone position x: channel `only` alone (ProcessBlock), or both channels
+    // (ProcessStereoBlock) when `only` is 2.
+    int Run(float x, unsigned length, unsigned only)
+    {
+        perSample.UpdateCrossfade(x);
+        block.UpdateCrossfade(x);
+        std::vector<float> expected[2] = {std::vector<float>(length), std::vector<float>(length)};
+        std::vector<float> actual[2] = {std::vector<float>(length), std::vector<float>(length)};
+        for (unsigned i = 0; i < length; ++i, ++n)
+            for (unsigned c = 0; c < 2; ++c)
+            {
+                if (only != 2 && c != only)
+                    continue;
+                const auto t = static_cast<double>(n);
+                actual[c][i] = static_cast<float>(0.5 * std::sin((0.021 + 0.013 * c) * t) +
+                                                  0.3 * std::sin(0.7 * t + c + 0.2 * std::sin(0.001 * t)));
+                expected[c][i] = perSample.Tick(c, actual[c][i]);
+            }
+        if (only == 2)
+            block.ProcessStereoBlock(actual[0].data(), actual[1].data(), length);
+        else
+            block.ProcessBlock(only, actual[only].data(), length);
+        int mismatches = 0;
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned i = 0; i < length; ++i)
+                mismatches += expected[c][i] != actual[c][i] ? 1 : 0;
+        return mismatches;
+    }
+
+    SpeakerCabinet perSample, block;
+    unsigned n = 0;
+};
+
+// The block form is the per-sample form, bit for bit: block lengths that are not multiples of
+// four, that cross the kernels' line and the block form's own chunks, at rates where the kernels
+// are short and long, on axis, off axis and in between (every path and the crossfade's moves).
+TEST(SpeakerCabinet, BlockFormEqualsPerSampleForm)
+{
+    for (float fs : {44100.0f, 192000.0f})
+    {
+        BlockComparison comparison(fs);
+        int mismatches = 0;
+        for (int round = 0; round < 6; ++round)
+            for (unsigned length : {1u, 3u, 4u, 7u, 44u, 64u, 65u, 129u, 250u})
+                mismatches += comparison.Run(round % 3 == 0 ? 1.0f : (round % 3 == 1 ? 0.35f : 0.0f), length, 1);
+        EXPECT_EQ(mismatches, 0) << fs << " Hz";
+    }
+}
+
+// Both channels side by side give each channel's own per-sample values, also after mono blocks
+// (channel 0 alone) have moved the two channels' lines apart.
+TEST(SpeakerCabinet, StereoBlockEqualsPerSampleForm)
+{
+    BlockComparison comparison(48000.0f);
+    int mismatches = 0;
+    for (unsigned round = 0; round < 12; ++round)
+        mismatches += comparison.Run(round % 3 == 0 ? 0.0f : (round % 3 == 1 ? 0.6f : 1.0f), 37u + 29u * round,
+                                     round % 4 == 1 ? 0u : 2u);
+    EXPECT_EQ(mismatches, 0);
+}
+
 } // namespace
