@@ -22,6 +22,7 @@
 
 namespace Quorvel::dsp
 {
+class Resampler;
 
 // Stereo convolution reverb: convolves a pre-delayed copy of its input with an impulse response
 // and mixes it with the dry input at equal power. Impulses are loaded, reshaped, resampled and
@@ -103,6 +104,12 @@ public:
     // The default loader: an audio file through libsndfile, at most 100 s, mono or stereo.
     bool LoadImpulseFile(const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
                          float& sampleRate, std::optional<IrDecayData>& decay);
+
+    // The factor by which an engine built for this rate and block size runs decimated (0: none).
+    unsigned DecimationFactorFor(float sampleRate, unsigned maxBlockSize) const;
+    // A non-empty channel of an impulse converted by `ratio` (output rate / input rate), as a
+    // build converts it: trunc(ratio x size) samples, at least one.
+    static AlignedFloatVector ResampleChannel(Resampler& resampler, const AlignedFloatVector& channel, double ratio);
 
     void SetDecimationAllowed(bool allowed) { mDecimationAllowed.store(allowed); }
     void SetDecimationCeiling(float rate) { mDecimationCeiling.store(rate); }

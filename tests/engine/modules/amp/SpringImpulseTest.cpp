@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FlushDenormals.h"
+
 #include <cmath>
 #include <complex>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -75,4 +79,84 @@ TEST(SpringImpulse, HighFrequenciesArriveLaterInTheFirstEcho)
     };
     EXPECT_GT(centroid(3000.0), centroid(500.0) + 100.0);
 }
+
+// The tank's impulse at an engine's rate, made once for the process, sounds exactly as the
+// stored impulse converted by the reverb's own build: a reverb handed the converted samples
+// at the engine's rate gives the same output, bit for bit, as one handed the stored ones.
+struct ConvertedCase
+{
+    float rate;
+    unsigned factor; // the engine's decimation at that rate
+};
+
+class SpringImpulseConverted : public testing::TestWithParam<ConvertedCase>
+{
+};
+
+std::vector<float> RenderTank(ConvolutionReverb::Loader loader, float rate)
+{
+    Quorvel::test::FlushDenormals flush;
+    constexpr unsigned kBlock = 256;
+    ConvolutionReverb reverb("Tank");
+    reverb.SetParameterNormalized(ConvolutionReverb::kWet, 1.0f);
+    reverb.RequestImpulse("p", 1, false, false, 0.0f);
+    reverb.mLoader = std::move(loader);
+    reverb.Init(kBlock, rate);
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    std::vector<float> in(2 * kBlock), out(2 * kBlock), rendered;
+    const float* inputs[2] = {in.data(), in.data() + kBlock};
+    float* outputs[2] = {out.data(), out.data() + kBlock};
+    ModuleProcessContext context;
+    context.mInputs = inputs;
+    context.mOutputs = outputs;
+    context.mInputCount = 2;
+    context.mOutputCount = 2;
+    context.mFrameCount = kBlock;
+    context.mOffline = 1;
+    const unsigned blocks = static_cast<unsigned>(0.5f * rate) / kBlock;
+    for (unsigned b = 0; b < blocks; ++b)
+    {
+        for (float& x : in)
+            x = b < blocks / 4 ? noise(random) : 0.0f;
+        reverb.UpdateParameters(context);
+        reverb.Process(context);
+        reverb.SetFirstBlock(false);
+        reverb.SetParamsChanged(false);
+        rendered.insert(rendered.end(), out.begin(), out.end());
+    }
+    return rendered;
+}
+
+TEST_P(SpringImpulseConverted, SoundsAsTheBuildsOwnConversion)
+{
+    const ConvertedCase c = GetParam();
+    const auto f = static_cast<double>(c.factor);
+    const double ratio = static_cast<double>(c.rate) / (static_cast<double>(kSpringImpulseRate) * f);
+    const std::vector<float> reference = RenderTank(&FenderTwin::SpringImpulseLoader, c.rate);
+    const std::vector<float> shared = RenderTank(
+        [&](const std::string&, AlignedFloatVector& left, AlignedFloatVector& right, float& rate,
+            std::optional<ConvolutionReverb::IrDecayData>&) {
+            const AlignedFloatVector& impulse = SpringTankImpulseAt(ratio);
+            left.assign(impulse.begin(), impulse.end());
+            right.clear();
+            rate = c.rate / static_cast<float>(c.factor);
+            return true;
+        },
+        c.rate);
+    ASSERT_EQ(shared.size(), reference.size());
+    double energy = 0.0;
+    for (float x : reference)
+        energy += static_cast<double>(x) * x;
+    EXPECT_GT(energy, 1.0);
+    EXPECT_TRUE(shared == reference);
+    EXPECT_EQ(&SpringTankImpulseAt(ratio), &SpringTankImpulseAt(ratio));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SpringImpulseConverted,
+                         testing::Values(ConvertedCase{48000.0f, 1}, ConvertedCase{32000.0f, 1},
+                                         ConvertedCase{96000.0f, 2}),
+                         [](const testing::TestParamInfo<ConvertedCase>& info) {
+                             return std::to_string(static_cast<int>(info.param.rate)) + "Hz";
+                         });
 } // namespace
