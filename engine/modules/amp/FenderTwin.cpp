@@ -107,6 +107,8 @@ FenderTwin::FenderTwin(std::string name)
     : UnitModule(std::move(name), 2, 2, MakeParameters()), mSpringReverb("ConvolutionReverb")
 {
     mSpringReverb.SetParameterNormalized(ConvolutionReverb::kWet, 1.0f);
+    // The tank answers at once: no pre-delay, so no second of input kept for one.
+    mSpringReverb.SetLongestPreDelay(0.0f);
     // Name stored only: the impulse is built by the reverb's own SetSampleRate.
     mSpringReverb.RequestImpulse("p", 1, false, false, 0.0f);
     mSpringReverb.mLoader = [this](const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
