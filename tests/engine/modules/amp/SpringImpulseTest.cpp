@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FlushDenormals.h"
+#include "support/ModuleRunner.h"
 
 #include <cmath>
 #include <complex>
@@ -96,36 +97,24 @@ class SpringImpulseConverted : public testing::TestWithParam<ConvertedCase>
 std::vector<float> RenderTank(ConvolutionReverb::Loader loader, float rate)
 {
     Quorvel::test::FlushDenormals flush;
-    constexpr unsigned kBlock = 256;
     ConvolutionReverb reverb("Tank");
     reverb.SetParameterNormalized(ConvolutionReverb::kWet, 1.0f);
     reverb.RequestImpulse("p", 1, false, false, 0.0f);
     reverb.mLoader = std::move(loader);
-    reverb.Init(kBlock, rate);
+    Quorvel::test::ModuleRunner runner(reverb, 2, 2, 256, rate);
+    runner.Context().mOffline = 1;
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 0.2f);
-    std::vector<float> in(2 * kBlock), out(2 * kBlock), rendered;
-    const float* inputs[2] = {in.data(), in.data() + kBlock};
-    float* outputs[2] = {out.data(), out.data() + kBlock};
-    ModuleProcessContext context;
-    context.mInputs = inputs;
-    context.mOutputs = outputs;
-    context.mInputCount = 2;
-    context.mOutputCount = 2;
-    context.mFrameCount = kBlock;
-    context.mOffline = 1;
-    const unsigned blocks = static_cast<unsigned>(0.5f * rate) / kBlock;
-    for (unsigned b = 0; b < blocks; ++b)
+    const auto length = static_cast<std::size_t>(0.5f * rate);
+    std::vector<float> left(length, 0.0f), right(length, 0.0f);
+    for (std::size_t i = 0; i < length / 4; ++i)
     {
-        for (float& x : in)
-            x = b < blocks / 4 ? noise(random) : 0.0f;
-        reverb.UpdateParameters(context);
-        reverb.Process(context);
-        reverb.SetFirstBlock(false);
-        reverb.SetParamsChanged(false);
-        rendered.insert(rendered.end(), out.begin(), out.end());
+        left[i] = noise(random);
+        right[i] = noise(random);
     }
-    return rendered;
+    auto out = runner.Run({left, right});
+    out[0].insert(out[0].end(), out[1].begin(), out[1].end());
+    return out[0];
 }
 
 TEST_P(SpringImpulseConverted, SoundsAsTheBuildsOwnConversion)
