@@ -114,7 +114,7 @@ void ConvolutionReverb::SetSampleRate(unsigned maxBlockSize, float sampleRate)
 
     mFade.mSampleRate = sampleRate;
     mFade.UpdateCoefficients();
-    const int size = static_cast<int>(sampleRate * 0.001f * 1000.0f) + 5;
+    const int size = static_cast<int>(sampleRate * 0.001f * mLongestPreDelayMs) + 5;
     for (auto& line : mPreDelay)
         line.Resize(size);
     for (SmootherLPF* smoother : {&mPreDelaySmoother, &mDryGain, &mWetGain})
@@ -145,7 +145,7 @@ void ConvolutionReverb::Reset(bool hard)
     for (auto& line : mPreDelay)
         line.Reset();
     const float rate = mRate.load();
-    mPreDelaySmoother.JumpTo(GetParameterValue(kPreDelayMs) * 0.001f * rate);
+    mPreDelaySmoother.JumpTo(std::min(GetParameterValue(kPreDelayMs), mLongestPreDelayMs) * 0.001f * rate);
     const float w = GetParameterNormalized(kWet) * kHalfPi;
     mDryGain.JumpTo(std::cos(w));
     mWetGain.JumpTo(std::sin(w));
@@ -245,7 +245,7 @@ bool ConvolutionReverb::UpdateParameters(const ModuleProcessContext& context)
     }
     if (IsParamChanged(kPreDelayMs))
     {
-        const float target = GetParameterValue(kPreDelayMs) * 0.001f * rate;
+        const float target = std::min(GetParameterValue(kPreDelayMs), mLongestPreDelayMs) * 0.001f * rate;
         if (target != static_cast<float>(mPreDelaySmoother.mTarget))
             mPreDelaySmoother.SetTarget(target);
     }

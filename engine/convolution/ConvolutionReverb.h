@@ -12,6 +12,7 @@
 
 #include <boost/container/static_vector.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 
 namespace Quorvel::dsp
 {
+class Resampler;
 
 // Stereo convolution reverb: convolves a pre-delayed copy of its input with an impulse response
 // and mixes it with the dry input at equal power. Impulses are loaded, reshaped, resampled and
@@ -104,6 +106,16 @@ public:
     bool LoadImpulseFile(const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
                          float& sampleRate, std::optional<IrDecayData>& decay);
 
+    // The longest pre-delay the owner will ask for (1000 ms unless set), for the lines the next
+    // SetSampleRate sizes: each holds that much of the input, written through as it plays.
+    void SetLongestPreDelay(float milliseconds) { mLongestPreDelayMs = std::max(milliseconds, 0.0f); }
+
+    // The factor by which an engine built for this rate and block size runs decimated (0: none).
+    unsigned DecimationFactorFor(float sampleRate, unsigned maxBlockSize) const;
+    // A non-empty channel of an impulse converted by `ratio` (output rate / input rate), as a
+    // build converts it: trunc(ratio x size) samples, at least one.
+    static AlignedFloatVector ResampleChannel(Resampler& resampler, const AlignedFloatVector& channel, double ratio);
+
     void SetDecimationAllowed(bool allowed) { mDecimationAllowed.store(allowed); }
     void SetDecimationCeiling(float rate) { mDecimationCeiling.store(rate); }
     unsigned DecimationFactor() const { return mDecimationFactor.load(); }
@@ -143,6 +155,7 @@ private:
     std::atomic<int> mPostedBuilds{0};
     std::atomic<unsigned> mMaxBlock{0};
     DelayLineBase<float> mPreDelay[2];
+    float mLongestPreDelayMs = 1000.0f;
     SmootherLPF mPreDelaySmoother;
     SmootherSRL mFade;
     SmootherLPF mDryGain;

@@ -94,6 +94,42 @@ bool ConvolutionReverb::LoadImpulseFile(const std::string& name, AlignedFloatVec
     return false;
 }
 
+unsigned ConvolutionReverb::DecimationFactorFor(float sampleRate, unsigned maxBlockSize) const
+{
+    unsigned factor = 0;
+    const float ceiling = mDecimationCeiling.load();
+    if (mDecimationAllowed.load() && sampleRate > ceiling)
+    {
+        const auto s = static_cast<long long>(sampleRate);
+        if (s % 2 == 0 && sampleRate * 0.5f <= ceiling)
+            factor = 2;
+        else if (s % 4 == 0 && sampleRate * 0.25f <= ceiling)
+            factor = 4;
+        else if (s % 6 == 0 && sampleRate / 6.0f <= ceiling)
+            factor = 6;
+        else if (s % 8 == 0 && sampleRate * 0.125f <= ceiling)
+            factor = 8;
+        if (factor != 0 && maxBlockSize % (4 * factor) != 0)
+            factor = 0;
+    }
+    return factor;
+}
+
+AlignedFloatVector ConvolutionReverb::ResampleChannel(Resampler& resampler, const AlignedFloatVector& channel,
+                                                      double ratio)
+{
+    const std::size_t length = static_cast<std::size_t>(ratio * static_cast<double>(channel.size()));
+    AlignedFloatVector resampled(std::max<std::size_t>(length, 1), 0.0f);
+    if (length == 0)
+        resampled[0] = channel[0];
+    else if (resampler.BeginImpulseResponse(ratio))
+    {
+        const std::vector<float> converted = resampler.ProcessChannel(channel.data(), channel.size());
+        std::copy_n(converted.begin(), std::min(converted.size(), length), resampled.begin());
+    }
+    return resampled;
+}
+
 void ConvolutionReverb::BuildEngine(ImpulseName name, bool force, float sampleRate, SwapEngineParams params,
                                     bool crossfade)
 {
@@ -150,23 +186,8 @@ void ConvolutionReverb::BuildEngine(ImpulseName name, bool force, float sampleRa
         }
     }
 
-    unsigned factor = 0;
     const unsigned maxBlock = mMaxBlock.load();
-    const float ceiling = mDecimationCeiling.load();
-    if (mDecimationAllowed.load() && sampleRate > ceiling)
-    {
-        const auto s = static_cast<long long>(sampleRate);
-        if (s % 2 == 0 && sampleRate * 0.5f <= ceiling)
-            factor = 2;
-        else if (s % 4 == 0 && sampleRate * 0.25f <= ceiling)
-            factor = 4;
-        else if (s % 6 == 0 && sampleRate / 6.0f <= ceiling)
-            factor = 6;
-        else if (s % 8 == 0 && sampleRate * 0.125f <= ceiling)
-            factor = 8;
-        if (factor != 0 && maxBlock % (4 * factor) != 0)
-            factor = 0;
-    }
+    const unsigned factor = DecimationFactorFor(sampleRate, maxBlock);
     mDecimationFactor.store(factor);
     const unsigned f = factor == 0 ? 1 : factor;
     const float engineRate = sampleRate / static_cast<float>(f);
@@ -178,20 +199,8 @@ void ConvolutionReverb::BuildEngine(ImpulseName name, bool force, float sampleRa
         // keep in every reverb of every instance between builds.
         Resampler resampler;
         for (AlignedFloatVector* channel : {&left, &right})
-        {
-            if (channel->empty())
-                continue;
-            const std::size_t length = static_cast<std::size_t>(ratio * static_cast<double>(channel->size()));
-            AlignedFloatVector resampled(std::max<std::size_t>(length, 1), 0.0f);
-            if (length == 0)
-                resampled[0] = (*channel)[0];
-            else if (resampler.BeginImpulseResponse(ratio))
-            {
-                const std::vector<float> converted = resampler.ProcessChannel(channel->data(), channel->size());
-                std::copy_n(converted.begin(), std::min(converted.size(), length), resampled.begin());
-            }
-            *channel = std::move(resampled);
-        }
+            if (!channel->empty())
+                *channel = ResampleChannel(resampler, *channel, ratio);
     }
     if (right.empty())
         right = left;

@@ -26,6 +26,8 @@ ConvoReverbVariant::ConvoReverbVariant(std::string name)
     reverb.SetParameterValue(ConvolutionReverb::kImpulseUpdateBehaviour, 1.0f);
     reverb.GetParam(ConvolutionReverb::kPreDelayMs) =
         ModuleParam::WithMapping("PreDelayMs", 4, false, 0.0f, 200.0f, 2.0f, 0.5f);
+    // Its pre-delay lines hold no more than its knob reaches.
+    reverb.SetLongestPreDelay(200.0f);
     reverb.SetParamsChanged(true);
 }
 

@@ -107,9 +107,14 @@ FenderTwin::FenderTwin(std::string name)
     : UnitModule(std::move(name), 2, 2, MakeParameters()), mSpringReverb("ConvolutionReverb")
 {
     mSpringReverb.SetParameterNormalized(ConvolutionReverb::kWet, 1.0f);
+    // The tank answers at once: no pre-delay, so no second of input kept for one.
+    mSpringReverb.SetLongestPreDelay(0.0f);
     // Name stored only: the impulse is built by the reverb's own SetSampleRate.
     mSpringReverb.RequestImpulse("p", 1, false, false, 0.0f);
-    mSpringReverb.mLoader = &FenderTwin::SpringImpulseLoader;
+    mSpringReverb.mLoader = [this](const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
+                                   float& sampleRate, std::optional<ConvolutionReverb::IrDecayData>& decay) {
+        return LoadTankImpulse(name, left, right, sampleRate, decay);
+    };
 }
 
 FenderTwin::~FenderTwin() = default;
@@ -126,6 +131,31 @@ bool FenderTwin::SpringImpulseLoader(const std::string&, AlignedFloatVector& lef
     left.assign(impulse.begin(), impulse.end());
     right.clear();
     sampleRate = kSpringImpulseRate;
+    return true;
+}
+
+bool FenderTwin::LoadTankImpulse(const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
+                                 float& sampleRate, std::optional<ConvolutionReverb::IrDecayData>& decay)
+{
+    ConvolutionReverb& tank = mSpringReverb;
+    const bool plain = tank.GetParameterValue(ConvolutionReverb::kIRGain) == 0.0f &&
+                       tank.GetParameterValue(ConvolutionReverb::kStretch) == 1.0f &&
+                       tank.GetParameterValue(ConvolutionReverb::kLengthFactor) == 1.0f &&
+                       tank.GetParameterValue(ConvolutionReverb::kDecay) == 1.0f;
+    const float rate = mTankRate.load();
+    const unsigned factor = std::max(tank.DecimationFactorFor(rate, mTankBlock.load()), 1u);
+    const auto f = static_cast<double>(factor);
+    // The build's own ratio for the stored impulse, and the one it will find for the impulse at
+    // the engine's rate: exactly 1 (no conversion, no gain) for every whole rate.
+    const double ratio = static_cast<double>(rate) / (static_cast<double>(kSpringImpulseRate) * f);
+    const float engineRate = rate / static_cast<float>(factor);
+    const bool converted = static_cast<double>(rate) / (static_cast<double>(engineRate) * f) == 1.0;
+    if (!plain || !(rate > 0.0f) || ratio == 1.0 || !converted)
+        return SpringImpulseLoader(name, left, right, sampleRate, decay);
+    const AlignedFloatVector& impulse = SpringTankImpulseAt(ratio);
+    left.assign(impulse.begin(), impulse.end());
+    right.clear();
+    sampleRate = engineRate;
     return true;
 }
 
@@ -256,6 +286,8 @@ void FenderTwin::SetSampleRate(unsigned maxBlockSize, float sampleRate)
 
     c.cabinet.SetUp(fs);
 
+    mTankRate.store(fs);
+    mTankBlock.store(maxBlockSize);
     mSpringReverb.SetSampleRate(maxBlockSize, fs);
     mSpringReverb.Reset(true);
     mSpringReverb.SetFirstBlock(true);

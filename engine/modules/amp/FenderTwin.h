@@ -5,6 +5,7 @@
 #include "engine/dsp/UnitModule.h"
 #include "engine/modules/amp/TwinCircuitState.h"
 
+#include <atomic>
 #include <string>
 
 namespace Quorvel::dsp
@@ -62,6 +63,11 @@ private:
     void ComputeToneStack(bool bassOrMidMoved, bool trebleMoved);
     void ComputeMixer(float level);
     void WarmUp(unsigned maxBlockSize, float sampleRate);
+    // The tank's loader: the impulse already at the rate its engine runs at, from the process-wide
+    // store, so that no instance converts it again; the built-in impulse as it is where the
+    // build would reshape it or it needs no conversion.
+    bool LoadTankImpulse(const std::string& name, AlignedFloatVector& left, AlignedFloatVector& right,
+                         float& sampleRate, std::optional<ConvolutionReverb::IrDecayData>& decay);
     // The circuit, per sample, for the block's `channels` (1: channel 0 only), with the reverb
     // loop's return read from and its send written into `loop`.
     void RunCircuit(const ModuleProcessContext& context, unsigned frames, unsigned channels, float* loop[2]);
@@ -75,6 +81,9 @@ private:
     bool mWarmingUp = false;
     bool mTankStopped = false; // the tank was skipped last block (reverb pot at 0)
     unsigned mWarmUpCount = 0;
+    // What the tank is prepared for, read by its loader (on whichever thread builds).
+    std::atomic<float> mTankRate{0.0f};
+    std::atomic<unsigned> mTankBlock{0};
     ConvolutionReverb mSpringReverb;
 };
 } // namespace Quorvel::dsp

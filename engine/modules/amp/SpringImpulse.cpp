@@ -1,7 +1,13 @@
 #include "engine/modules/amp/SpringImpulse.h"
 
+#include "engine/convolution/ConvolutionReverb.h"
+#include "engine/dsp/Resampler.h"
+
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace Quorvel::dsp
 {
@@ -138,5 +144,26 @@ const std::vector<float>& SpringTankImpulse()
         return result;
     }();
     return impulse;
+}
+
+const AlignedFloatVector& SpringTankImpulseAt(double ratio)
+{
+    static std::mutex mutex;
+    static std::map<double, std::unique_ptr<const AlignedFloatVector>> converted;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& entry = converted[ratio];
+    if (!entry)
+    {
+        const std::vector<float>& impulse = SpringTankImpulse();
+        Resampler resampler;
+        AlignedFloatVector samples =
+            ConvolutionReverb::ResampleChannel(resampler, AlignedFloatVector(impulse.begin(), impulse.end()), ratio);
+        // The build's gain at 0 dB: the conversion's gain of `ratio` taken out again.
+        const float gain = 1.0f / static_cast<float>(ratio);
+        for (float& x : samples)
+            x *= gain;
+        entry = std::make_unique<const AlignedFloatVector>(std::move(samples));
+    }
+    return *entry;
 }
 } // namespace Quorvel::dsp

@@ -200,9 +200,12 @@ void AnalogDelay::SetSampleRate(unsigned maxBlockSize, float sampleRate)
     mModulationLength = static_cast<int32_t>(std::ceil(2.0 * mCentre * fs)) + 1;
     for (Channel& ch : mChannels)
     {
-        ch.ring.assign(static_cast<std::size_t>(kStages), 0.0f);
-        ch.modulationLine.assign(static_cast<std::size_t>(mModulationLength), 0.0f);
+        ch.ring.clear();
+        ch.ring.resize(static_cast<std::size_t>(kStages));
+        ch.modulationLine.clear();
+        ch.modulationLine.resize(static_cast<std::size_t>(mModulationLength));
     }
+    mLinesStale = true;
 }
 
 void AnalogDelay::Reset(bool)
@@ -213,14 +216,13 @@ void AnalogDelay::Reset(bool)
         ch.h1 = ch.h2 = ch.h3 = ch.h5 = ch.h6 = ch.h7 = {};
         ch.h4 = ch.envelope = ch.expanderEnvelope = ch.tone = {};
         ch.fedBack = 0.0f;
-        std::fill(ch.ring.begin(), ch.ring.end(), 0.0f);
         ch.phase = 0.0f;
         ch.write = 0;
         ch.next = 1;
         ch.last = 0.0f;
-        std::fill(ch.modulationLine.begin(), ch.modulationLine.end(), 0.0f);
         ch.modulationWrite = 0;
     }
+    mLinesStale = true;
     mFeedback = 0.0f;
 
     mSynced = IsSyncedMode();
@@ -376,6 +378,15 @@ bool AnalogDelay::Process(const ModuleProcessContext& context)
         context.mOutputs == nullptr || context.mInputs[0] == nullptr || context.mOutputs[0] == nullptr ||
         mChannels[0].ring.empty())
         return true;
+    if (mLinesStale)
+    {
+        for (Channel& ch : mChannels)
+        {
+            std::fill(ch.ring.begin(), ch.ring.end(), 0.0f);
+            std::fill(ch.modulationLine.begin(), ch.modulationLine.end(), 0.0f);
+        }
+        mLinesStale = false;
+    }
 
     if (mSynced && context.mTempo != mLastTempo)
     {

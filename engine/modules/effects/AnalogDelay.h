@@ -7,6 +7,9 @@
 #include "engine/processor/LFO.h"
 
 #include <array>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace Quorvel::dsp {
@@ -89,17 +92,45 @@ private:
             return y;
         }
     };
+    // Leaves the elements a resize adds as the allocator hands them over: a bucket brigade that
+    // a pedal slot holds but does not run takes no resident memory. Cleared when the delay runs.
+    template <class T>
+    struct UnclearedAllocator : std::allocator<T>
+    {
+        template <class U>
+        struct rebind
+        {
+            using other = UnclearedAllocator<U>;
+        };
+        UnclearedAllocator() = default;
+        template <class U>
+        UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    using Line = std::vector<float, UnclearedAllocator<float>>;
+
     struct Channel
     {
         BiquadState h1, h2, h3, h5, h6, h7;
         OnePoleState h4, envelope, expanderEnvelope, tone;
         float fedBack = 0.0f;
-        std::vector<float> ring;
+        Line ring;
         float phase = 0.0f;
         int32_t write = 0;
         int32_t next = 1;
         float last = 0.0f;
-        std::vector<float> modulationLine;
+        Line modulationLine;
         int32_t modulationWrite = 0;
     };
 
@@ -138,6 +169,7 @@ private:
     BiquadCoefficients mH1, mH2, mH3, mH5, mH6, mH7;
     OnePoleCoefficients mH4, mEnvelope, mTone;
     Channel mChannels[2];
+    bool mLinesStale = true; // the lines hold no cleared state: cleared when the delay next runs
 
     SmootherSRL mDelaySmoother;
     SmootherSRL mFeedbackSmoother;

@@ -45,15 +45,16 @@ ModuleParam Mapped(const char* name, unsigned kind, float low, float high, float
 void DattorroCore::Line::Allocate(uint32_t minimumSize)
 {
     const uint32_t size = std::bit_ceil(std::max(minimumSize, 4u));
-    mData.assign(size, 0.0f);
-    mData.shrink_to_fit();
+    mStorage = std::make_unique_for_overwrite<float[]>(size);
+    mData = mStorage.get();
     mMask = size - 1;
     mWrite = 0;
 }
 
 void DattorroCore::Line::Clear()
 {
-    std::fill(mData.begin(), mData.end(), 0.0f);
+    if (mData != nullptr)
+        std::fill(mData, mData + mMask + 1, 0.0f);
     mWrite = 0;
 }
 
@@ -128,6 +129,7 @@ void DattorroCore::SetSampleRate(unsigned maxBlockSize, float sampleRate)
         mLines[e].Allocate(static_cast<uint32_t>(longest) + 6);
     }
     mPredelayLine.Allocate(static_cast<uint32_t>(kMaxPredelaySeconds * sampleRate) + 6);
+    mLinesStale = true;
     for (unsigned e = 0; e < kElementCount; ++e)
         mGains[e] = 0.0f;
     mGains[kDiffuser1] = mGains[kDiffuser2] = ClampedPlain(kId1, GetParameterValue(kId1));
@@ -160,9 +162,7 @@ void DattorroCore::SetSampleRate(unsigned maxBlockSize, float sampleRate)
 
 void DattorroCore::Reset(bool)
 {
-    mPredelayLine.Clear();
-    for (Line& line : mLines)
-        line.Clear();
+    mLinesStale = true;
     mDampA = mDampB = 0.0f;
     mPredelaySmoother.JumpTo(ClampedPlain(kPredelay, GetParameterValue(kPredelay)) * mSampleRate);
     mDecaySmoother.JumpTo(ClampedPlain(kDecay, GetParameterValue(kDecay)));
@@ -394,6 +394,13 @@ bool DattorroCore::Process(const ModuleProcessContext& context)
     float* outLeft = context.mOutputCount > 0 && context.mOutputs != nullptr ? context.mOutputs[0] : nullptr;
     float* outRight = context.mOutputCount > 1 && context.mOutputs != nullptr ? context.mOutputs[1] : nullptr;
 
+    if (mLinesStale)
+    {
+        mPredelayLine.Clear();
+        for (Line& line : mLines)
+            line.Clear();
+        mLinesStale = false;
+    }
     RenderModulation(n);
 
     if (mFreeze)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Quorvel::dsp {
@@ -56,9 +57,12 @@ public:
 private:
     // Ring buffer of a power-of-two size: reads and writes are a mask, not a division, because
     // the tank reads some thirty positions per frame. Read(d) is the sample written d writes ago.
+    // Its storage is left as the allocator hands it over until the module first runs: a type a
+    // pedal slot holds but does not run takes no resident memory for its tank.
     struct Line
     {
-        AlignedFloatVector mData;
+        std::unique_ptr<float[]> mStorage;
+        float* mData = nullptr;
         uint32_t mMask = 0;
         uint32_t mWrite = 0;
 
@@ -113,6 +117,7 @@ private:
 
     Line mPredelayLine;
     std::array<Line, kElementCount> mLines;
+    bool mLinesStale = true; // the lines hold no cleared state: cleared when the module next runs
     std::array<Length, kElementCount> mLengths;
     std::array<Length, kTapCount> mTaps;
     std::array<float, kElementCount> mGains{};

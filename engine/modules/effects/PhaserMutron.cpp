@@ -87,13 +87,13 @@ void PhaserMutron::SetSampleRate(unsigned maxBlockSize, float sampleRate)
         }
 
     // 12 pole buffers per channel, two pre-filter outputs and a silent input for absent channels.
-    mWork.assign(static_cast<std::size_t>(mRounded) * (2 * kMaxStages + 3), 0.0f);
-    mWork.shrink_to_fit();
-    float* base = mWork.data();
+    mPoleStorage = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(mRounded) * 2 * kMaxStages);
     for (unsigned ch = 0; ch < 2; ++ch)
         for (unsigned j = 0; j < kMaxStages; ++j)
-            mPoles[ch][j] = base + static_cast<std::size_t>(mRounded) * (ch * kMaxStages + j);
-    mPreFiltered[0] = base + static_cast<std::size_t>(mRounded) * (2 * kMaxStages);
+            mPoles[ch][j] = mPoleStorage.get() + static_cast<std::size_t>(mRounded) * (ch * kMaxStages + j);
+    mWork.assign(static_cast<std::size_t>(mRounded) * 3, 0.0f);
+    mWork.shrink_to_fit();
+    mPreFiltered[0] = mWork.data();
     mPreFiltered[1] = mPreFiltered[0] + mRounded;
     mSilence = mPreFiltered[1] + mRounded;
 

@@ -5,6 +5,7 @@
 #include "engine/dsp/MultiModeFilterPresetChromaryFilter.h"
 #include "engine/dsp/SmootherLPF.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,10 @@ private:
     std::vector<float> mResistorSpreads;
     ChannelState mChannelState[2];
 
-    AlignedFloatVector mWork;
+    AlignedFloatVector mWork; // the pre-filter's outputs and a silent input, zeroed
+    // The stages' poles, computed for every block before they are read: left as the allocator
+    // hands them over, so a phaser a pedal slot holds but does not run keeps none of it resident.
+    std::unique_ptr<float[]> mPoleStorage;
     float* mPoles[2][kMaxStages] = {};
     float* mPreFiltered[2] = {};
     float* mSilence = nullptr;

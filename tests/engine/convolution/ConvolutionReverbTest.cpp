@@ -174,6 +174,32 @@ TEST_F(ReverbTest, ImpulseFromAFileIsHeardWithPreDelayAndStretch)
     }
 }
 
+// An owner that never asks for a long pre-delay keeps short lines: a pre-delay beyond the longest
+// it declared is heard at that longest, one within it as asked.
+TEST_F(ReverbTest, PreDelayStaysWithinTheLongestTheOwnerDeclared)
+{
+    struct Case
+    {
+        float longestMs;
+        float preDelayMs;
+        std::size_t expected; // output peak at 48 kHz: the impulse at 300 plus the pre-delay
+    };
+    for (const Case& c : {Case{20.0f, 10.0f, 780}, Case{5.0f, 10.0f, 540}, Case{0.0f, 10.0f, 300}})
+    {
+        SCOPED_TRACE(c.longestMs);
+        const std::string path = WriteImpulse("ir.wav", 48000, 1, 2000, 300, 0.5f);
+        Reverb reverb("Reverb");
+        reverb.SetLongestPreDelay(c.longestMs);
+        reverb.SetParameterNormalized(Reverb::kWet, 1.0f);
+        reverb.SetParameterValue(Reverb::kPreDelayMs, c.preDelayMs);
+        Request(reverb, path, 0.0f);
+        reverb.Init(64, 48000.0f);
+        const auto out = Play(reverb, Impulse(4096), 64);
+        EXPECT_EQ(PeakIndex(out), c.expected);
+        EXPECT_NEAR(out[c.expected], 0.5f, 1e-4f);
+    }
+}
+
 TEST_F(ReverbTest, RunsDecimatedAboveFortyEightKilohertz)
 {
     struct Case

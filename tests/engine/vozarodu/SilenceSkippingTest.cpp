@@ -338,6 +338,49 @@ TEST(VozarOduSilence, ATypeChangeAfterALongSilenceStartsClean)
     EXPECT_LT(Peak(driver.mRight, 0, driver.mRight.size()), 1e-6);
 }
 
+// The same for every type with a long memory: a plate's tank (cleared when it next runs rather
+// than when it is reset), the bucket brigade and the tape loop.
+struct TailTypeCase
+{
+    const char* mName;
+    Pedal::Type mType;
+};
+
+class VozarOduTailTypes : public ::testing::TestWithParam<TailTypeCase>
+{
+};
+
+TEST_P(VozarOduTailTypes, ATypeChangeAfterALongSilenceStartsClean)
+{
+    const Pedal::Type type = GetParam().mType;
+    VozarOdu rig;
+    rig.SetParameterNormalized(VozarOdu::kInputGain, 0.5f);
+    rig.SetParameterNormalized(VozarOdu::kOutputGain, 1.0f); // +12 dB
+    rig.SetParameterValue(VozarOdu::FirstIndexOf(VozarOdu::kReverb) + ConvoReverbVariant::kBypass, 1.0f);
+    rig.SetParameterValue(Pedal::kModuleType, static_cast<float>(type));
+    rig.SetParameterValue(Pedal::kWet, 1.0f);
+    Driver driver(rig);
+    driver.mRecord = false;
+    const std::size_t second = static_cast<std::size_t>(kRate) / kBlock * kBlock;
+    // Switched away while the tail still sounds at full strength.
+    driver.RunAll(Chord(second / 4, second / 4 + 8 * kBlock));
+    rig.SetParameterValue(Pedal::kModuleType, static_cast<float>(Pedal::kPassThrough));
+    driver.RunAll(std::vector<float>(10 * second, 0.0f));
+    ASSERT_TRUE(rig.IsAsleep());
+
+    rig.SetParameterValue(Pedal::kModuleType, static_cast<float>(type));
+    driver.mRecord = true;
+    driver.RunAll(std::vector<float>(2 * second, 0.0f));
+    EXPECT_LT(Peak(driver.mLeft, 0, driver.mLeft.size()), 1e-6);
+    EXPECT_LT(Peak(driver.mRight, 0, driver.mRight.size()), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, VozarOduTailTypes,
+                         ::testing::Values(TailTypeCase{"Plate", Pedal::kDattorro}, TailTypeCase{"Reverb", Pedal::kReverb},
+                                           TailTypeCase{"AnalogDelay", Pedal::kAnalogDelay},
+                                           TailTypeCase{"TapeEcho", Pedal::kSpaceEcho}),
+                         [](const ::testing::TestParamInfo<TailTypeCase>& info) { return std::string(info.param.mName); });
+
 // Sleeping, waking, type changes and a rate change made off the audio thread: the audio path
 // allocates nothing at either rate.
 TEST(VozarOduSilence, SleepingWakingAndTypeChangesAllocateNothingAtEveryRate)

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FlushDenormals.h"
+#include "support/ModuleRunner.h"
+
 #include <cmath>
 #include <complex>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -75,4 +80,72 @@ TEST(SpringImpulse, HighFrequenciesArriveLaterInTheFirstEcho)
     };
     EXPECT_GT(centroid(3000.0), centroid(500.0) + 100.0);
 }
+
+// The tank's impulse at an engine's rate, made once for the process, sounds exactly as the
+// stored impulse converted by the reverb's own build: a reverb handed the converted samples
+// at the engine's rate gives the same output, bit for bit, as one handed the stored ones.
+struct ConvertedCase
+{
+    float rate;
+    unsigned factor; // the engine's decimation at that rate
+};
+
+class SpringImpulseConverted : public testing::TestWithParam<ConvertedCase>
+{
+};
+
+std::vector<float> RenderTank(ConvolutionReverb::Loader loader, float rate)
+{
+    Quorvel::test::FlushDenormals flush;
+    ConvolutionReverb reverb("Tank");
+    reverb.SetParameterNormalized(ConvolutionReverb::kWet, 1.0f);
+    reverb.RequestImpulse("p", 1, false, false, 0.0f);
+    reverb.mLoader = std::move(loader);
+    Quorvel::test::ModuleRunner runner(reverb, 2, 2, 256, rate);
+    runner.Context().mOffline = 1;
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    const auto length = static_cast<std::size_t>(0.5f * rate);
+    std::vector<float> left(length, 0.0f), right(length, 0.0f);
+    for (std::size_t i = 0; i < length / 4; ++i)
+    {
+        left[i] = noise(random);
+        right[i] = noise(random);
+    }
+    auto out = runner.Run({left, right});
+    out[0].insert(out[0].end(), out[1].begin(), out[1].end());
+    return out[0];
+}
+
+TEST_P(SpringImpulseConverted, SoundsAsTheBuildsOwnConversion)
+{
+    const ConvertedCase c = GetParam();
+    const auto f = static_cast<double>(c.factor);
+    const double ratio = static_cast<double>(c.rate) / (static_cast<double>(kSpringImpulseRate) * f);
+    const std::vector<float> reference = RenderTank(&FenderTwin::SpringImpulseLoader, c.rate);
+    const std::vector<float> shared = RenderTank(
+        [&](const std::string&, AlignedFloatVector& left, AlignedFloatVector& right, float& rate,
+            std::optional<ConvolutionReverb::IrDecayData>&) {
+            const AlignedFloatVector& impulse = SpringTankImpulseAt(ratio);
+            left.assign(impulse.begin(), impulse.end());
+            right.clear();
+            rate = c.rate / static_cast<float>(c.factor);
+            return true;
+        },
+        c.rate);
+    ASSERT_EQ(shared.size(), reference.size());
+    double energy = 0.0;
+    for (float x : reference)
+        energy += static_cast<double>(x) * x;
+    EXPECT_GT(energy, 1.0);
+    EXPECT_TRUE(shared == reference);
+    EXPECT_EQ(&SpringTankImpulseAt(ratio), &SpringTankImpulseAt(ratio));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SpringImpulseConverted,
+                         testing::Values(ConvertedCase{48000.0f, 1}, ConvertedCase{32000.0f, 1},
+                                         ConvertedCase{96000.0f, 2}),
+                         [](const testing::TestParamInfo<ConvertedCase>& info) {
+                             return std::to_string(static_cast<int>(info.param.rate)) + "Hz";
+                         });
 } // namespace

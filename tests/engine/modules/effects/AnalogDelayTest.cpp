@@ -185,5 +185,26 @@ TEST(AnalogDelay, OversizedLfoAmplitudeStaysInsideTheModulationLine)
     }
 }
 
+// The bucket brigade's storage is cleared only when the delay runs: after playing, a new rate
+// (the same 32768 stages, on the memory that held the old audio) starts from silence.
+TEST(AnalogDelay, ANewRateAfterPlayingStartsFromSilence)
+{
+    AnalogDelay delay;
+    WetOnly(delay);
+    delay.SetParameterValue(AnalogDelay::kFeedbackAmount, 0.5f);
+    const auto noise = Signals::Noise(24000, 3, 0.5);
+    const std::vector<float> silence(24000, 0.0f);
+    {
+        ModuleRunner runner(delay, 3, 2, 64, 44100.0f);
+        AudioInputsOnly(runner, 3);
+        runner.Run({noise, noise});
+    }
+    ModuleRunner runner(delay, 3, 2, 64, 48000.0f);
+    AudioInputsOnly(runner, 3);
+    const auto out = runner.Run({silence, silence});
+    EXPECT_EQ(Peak(out[0]), 0.0);
+    EXPECT_EQ(Peak(out[1]), 0.0);
+}
+
 } // namespace
 } // namespace Quorvel::test

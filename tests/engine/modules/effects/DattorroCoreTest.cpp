@@ -278,5 +278,22 @@ TEST(DattorroCore, SilenceInGivesSilenceOutAndResetEmptiesTheTank)
     EXPECT_EQ(Peak(out[1]), 0.0);
 }
 
+// The tank's storage is taken as the allocator hands it over and cleared only when the plate
+// runs: after playing, a new rate (new lines, likely on the very memory the old ones held) and
+// a return to the first rate both start from silence.
+TEST(DattorroCore, ANewRateAfterPlayingStartsFromSilence)
+{
+    Plate plate(44100.0f);
+    plate.Start(Signals::Noise(8192, 7, 0.8));
+    for (float rate : {48000.0f, 44100.0f})
+    {
+        plate.rate = rate;
+        auto out = plate.Start(Signals::Silence(8192));
+        EXPECT_EQ(Peak(out[0]), 0.0) << rate;
+        EXPECT_EQ(Peak(out[1]), 0.0) << rate;
+        plate.Continue(Signals::Noise(8192, 9, 0.8));
+    }
+}
+
 } // namespace
 } // namespace Quorvel::test
