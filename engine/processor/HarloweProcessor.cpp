@@ -365,9 +365,12 @@ bool HarloweProcessor::ProcessBlock(const dsp::ModuleProcessContext& context)
     run(Member<kVelocityCurve>(), nullptr, 0, nullptr, 0, &mNoteList);
     run(Member<kDirectPlayer>(), nullptr, 0, mDirectOut, 2, &mNoteList);
     run(Member<kToneEq>(), mEqIn, 1, mEqOut, 1, context.mEventsIn);
-    // A tremolo switched off is not heard: its waves only move their phases on (the amplifier
-    // ignores the stale values they leave), so switching it on finds them where they would be.
-    const bool tremoloUnheard = Member<kOutputAmp>().IsTremoloUnheard();
+    // A tremolo switched off, or over a silent block, is not heard: its waves only move their
+    // phases on (the amplifier ignores the stale values they leave), so the next heard block
+    // finds them where they would be.
+    const float* ampSignal = mAmpIn[0];
+    const bool silentBlock = std::all_of(ampSignal, ampSignal + frames, [](float v) { return v == 0.0f; });
+    const bool tremoloUnheard = silentBlock || Member<kOutputAmp>().IsTremoloUnheard();
     Member<kLfoLeft>().SetPhaseOnly(tremoloUnheard);
     Member<kLfoRight>().SetPhaseOnly(tremoloUnheard);
     run(Member<kLfoLeft>(), nullptr, 0, mLfoLeftOut, 1, context.mEventsIn);

@@ -590,12 +590,20 @@ TEST_F(HarloweSound, TremoloSidesAreApartAndSyncedToSongPosition)
         return wave[j & 2047] + (wave[(j + 1) & 2047] - wave[j & 2047]) * float(a - j);
     };
     float largest = 0.0f;
+    int heard = 0;
     for (int block = 0; block < 1500; ++block)
     {
         const double start = data.mSongPosition;
-        mHost->Block(kBlock);
-        if (block < 4)
+        // Over silence the waves are not drawn, only moved on: the first note comes after a long
+        // silent stretch and must find them in place; the later ones keep the amplifier hearing.
+        if (block >= 600 && block % 200 == 0)
+            mHost->Block(kBlock, {{0x90, 60, 100}});
+        else
+            mHost->Block(kBlock);
+        const auto& out = mHost->Left();
+        if (block < 4 || std::all_of(out.end() - kBlock, out.end(), [](float v) { return v == 0.0f; }))
             continue;
+        ++heard;
         for (unsigned i = 0; i < kBlock; ++i)
         {
             const double cycle = (start + i * 100.0 / 60.0 / kRate) / 4.0;
@@ -604,10 +612,11 @@ TEST_F(HarloweSound, TremoloSidesAreApartAndSyncedToSongPosition)
         }
     }
     EXPECT_LT(largest, 2e-3f);
+    EXPECT_GT(heard, 800);
 }
 
 // While the tremolo is off its waves are not rendered, only moved on: switched on after a long
-// stretch off, the first block's waves stand where the song position puts them.
+// stretch off, the first heard block's waves stand where the song position puts them.
 TEST_F(HarloweSound, TremoloSwitchedOnAfterAStretchOffStartsInPlace)
 {
     Set(H::kTremoloSync, 1.0f);
@@ -620,7 +629,7 @@ TEST_F(HarloweSound, TremoloSwitchedOnAfterAStretchOffStartsInPlace)
         mHost->Block(kBlock);
     Set(H::kTremoloOnOff, 1.0f);
     const double start = data.mSongPosition;
-    mHost->Block(kBlock);
+    mHost->Block(kBlock, {{0x90, 60, 100}}); // a note, so that the tremolo is heard
     const auto& wave = Quorvel::dsp::TremoloWaveform();
     float largest = 0.0f;
     for (unsigned i = 0; i < kBlock; ++i)
