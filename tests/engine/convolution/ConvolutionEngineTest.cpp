@@ -166,6 +166,18 @@ TEST(ConvolutionEngine, DefaultLayoutNeedsTwoWorkersAndSizesItsRequestPool)
     EXPECT_EQ(engine->RequestCount(32768), 4u);
 }
 
+// A 65,536-frame block due 301,056 frames after its first sample: six are in use at once, and
+// one spare (half a megabyte) covers a block computed late; short blocks keep their wider margin.
+TEST(ConvolutionEngine, LongBlocksKeepASingleSpareInTheirPool)
+{
+    const ConvoEngineConfig plan{2048, {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 3, 1}}};
+    auto engine = MakeEngine(plan, test::NoiseImpulse(480000, 6), {}, 64);
+    EXPECT_EQ(engine->RequestCount(1024), 6u);
+    EXPECT_EQ(engine->RequestCount(4096), 4u);
+    EXPECT_EQ(engine->RequestCount(32768), 4u);
+    EXPECT_EQ(engine->RequestCount(65536), 7u);
+}
+
 TEST(ConvolutionEngine, EmptyResponseLeavesTheOutputsAsGiven)
 {
     auto engine = MakeEngine(kReverbPlan, {}, {}, 64);
