@@ -187,15 +187,17 @@ TEST_P(FIRHeadChannels, FiltersEachChannelWithItsTapsAcrossCalls)
     head.SetTaps(1, rightTaps.data(), rightTaps.size());
     head.ClearDelayLines();
 
-    std::vector<float> inL(2000), inR(2000), outL(2000), outR(2000);
+    std::vector<float> inL(6000), inR(6000), outL(6000), outR(6000);
     for (std::size_t i = 0; i < inL.size(); ++i)
     {
         inL[i] = static_cast<float>((i * 7919) % 13) - 6.0f;
         inR[i] = static_cast<float>((i * 104729) % 17) - 8.0f;
     }
-    // Odd block lengths, also above the inner chunk.
+    // Odd block lengths, also above the inner chunk, over several moves of the history back to
+    // the front of its buffer.
     std::size_t start = 0;
-    for (std::size_t block : {1u, 7u, 300u, 5u, 600u, 1087u})
+    for (std::size_t block : {1u, 7u, 300u, 5u, 600u, 1087u, 1u, 7u, 300u, 5u, 600u, 1087u, 1u, 7u, 300u, 5u, 600u,
+                              1087u})
     {
         const float* inputs[2] = {inL.data() + start, c.stereoIn ? inR.data() + start : nullptr};
         float* outputs[2] = {outL.data() + start, outR.data() + start};
