@@ -6,6 +6,7 @@
 // "Reverb" measures the audio thread only (the long partitions run on the engine's workers);
 // "ReverbAllWork" runs with workers off, so the audio thread does every partition itself: the
 // whole cost of the engine, comparable with the reference.
+#include "ConvolutionBenchInput.h"
 #include "engine/convolution/ConvolutionEngine.h"
 #include "engine/convolution/ConvolutionKernels.h"
 #include "engine/convolution/ConvolutionReverb.h"
@@ -61,11 +62,7 @@ void Reverb(benchmark::State& state, bool workers)
     reverb.RequestImpulse("p", 1, true, false, 0.0f);
     reverb.Init(kBlock, kRate);
     // One second of noise, read a block further every call.
-    std::vector<float> noise(48000 + kBlock);
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    for (float& x : noise)
-        x = uniform(random);
+    const std::vector<float> noise = Quorvel::bench::UniformNoise(48000 + kBlock);
     std::vector<float> outL(kBlock), outR(kBlock);
     const float* inputs[2] = {noise.data(), noise.data() + 1};
     float* outputs[2] = {outL.data(), outR.data()};
@@ -248,11 +245,7 @@ void BM_EngineProcessCall(benchmark::State& state)
     engine.Prepare(block, kRate);
     engine.Reset(true);
     engine.SetUseWorkers(true);
-    std::vector<float> noise(48000 + 2 * block);
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    for (float& x : noise)
-        x = uniform(random);
+    const std::vector<float> noise = Quorvel::bench::UniformNoise(48000 + 2 * block);
     std::vector<float> outL(block), outR(block);
     float* outputs[2] = {outL.data(), outR.data()};
     std::size_t position = 0;
