@@ -6,6 +6,8 @@
 // "Reverb" measures the audio thread only (the long partitions run on the engine's workers);
 // "ReverbAllWork" runs with workers off, so the audio thread does every partition itself: the
 // whole cost of the engine, comparable with the reference.
+#include "ConvolutionBenchInput.h"
+#include "engine/convolution/ConvolutionEngine.h"
 #include "engine/convolution/ConvolutionKernels.h"
 #include "engine/convolution/ConvolutionReverb.h"
 
@@ -60,11 +62,7 @@ void Reverb(benchmark::State& state, bool workers)
     reverb.RequestImpulse("p", 1, true, false, 0.0f);
     reverb.Init(kBlock, kRate);
     // One second of noise, read a block further every call.
-    std::vector<float> noise(48000 + kBlock);
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    for (float& x : noise)
-        x = uniform(random);
+    const std::vector<float> noise = Quorvel::bench::UniformNoise(48000 + kBlock);
     std::vector<float> outL(kBlock), outR(kBlock);
     const float* inputs[2] = {noise.data(), noise.data() + 1};
     float* outputs[2] = {outL.data(), outR.data()};
@@ -230,8 +228,54 @@ void BM_SpectrumMultiplyAccumulate(benchmark::State& state)
     state.SetLabel(Quorvel::SimdPathName(path));
 }
 
+// The engine's process call alone on the reverb's plan for a 3 s stereo impulse, the stages on
+// its workers: the 2,048-tap head plus what the audio thread does besides (input copies into
+// the stages' blocks, hand-overs, output mixing). Set beside twice BM_DirectForm2048 (both
+// channels' heads) it shows the cost of everything but the head. Time per host block.
+void BM_EngineProcessCall(benchmark::State& state)
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040u);
+    const auto block = static_cast<unsigned>(state.range(0));
+    const std::vector<float> left = Tail(3 * 48000, 1), right = Tail(3 * 48000, 2);
+    ConvolutionEngine engine(
+        "ConvolutionEngine",
+        ConvolutionReverb::MakeConvoEngineConfig(ConvolutionReverb::kConfigTemplate)(left.size(), block, kRate),
+        Quorvel::simd::aligned_vector<float>(left.begin(), left.end()),
+        Quorvel::simd::aligned_vector<float>(right.begin(), right.end()));
+    engine.Prepare(block, kRate);
+    engine.Reset(true);
+    engine.SetUseWorkers(true);
+    const std::vector<float> noise = Quorvel::bench::UniformNoise(48000 + 2 * block);
+    std::vector<float> outL(block), outR(block);
+    float* outputs[2] = {outL.data(), outR.data()};
+    std::size_t position = 0;
+    for (auto _ : state)
+    {
+        const float* inputs[2] = {noise.data() + position, noise.data() + position + block};
+        ModuleProcessContext io;
+        io.mInputs = inputs;
+        io.mOutputs = outputs;
+        io.mInputCount = io.mOutputCount = 2;
+        io.mFrameCount = block;
+        engine.Process(io);
+        benchmark::DoNotOptimize(outL.data());
+        position = position + block >= 48000 ? 0 : position + block;
+        // Faster than real time the workers would fall behind and blocks be dropped: wait for
+        // them, off the clock, whenever a block was handed over.
+        if (engine.HasComputingRequests())
+        {
+            state.PauseTiming();
+            while (engine.HasComputingRequests())
+                std::this_thread::yield();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["late"] = static_cast<double>(engine.LateBlockCount());
+}
+
 } // namespace
 
+BENCHMARK(BM_EngineProcessCall)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectForm2048)->ArgsProduct({{0, 1, 2}, {64, 256}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumMultiplyAccumulate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reverb)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

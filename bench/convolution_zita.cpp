@@ -16,6 +16,7 @@
 //
 // HARLOWE_BENCH_SECONDS (default 5) and HARLOWE_BENCH_RUNS (default 3) set the length and number
 // of runs; the comparisons used 20 s and 5.
+#include "ConvolutionBenchInput.h"
 #include "engine/convolution/ConvolutionEngine.h"
 #include "engine/convolution/ConvolutionReverb.h"
 
@@ -116,11 +117,7 @@ struct RunFigures
 RunFigures PacedRun(unsigned block, double seconds,
                     const std::function<void(const float* const*, float* const*, unsigned)>& process)
 {
-    std::vector<float> noise(48000 + 2 * block);
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    for (float& x : noise)
-        x = uniform(random);
+    const std::vector<float> noise = Quorvel::bench::UniformNoise(48000 + 2 * block);
     std::vector<float> outL(block), outR(block);
     const std::size_t blocks = static_cast<std::size_t>(seconds * kRate / block);
     RunFigures figures;

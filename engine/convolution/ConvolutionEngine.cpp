@@ -63,14 +63,20 @@ void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
 
     // A block's buffers are taken with its first input sample and given back once its output,
     // due its stage offset later, is mixed: ceil(q) + 1 blocks are in use at once, the rest of
-    // the pool is for blocks computed late.
+    // the pool is for blocks computed late. A spare is only used by a block computed more than
+    // its own length late: spares cover at most kSpareSamples of such lateness, beyond which
+    // the worker has stalled and the block is lost anyway, so the long blocks (a quarter to half
+    // a megabyte each) get none. A block still cancelling after a reset needs no spare either:
+    // the first block after the reset takes a whole block length to fill.
     mRequests.clear();
     for (StageInfo& stage : mStages)
     {
         stage.firstRequest = mRequests.size();
         const float quotient = static_cast<float>(stage.offset + mMaxBlock) / static_cast<float>(stage.blockSize);
         const auto blocks = static_cast<std::size_t>(std::ceil(quotient));
-        const std::size_t count = std::max<std::size_t>(4, std::min(2 * blocks, blocks + 3));
+        const std::size_t spareLimit = kSpareSamples / stage.blockSize;
+        const std::size_t count =
+            std::min(std::max<std::size_t>(4, std::min(2 * blocks, blocks + 3)), blocks + 1 + spareLimit);
         for (std::size_t i = 0; i < count; ++i)
             mRequests.push_back(std::make_unique<FDLRequest>(stage.blockSize));
         stage.endRequest = mRequests.size();

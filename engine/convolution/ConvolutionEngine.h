@@ -61,6 +61,9 @@ public:
     std::uint64_t LateBlockCount() const { return mLateBlocks; }
 
 private:
+    // Lateness (samples) the spare blocks of a stage's pool cover at most (see Prepare).
+    static constexpr std::uint64_t kSpareSamples = 8192;
+
     struct StageInfo
     {
         std::unique_ptr<StereoFDL> lines;

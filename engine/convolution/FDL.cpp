@@ -32,11 +32,17 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
         mScratch->accumulator = IppFloatBuffer(L + 4);
     mWindow = IppFloatBuffer(wholeBlocks ? blockSize : L);
     const RealFftPlan& transform = mScratch->transform;
+    // A single partition needs no spectrum of earlier blocks: the block's own spectrum is made in
+    // the scratch and multiplied there, so the line holds no ring at all.
+    mPartitionCount = partitions;
     mRing.clear();
-    mRing.reserve(partitions);
-    for (std::uint64_t i = 0; i < partitions; ++i)
-        mRing.emplace_back(L + 4);
-    mEmpty.assign(partitions, 1);
+    if (partitions > 1)
+    {
+        mRing.reserve(partitions);
+        for (std::uint64_t i = 0; i < partitions; ++i)
+            mRing.emplace_back(L + 4);
+    }
+    mEmpty.assign(mRing.size(), 1);
     Reset();
     // The spectra depend only on the samples and the partitioning: delay lines of other engines
     // cut from the same response (every instance playing the same room) share them.
@@ -119,15 +125,30 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
     if (cancelled())
         return false;
     const std::uint64_t P = mRing.size();
-    float* newest = mRing[mRingIndex].Data();
     const RealFftPlan& transform = mScratch->transform;
-    ippsFFTFwd_RToCCS_32f(frame, newest, transform.Spec(), transform.WorkBuffer());
-    mEmpty[mRingIndex] = 0;
-    if (cancelled())
-        return false;
     const std::uint64_t spectrumLength = L + 4;
     const PartitionSpectra& h = *mPartitions;
-    mKernels->multiply(mRing[mRingIndex].Data(), h[0].Data(), acc, spectrumLength);
+    if (P == 0)
+    {
+        // One partition: the frame is transformed where it lies and multiplied in place (the
+        // scratch's four padding floats past the CCS spectrum must be zero for the products).
+        if (frame != acc)
+            std::memcpy(acc, frame, L * sizeof(float));
+        ippsFFTFwd_RToCCS_32f_I(acc, transform.Spec(), transform.WorkBuffer());
+        std::memset(acc + L + 2, 0, 2 * sizeof(float));
+        if (cancelled())
+            return false;
+        mKernels->multiply(acc, h[0].Data(), acc, spectrumLength);
+    }
+    else
+    {
+        float* newest = mRing[mRingIndex].Data();
+        ippsFFTFwd_RToCCS_32f(frame, newest, transform.Spec(), transform.WorkBuffer());
+        mEmpty[mRingIndex] = 0;
+        if (cancelled())
+            return false;
+        mKernels->multiply(newest, h[0].Data(), acc, spectrumLength);
+    }
     for (std::uint64_t i = 1; i < P; ++i)
     {
         std::uint64_t e = mRingIndex + i;
@@ -140,7 +161,8 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
                 return false;
         }
     }
-    mRingIndex = (mRingIndex == 0 ? P : mRingIndex) - 1;
+    if (P > 0)
+        mRingIndex = (mRingIndex == 0 ? P : mRingIndex) - 1;
     ippsFFTInv_CCSToR_32f_I(acc, transform.Spec(), transform.WorkBuffer());
     if (cancelled())
         return false;

@@ -15,8 +15,9 @@ void FIRHead::Init(std::uint64_t maxTaps, bool mono)
     for (Channel& channel : mChannels)
     {
         channel.reversedTaps.assign(((maxTaps + 3) & ~std::uint64_t(3)) + 4, 0.0f);
-        // History and one chunk; the kernels read nothing past it.
-        channel.work.assign((maxTaps + 3) + kChunk, 0.0f);
+        // History and kPasses chunks; the kernels read nothing past the window.
+        channel.work.assign((maxTaps + 3) + kPasses * kChunk, 0.0f);
+        channel.start = 0;
     }
 }
 
@@ -35,7 +36,10 @@ void FIRHead::ClearDelayLines()
     if (mMaxTaps < 2)
         return;
     for (Channel& channel : mChannels)
+    {
         std::fill(channel.work.begin(), channel.work.end(), 0.0f);
+        channel.start = 0;
+    }
 }
 
 // y[n] = sum_j r[j] b[n + j] with r the reversed taps and b the history followed by the input,
@@ -43,15 +47,21 @@ void FIRHead::ClearDelayLines()
 void FIRHead::Filter(Channel& state, const float* taps, const float* input, float* output, std::uint64_t frames)
 {
     const std::uint64_t T = mTaps;
-    float* b = state.work.data();
+    float* work = state.work.data();
     const std::uint64_t history = T - 1;
     while (frames > 0)
     {
         const std::uint64_t m = std::min(frames, kChunk);
+        if (state.start + history + m > state.work.size())
+        {
+            if (history > 0)
+                std::memmove(work, work + state.start, history * sizeof(float));
+            state.start = 0;
+        }
+        float* b = work + state.start;
         std::memcpy(b + history, input, m * sizeof(float));
         mKernels->directForm(taps, T, b, output, m);
-        if (history > 0)
-            std::memmove(b, b + m, history * sizeof(float));
+        state.start += m;
         input += m;
         output += m;
         frames -= m;

@@ -30,14 +30,19 @@ public:
     std::uint64_t TapsInUse() const { return mTaps; }
     bool IsMono() const { return mMono; }
 
-    // Frames filtered per inner pass; the work buffer holds the history plus one pass.
+    // Frames filtered per inner pass; the work buffer holds the history plus kPasses passes.
     static constexpr std::uint64_t kChunk = 256;
+    // The input is appended behind the history and the window moves on, so the history is moved
+    // back to the front once every kPasses chunks instead of on every call: for a 2,048-tap head
+    // and blocks of 64 that move cost a tenth of the filtering.
+    static constexpr std::uint64_t kPasses = 8;
 
 private:
     struct Channel
     {
         simd::aligned_vector<float> reversedTaps; // taps in use, last tap first, padded to 4
-        simd::aligned_vector<float> work;         // history (taps - 1) then one chunk of input
+        simd::aligned_vector<float> work;         // input; the window starts at `start`
+        std::uint64_t start = 0;                  // history (taps - 1) from here, then the chunk
     };
     void Filter(Channel& state, const float* taps, const float* input, float* output, std::uint64_t frames);
 

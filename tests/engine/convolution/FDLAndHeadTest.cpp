@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -102,6 +105,66 @@ TEST(FDL, WholeBlockLinesSharingAScratchMatchALineOfItsOwn)
     }
 }
 
+// Every partition count the engine's plans use, one partition included (its line keeps no ring of
+// input spectra): the output, taken block by block at its output times, is the segment's
+// convolution with the input, whether the input comes in whole blocks or in odd pieces.
+struct SegmentCase
+{
+    const char* name;
+    std::uint64_t partitions;
+    bool wholeBlocks;
+};
+
+class FDLSegments : public ::testing::TestWithParam<SegmentCase>
+{
+};
+
+TEST_P(FDLSegments, OutputIsTheSegmentsConvolutionWithTheInput)
+{
+    const SegmentCase& c = GetParam();
+    const std::uint64_t N = 256, O = 300, P = c.partitions;
+    const std::uint64_t blocks = P + 6;
+    // The response ends inside the last partition, as a plan's last stage usually does.
+    const auto ir = test::NoiseImpulse(O + P * N - 100, 7);
+    simd::aligned_vector<float> segment(ir.begin() + O, ir.end());
+    std::vector<float> input(blocks * N, 0.0f);
+    const auto noise = test::NoiseImpulse(input.size(), 8, 100.0);
+    std::copy(noise.begin(), noise.end(), input.begin());
+    const auto expected = test::DirectConvolution(input, segment, input.size());
+
+    FDL line;
+    line.Init(ir.size(), ir.data(), N, P, O, nullptr, c.wholeBlocks);
+    EXPECT_EQ(line.PartitionCount(), P);
+    EXPECT_EQ(line.RingFloats(), P == 1 ? 0u : P * (2 * N + 4));
+    std::vector<float> output(input.size() + O, 0.0f);
+    const std::uint64_t piece = c.wholeBlocks ? N : 100;
+    for (std::uint64_t start = 0; start < input.size(); start += piece)
+    {
+        const std::uint64_t n = std::min(piece, input.size() - start);
+        if (c.wholeBlocks && n < N)
+            break;
+        ASSERT_TRUE(line.Process(n, input.data() + start));
+        if (line.Available() > 0)
+        {
+            const std::uint64_t at = line.OutputTime();
+            for (std::uint64_t i = 0; i < line.Available() && at + i < output.size(); ++i)
+                output[at + i] = line.Output()[i];
+            line.Advance(line.Available());
+        }
+    }
+    // Output time t holds the segment's contribution to sample t - O.
+    std::vector<float> aligned(output.begin() + O, output.begin() + O + (blocks - 1) * N);
+    std::vector<double> reference(expected.begin(), expected.begin() + (blocks - 1) * N);
+    EXPECT_LT(test::RelativeErrorDb(aligned, reference), -100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PartitionCounts, FDLSegments,
+                         ::testing::Values(SegmentCase{"one_partition_whole_blocks", 1, true},
+                                           SegmentCase{"one_partition_odd_pieces", 1, false},
+                                           SegmentCase{"three_partitions_whole_blocks", 3, true},
+                                           SegmentCase{"eight_partitions_odd_pieces", 8, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct HeadCase
 {
     const char* name;
@@ -124,15 +187,17 @@ TEST_P(FIRHeadChannels, FiltersEachChannelWithItsTapsAcrossCalls)
     head.SetTaps(1, rightTaps.data(), rightTaps.size());
     head.ClearDelayLines();
 
-    std::vector<float> inL(2000), inR(2000), outL(2000), outR(2000);
+    std::vector<float> inL(6000), inR(6000), outL(6000), outR(6000);
     for (std::size_t i = 0; i < inL.size(); ++i)
     {
         inL[i] = static_cast<float>((i * 7919) % 13) - 6.0f;
         inR[i] = static_cast<float>((i * 104729) % 17) - 8.0f;
     }
-    // Odd block lengths, also above the inner chunk.
+    // Odd block lengths, also above the inner chunk, over several moves of the history back to
+    // the front of its buffer.
     std::size_t start = 0;
-    for (std::size_t block : {1u, 7u, 300u, 5u, 600u, 1087u})
+    for (std::size_t block : {1u, 7u, 300u, 5u, 600u, 1087u, 1u, 7u, 300u, 5u, 600u, 1087u, 1u, 7u, 300u, 5u, 600u,
+                              1087u})
     {
         const float* inputs[2] = {inL.data() + start, c.stereoIn ? inR.data() + start : nullptr};
         float* outputs[2] = {outL.data() + start, outR.data() + start};
