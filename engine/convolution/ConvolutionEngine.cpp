@@ -66,7 +66,7 @@ void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
     // the pool is for blocks computed late. A spare is only used by a block computed more than
     // its own length late: spares cover at most kSpareSamples of such lateness, beyond which
     // the worker has stalled and the block is lost anyway, so the long blocks (a quarter to half
-    // a megabyte each) get none. A block still cancelling after a reset needs no spare either:
+    // a megabyte each) get none beyond the pool's floor of four. A block still cancelling after a reset needs no spare either:
     // the first block after the reset takes a whole block length to fill.
     mRequests.clear();
     for (StageInfo& stage : mStages)
@@ -76,7 +76,7 @@ void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
         const auto blocks = static_cast<std::size_t>(std::ceil(quotient));
         const std::size_t spareLimit = kSpareSamples / stage.blockSize;
         const std::size_t count =
-            std::min(std::max<std::size_t>(4, std::min(2 * blocks, blocks + 3)), blocks + 1 + spareLimit);
+            std::max<std::size_t>(4, std::min({2 * blocks, blocks + 3, blocks + 1 + spareLimit}));
         for (std::size_t i = 0; i < count; ++i)
             mRequests.push_back(std::make_unique<FDLRequest>(stage.blockSize));
         stage.endRequest = mRequests.size();

@@ -163,19 +163,19 @@ TEST(ConvolutionEngine, DefaultLayoutNeedsTwoWorkersAndSizesItsRequestPool)
     EXPECT_EQ(engine->WorkerCount(), 2u);
     EXPECT_EQ(engine->RequestCount(1024), 6u);
     EXPECT_EQ(engine->RequestCount(4096), 4u);
-    EXPECT_EQ(engine->RequestCount(32768), 3u);
+    EXPECT_EQ(engine->RequestCount(32768), 4u);
 }
 
 // A 65,536-frame block due 301,056 frames after its first sample: six are in use at once, and
 // a spare (half a megabyte) would only serve a block computed more than 1.4 s late; short blocks
-// keep spares for a lateness of up to their own length.
+// keep spares for a lateness of up to their own length; no stage has fewer than four.
 TEST(ConvolutionEngine, LongBlocksKeepNoSpareInTheirPool)
 {
     const ConvoEngineConfig plan{2048, {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 3, 1}}};
     auto engine = MakeEngine(plan, test::NoiseImpulse(480000, 6), {}, 64);
     EXPECT_EQ(engine->RequestCount(1024), 6u);
     EXPECT_EQ(engine->RequestCount(4096), 4u);
-    EXPECT_EQ(engine->RequestCount(32768), 3u);
+    EXPECT_EQ(engine->RequestCount(32768), 4u);
     EXPECT_EQ(engine->RequestCount(65536), 6u);
 }
 
