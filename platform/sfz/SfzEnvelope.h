@@ -57,6 +57,23 @@ public:
     bool IsDone() const { return mStage == Stage::Done; }
     float Level() const { return mLevel; }
 
+    // Moves on `frames` frames (at least one) and returns the last value Render would have
+    // given: a held level costs nothing.
+    float Advance(int frames)
+    {
+        if (mStage == Stage::Sustain)
+            return mLevel;
+        float scratch[32];
+        float last = 0.0f;
+        for (int done = 0; done < frames; done += 32)
+        {
+            const int n = std::min(32, frames - done);
+            Render(scratch, n);
+            last = scratch[n - 1];
+        }
+        return last;
+    }
+
     // Fills `out` with `frames` envelope values.
     void Render(float* out, int frames)
     {
@@ -119,8 +136,8 @@ public:
                 break;
             }
             case Stage::Sustain:
-                while (i < frames)
-                    out[i++] = mLevel;
+                std::fill(out + i, out + frames, mLevel);
+                i = frames;
                 break;
             case Stage::Release:
             {
@@ -140,8 +157,8 @@ public:
                 break;
             }
             case Stage::Done:
-                while (i < frames)
-                    out[i++] = 0.0f;
+                std::fill(out + i, out + frames, 0.0f);
+                i = frames;
                 mLevel = 0.0f;
                 break;
             }

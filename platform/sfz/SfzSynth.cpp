@@ -44,7 +44,8 @@ SfzSynth::SfzSynth(int voiceCount, int maxVoicesPerEvent)
     mControllers[kFineControl].store(0.5f);
     mControllers[kBendControl].store(0.5f);
     mControllers[kVolumeControl].store(70.0f / 82.0f);
-    mContext.controllers = mControllers.data();
+    mContext.controllers = mControllerSnapshot.data();
+    SnapshotControllers();
     mKeyChannel.fill(1);
 }
 
@@ -150,8 +151,21 @@ void SfzSynth::Process(float* left, float* right, int frames, const std::uint32_
     mMasterGain = target;
 }
 
+void SfzSynth::SnapshotControllers()
+{
+    bool moved = false;
+    for (std::size_t i = 0; i < mControllers.size(); ++i)
+    {
+        const float value = mControllers[i].load(std::memory_order_relaxed);
+        moved |= value != mControllerSnapshot[i];
+        mControllerSnapshot[i] = value;
+    }
+    mContext.controllerVersion += moved ? 1 : 0;
+}
+
 void SfzSynth::Render(float* left, float* right, int frames)
 {
+    SnapshotControllers();
     for (auto& voice : mVoices)
         if (voice.IsActive())
             voice.Render(left, right, frames, mContext);
@@ -290,6 +304,7 @@ void SfzSynth::StartVoice(const PreparedRegion& region, int key, int velocity, f
     for (float& r : note.random)
         r = NextRandom() * 2.0f - 1.0f;
     note.heldSeconds = heldSeconds;
+    SnapshotControllers();
     voice->Start(region, note, mContext);
 }
 

@@ -65,12 +65,16 @@ private:
     SfzVoice* FindVoice();
     void Render(float* left, float* right, int frames);
     void UpdateContext();
+    // Copies the controllers the voices read, and moves the context's version on if any moved.
+    void SnapshotControllers();
     float NextRandom();
 
     std::vector<SfzVoice> mVoices; // the polyphony and the fading reserve after it
     int mPolyphony;
     int mMaxVoicesPerEvent;
     std::array<std::atomic<float>, kControllerCount> mControllers;
+    // The audio thread's copy: every voice of a block reads the same values.
+    std::array<float, kControllerCount> mControllerSnapshot{};
 
     // Instrument hand-over.
     std::atomic<SfzInstrument*> mOffered{nullptr};
