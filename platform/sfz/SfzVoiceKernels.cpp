@@ -202,6 +202,58 @@ HARLOWE_AVX2 inline Taps8 GatherTaps(const float* first, __m256i offsets)
             _mm256_i32gather_ps(first + 2, offsets, 4), _mm256_i32gather_ps(first + 3, offsets, 4)};
 }
 
+// The same taps from a window of sixteen samples from tap -1 of index 0 on, loaded at once and
+// spread by permutes: for steps up to 12/7 the eight frames' taps all lie in it, and a permute
+// costs a fraction of a gather's element loads. Offsets + 3 must stay below 16.
+struct Window16
+{
+    __m256 low, high; // samples 0 .. 7 and 8 .. 15 of the window
+};
+
+HARLOWE_AVX2 inline Window16 LoadWindow(const std::int16_t* first)
+{
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+    return {_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(raw))),
+            _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(raw, 1)))};
+}
+
+HARLOWE_AVX2 inline Window16 LoadWindow(const float* first)
+{
+    return {_mm256_loadu_ps(first), _mm256_loadu_ps(first + 8)};
+}
+
+struct TapIndices8
+{
+    __m256i index[4];
+    __m256 upper[4]; // lanes whose tap lies in the window's upper half
+};
+
+HARLOWE_AVX2 inline TapIndices8 WindowIndices(__m256i offsets)
+{
+    TapIndices8 t;
+    const __m256i seven = _mm256_set1_epi32(7);
+    for (int k = 0; k < 4; ++k)
+    {
+        t.index[k] = _mm256_add_epi32(offsets, _mm256_set1_epi32(k));
+        t.upper[k] = _mm256_castsi256_ps(_mm256_cmpgt_epi32(t.index[k], seven));
+    }
+    return t;
+}
+
+// A permute takes the low three bits of each index: the upper half's lanes come from `high`.
+HARLOWE_AVX2 inline __m256 WindowTap(const Window16& w, const TapIndices8& t, int k)
+{
+    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(w.low, t.index[k]), _mm256_permutevar8x32_ps(w.high, t.index[k]),
+                            t.upper[k]);
+}
+
+template <typename T>
+HARLOWE_AVX2 inline Taps8 WindowTaps(const T* first, const TapIndices8& t)
+{
+    const Window16 w = LoadWindow(first);
+    return {WindowTap(w, t, 0), WindowTap(w, t, 1), WindowTap(w, t, 2), WindowTap(w, t, 3)};
+}
+
 struct Weights8
 {
     __m256 w0, w1, w2, w3;
@@ -236,6 +288,11 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
     const __m256d high = _mm256_mul_pd(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0), stepV);
     const double step8 = 8.0 * step;
     const __m256 gain = _mm256_set1_ps(scale);
+    // Eight frames' taps fit a sixteen-sample window when the last frame's whole part, below
+    // 1 + 7 step, is at most 12. The window must end at or before the last frame's last tap
+    // (one sample short of it, against the rounding of the positions): nothing past the sample.
+    const bool windowed = 7.0 * step < 12.0;
+    const std::int64_t windowEnd = frames > 0 ? static_cast<std::int64_t>(position + step * double(frames - 1)) + 1 : 0;
     int k = 0;
     for (; k + 8 <= frames; k += 8)
     {
@@ -249,9 +306,19 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
         const __m128 fractionHigh = _mm256_cvtpd_ps(_mm256_sub_pd(relativeHigh, _mm256_cvtepi32_pd(wholeHigh)));
         const __m256i offsets = _mm256_set_m128i(wholeHigh, wholeLow);
         const Weights8 w = CubicWeights8(_mm256_set_m128(fractionHigh, fractionLow), gain);
-        _mm256_storeu_ps(outL + k, Interpolate(GatherTaps(left + base - 1, offsets), w));
-        if constexpr (Stereo)
-            _mm256_storeu_ps(outR + k, Interpolate(GatherTaps(right + base - 1, offsets), w));
+        if (windowed && base + 14 <= windowEnd)
+        {
+            const TapIndices8 indices = WindowIndices(offsets);
+            _mm256_storeu_ps(outL + k, Interpolate(WindowTaps(left + base - 1, indices), w));
+            if constexpr (Stereo)
+                _mm256_storeu_ps(outR + k, Interpolate(WindowTaps(right + base - 1, indices), w));
+        }
+        else
+        {
+            _mm256_storeu_ps(outL + k, Interpolate(GatherTaps(left + base - 1, offsets), w));
+            if constexpr (Stereo)
+                _mm256_storeu_ps(outR + k, Interpolate(GatherTaps(right + base - 1, offsets), w));
+        }
         position += step8;
     }
     return ReadFramesSse2<Stereo>(left, right, position, step, scale, outL + k, outR + k, frames - k);
