@@ -61,7 +61,7 @@ void SfzSynth::SetController(int id, float value)
 {
     if (id < 0 || id >= kControllerCount || !std::isfinite(value))
         return;
-    mControllers[id].store(std::clamp(value, 0.0f, 1.0f), std::memory_order_relaxed);
+    StoreController(id, std::clamp(value, 0.0f, 1.0f));
 }
 
 void SfzSynth::OfferInstrument(std::unique_ptr<SfzInstrument> instrument)
@@ -153,6 +153,8 @@ void SfzSynth::Process(float* left, float* right, int frames, const std::uint32_
 
 void SfzSynth::SnapshotControllers()
 {
+    if (!mControllersMoved.exchange(false, std::memory_order_acquire))
+        return;
     bool moved = false;
     for (std::size_t i = 0; i < mControllers.size(); ++i)
     {
@@ -194,7 +196,7 @@ void SfzSynth::HandleWord(std::uint32_t word)
         ControlChange(channel, data1, data2);
         break;
     case 0xE0:
-        mControllers[kBendControl].store(float((data2 << 7) | data1) / 16383.0f, std::memory_order_relaxed);
+        StoreController(kBendControl, float((data2 << 7) | data1) / 16383.0f);
         UpdateContext();
         break;
     default:
@@ -418,7 +420,7 @@ void SfzSynth::ControlChange(int channel, int controller, int value)
 {
     const int previous = mMidiControllers[controller];
     mMidiControllers[controller] = static_cast<std::uint8_t>(value);
-    mControllers[controller].store(float(value) / 127.0f, std::memory_order_relaxed);
+    StoreController(controller, float(value) / 127.0f);
 
     if (controller == kSustainController)
     {

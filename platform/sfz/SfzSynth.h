@@ -73,8 +73,15 @@ private:
     int mPolyphony;
     int mMaxVoicesPerEvent;
     std::array<std::atomic<float>, kControllerCount> mControllers;
-    // The audio thread's copy: every voice of a block reads the same values.
+    // The audio thread's copy: every voice of a block reads the same values. Every store to
+    // mControllers raises the flag after it, so the copy is taken again only after a change.
     std::array<float, kControllerCount> mControllerSnapshot{};
+    std::atomic<bool> mControllersMoved{true};
+    void StoreController(int id, float value)
+    {
+        mControllers[static_cast<std::size_t>(id)].store(value, std::memory_order_relaxed);
+        mControllersMoved.store(true, std::memory_order_release);
+    }
 
     // Instrument hand-over.
     std::atomic<SfzInstrument*> mOffered{nullptr};

@@ -48,6 +48,12 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     mRegion = &region;
     UpdateMods(context, true);
     const RegionDescription& d = *region.description;
+    mOpcodes.bendUp = d.bendUp, mOpcodes.bendDown = d.bendDown;
+    mOpcodes.volume = d.volume, mOpcodes.amplitude = d.amplitude, mOpcodes.pan = d.pan, mOpcodes.width = d.width;
+    mOpcodes.filegDepth = d.fileg.depth;
+    mOpcodes.amplfo = d.amplfo, mOpcodes.pitchlfo = d.pitchlfo, mOpcodes.fillfo = d.fillfo;
+    std::copy(std::begin(d.filters), std::end(d.filters), std::begin(mOpcodes.filters));
+    std::copy(std::begin(d.eqs), std::end(d.eqs), std::begin(mOpcodes.eqs));
     mKey = note.key;
     mVelocity = std::clamp(note.velocity, 0, 127);
     mAge = note.age;
@@ -146,7 +152,7 @@ void SfzVoice::Release(float seconds)
 
 void SfzVoice::UpdateControl(const RenderContext& context, int frames)
 {
-    const RegionDescription& d = *mRegion->description;
+    const PeriodOpcodes& d = mOpcodes;
     const PreparedRegion& r = *mRegion;
     const float sr = context.sampleRate;
     UpdateMods(context, false);
@@ -160,7 +166,8 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
         {
             const double since = mSecondsPlayed - desc.delay;
             const float fade = desc.fade > 0.0f ? float(std::min(1.0, since / desc.fade)) : 1.0f;
-            value = LfoValue(mLfoPhase[index]) * depth * fade;
+            // An LFO whose depth a controller holds at zero still runs, but needs no sine.
+            value = depth != 0.0f ? LfoValue(mLfoPhase[index]) * depth * fade : 0.0f;
             mLfoPhase[index] += frequency * period;
             mLfoPhase[index] -= double(static_cast<std::int64_t>(mLfoPhase[index])); // never negative
         }
@@ -201,7 +208,7 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
     mTargetR = targetR;
 
     // Filters.
-    const float filterEnvCents = (d.fileg.depth + Mod(ModTarget::FilegDepth)) * mFilterEnvLevel;
+    const float filterEnvCents = (d.filegDepth + Mod(ModTarget::FilegDepth)) * mFilterEnvLevel;
     const float lfoCents = r.hasFilLfo ? lfo(2, d.fillfo, ModTarget::FillfoDepth, ModTarget::FillfoFreq) : 0.0f;
     for (int f = 0; f < 2; ++f)
     {

@@ -131,6 +131,17 @@ private:
     float mEqSettings[3][3] = {}; // last frequency, bandwidth, gain per band
     bool mEqActive[3] = {false, false, false};
 
+    // The region's opcodes that every control period reads, copied at the start: a description
+    // holds every opcode, and reading a few from each sounding voice's would miss the cache.
+    struct PeriodOpcodes
+    {
+        float bendUp = 0, bendDown = 0, volume = 0, amplitude = 100, pan = 0, width = 100, filegDepth = 0;
+        LFODescription amplfo, pitchlfo, fillfo;
+        FilterDescription filters[2];
+        EQDescription eqs[3];
+    };
+    PeriodOpcodes mOpcodes;
+
     float mMods[static_cast<std::size_t>(ModTarget::Count)] = {};
     std::uint64_t mModsVersion = 0;
 
