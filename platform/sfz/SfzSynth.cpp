@@ -44,6 +44,8 @@ SfzSynth::SfzSynth(int voiceCount, int maxVoicesPerEvent)
     mControllers[kFineControl].store(0.5f);
     mControllers[kBendControl].store(0.5f);
     mControllers[kVolumeControl].store(70.0f / 82.0f);
+    mSounding.reserve(mVoices.size());
+    mListed.assign(mVoices.size(), 0);
     mContext.controllers = mControllerSnapshot.data();
     SnapshotControllers();
     mKeyChannel.fill(1);
@@ -168,9 +170,16 @@ void SfzSynth::SnapshotControllers()
 void SfzSynth::Render(float* left, float* right, int frames)
 {
     SnapshotControllers();
-    for (auto& voice : mVoices)
-        if (voice.IsActive())
-            voice.Render(left, right, frames, mContext);
+    for (const std::uint32_t index : mSounding)
+        if (mVoices[index].IsActive())
+            mVoices[index].Render(left, right, frames, mContext);
+    const auto ended = std::remove_if(mSounding.begin(), mSounding.end(), [this](std::uint32_t index) {
+        const bool ended = !mVoices[index].IsActive();
+        if (ended)
+            mListed[index] = 0;
+        return ended;
+    });
+    mSounding.erase(ended, mSounding.end());
     mFrameCounter += static_cast<std::uint64_t>(frames);
 }
 
@@ -308,6 +317,12 @@ void SfzSynth::StartVoice(const PreparedRegion& region, int key, int velocity, f
     note.heldSeconds = heldSeconds;
     SnapshotControllers();
     voice->Start(region, note, mContext);
+    const auto index = static_cast<std::uint32_t>(voice - mVoices.data());
+    if (!mListed[index])
+    {
+        mListed[index] = 1;
+        mSounding.insert(std::lower_bound(mSounding.begin(), mSounding.end(), index), index);
+    }
 }
 
 void SfzSynth::NoteOn(int channel, int key, int velocity)
