@@ -279,17 +279,18 @@ inline float Cubic(const T* p, float f)
 
 // The kernels' reads for each sample format.
 inline double ReadRun(const SfzVoiceKernels& k, const std::int16_t* left, const std::int16_t* right, bool stereo,
-                      double position, double step, float scale, float* outL, float* outR, int frames)
+                      double position, double step, float scale, float* outL, float* outR, int frames,
+                      std::int64_t readable)
 {
-    return stereo ? k.readStereo16(left, right, position, step, scale, outL, outR, frames)
-                  : k.readMono16(left, position, step, scale, outL, frames);
+    return stereo ? k.readStereo16(left, right, position, step, scale, outL, outR, frames, readable)
+                  : k.readMono16(left, position, step, scale, outL, frames, readable);
 }
 
 inline double ReadRun(const SfzVoiceKernels& k, const float* left, const float* right, bool stereo, double position,
-                      double step, float scale, float* outL, float* outR, int frames)
+                      double step, float scale, float* outL, float* outR, int frames, std::int64_t readable)
 {
-    return stereo ? k.readStereo32(left, right, position, step, scale, outL, outR, frames)
-                  : k.readMono32(left, position, step, scale, outL, frames);
+    return stereo ? k.readStereo32(left, right, position, step, scale, outL, outR, frames, readable)
+                  : k.readMono32(left, position, step, scale, outL, frames, readable);
 }
 
 } // namespace
@@ -333,7 +334,8 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
             run = static_cast<int>(std::min<double>(frames - n, std::floor((limit - mPosition) / mStep)));
         if (run > 0)
         {
-            mPosition = ReadRun(*mKernels, left, right, stereo, mPosition, mStep, scale, mBufferL + n, mBufferR + n, run);
+            mPosition = ReadRun(*mKernels, left, right, stereo, mPosition, mStep, scale, mBufferL + n, mBufferR + n, run,
+                                mRegion->sample->frames + SampleData::kPadding);
             n += run;
             continue;
         }

@@ -64,23 +64,23 @@ inline double ReadFramesSse2(const T* left, const T* right, double position, dou
 }
 
 double ReadStereo16Sse2(const std::int16_t* l, const std::int16_t* r, double position, double step, float scale,
-                        float* outL, float* outR, int frames)
+                        float* outL, float* outR, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames)
+double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
 
 double ReadStereo32Sse2(const float* l, const float* r, double position, double step, float scale, float* outL,
-                        float* outR, int frames)
+                        float* outR, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames)
+double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
@@ -281,7 +281,7 @@ HARLOWE_AVX2 inline __m256 Interpolate(const Taps8& t, const Weights8& w)
 
 template <bool Stereo, typename T>
 HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double position, double step, float scale,
-                                          float* outL, float* outR, int frames)
+                                          float* outL, float* outR, int frames, std::int64_t readable)
 {
     const __m256d stepV = _mm256_set1_pd(step);
     const __m256d low = _mm256_mul_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), stepV);
@@ -289,10 +289,9 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
     const double step8 = 8.0 * step;
     const __m256 gain = _mm256_set1_ps(scale);
     // Eight frames' taps fit a sixteen-sample window when the last frame's whole part, below
-    // 1 + 7 step, is at most 12. The window must end at or before the last frame's last tap
-    // (one sample short of it, against the rounding of the positions): nothing past the sample.
+    // 1 + 7 step, is at most 12; the window must end inside the readable samples.
     const bool windowed = 7.0 * step < 12.0;
-    const std::int64_t windowEnd = frames > 0 ? static_cast<std::int64_t>(position + step * double(frames - 1)) + 1 : 0;
+    const std::int64_t windowEnd = readable - 15;
     int k = 0;
     for (; k + 8 <= frames; k += 8)
     {
@@ -306,7 +305,7 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
         const __m128 fractionHigh = _mm256_cvtpd_ps(_mm256_sub_pd(relativeHigh, _mm256_cvtepi32_pd(wholeHigh)));
         const __m256i offsets = _mm256_set_m128i(wholeHigh, wholeLow);
         const Weights8 w = CubicWeights8(_mm256_set_m128(fractionHigh, fractionLow), gain);
-        if (windowed && base + 14 <= windowEnd)
+        if (windowed && base <= windowEnd)
         {
             const TapIndices8 indices = WindowIndices(offsets);
             _mm256_storeu_ps(outL + k, Interpolate(WindowTaps(left + base - 1, indices), w));
@@ -325,26 +324,26 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
 }
 
 HARLOWE_AVX2 double ReadStereo16Avx2(const std::int16_t* l, const std::int16_t* r, double position, double step,
-                                     float scale, float* outL, float* outR, int frames)
+                                     float scale, float* outL, float* outR, int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames);
+    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadMono16Avx2(const std::int16_t* x, double position, double step, float scale, float* out,
-                                   int frames)
+                                   int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames);
+    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadStereo32Avx2(const float* l, const float* r, double position, double step, float scale,
-                                     float* outL, float* outR, int frames)
+                                     float* outL, float* outR, int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames);
+    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
-HARLOWE_AVX2 double ReadMono32Avx2(const float* x, double position, double step, float scale, float* out, int frames)
+HARLOWE_AVX2 double ReadMono32Avx2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames);
+    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
 HARLOWE_AVX2 void MixAvx2(const float* left, const float* right, const float* envelope, float startL, float stepL,
