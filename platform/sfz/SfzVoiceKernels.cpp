@@ -364,6 +364,18 @@ HARLOWE_AVX2 void MixAvx2(const float* left, const float* right, const float* en
         _mm256_storeu_ps(outR + i, _mm256_fmadd_ps(_mm256_mul_ps(_mm256_loadu_ps(right + i), env), gainR,
                                                    _mm256_loadu_ps(outR + i)));
     }
+    // Four more in half a register: periods of a host block that is not a multiple of eight
+    // often leave four.
+    if (i + 4 <= frames)
+    {
+        const __m128 index = _mm_add_ps(_mm256_castps256_ps128(ramp), _mm_set1_ps(float(i)));
+        const __m128 env = _mm_loadu_ps(envelope + i);
+        const __m128 gainL = _mm_fmadd_ps(_mm256_castps256_ps128(stepLeft), index, _mm256_castps256_ps128(startLeft));
+        const __m128 gainR = _mm_fmadd_ps(_mm256_castps256_ps128(stepRight), index, _mm256_castps256_ps128(startRight));
+        _mm_storeu_ps(outL + i, _mm_fmadd_ps(_mm_mul_ps(_mm_loadu_ps(left + i), env), gainL, _mm_loadu_ps(outL + i)));
+        _mm_storeu_ps(outR + i, _mm_fmadd_ps(_mm_mul_ps(_mm_loadu_ps(right + i), env), gainR, _mm_loadu_ps(outR + i)));
+        i += 4;
+    }
     MixSse2(left + i, right + i, envelope + i, startL + stepL * float(i), stepL, startR + stepR * float(i), stepR,
             outL + i, outR + i, frames - i);
 }

@@ -216,7 +216,7 @@ TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
 
 TEST_P(SfzVoiceKernelPaths, MixAddsUnderTheEnvelopeAndTheGainRamp)
 {
-    for (int frames : {1, 5, 8, 13, 32, 257})
+    for (int frames : {1, 4, 5, 8, 12, 13, 15, 32, 257})
     {
         const std::vector<float> left = NoiseSamples<float>(frames, 3), right = NoiseSamples<float>(frames, 4);
         const std::vector<float> envelope = NoiseSamples<float>(frames, 5), before = NoiseSamples<float>(frames, 6);
