@@ -222,6 +222,17 @@ HARLOWE_AVX2 inline Window16 LoadWindow(const float* first)
     return {_mm256_loadu_ps(first), _mm256_loadu_ps(first + 8)};
 }
 
+// Eight samples from tap -1 of index 0 on, for four frames.
+HARLOWE_AVX2 inline __m256 LoadWindow8(const std::int16_t* first)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))));
+}
+
+HARLOWE_AVX2 inline __m256 LoadWindow8(const float* first)
+{
+    return _mm256_loadu_ps(first);
+}
+
 struct TapIndices8
 {
     __m256i index[4];
@@ -252,6 +263,17 @@ HARLOWE_AVX2 inline Taps8 WindowTaps(const T* first, const TapIndices8& t)
 {
     const Window16 w = LoadWindow(first);
     return {WindowTap(w, t, 0), WindowTap(w, t, 1), WindowTap(w, t, 2), WindowTap(w, t, 3)};
+}
+
+// The taps of frames whose offsets + 3 stay below 8, from an eight-sample window.
+template <typename T>
+HARLOWE_AVX2 inline Taps8 WindowTaps8(const T* first, __m256i offsets)
+{
+    const __m256 w = LoadWindow8(first);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i at = _mm256_add_epi32(offsets, one), after = _mm256_add_epi32(at, one);
+    return {_mm256_permutevar8x32_ps(w, offsets), _mm256_permutevar8x32_ps(w, at), _mm256_permutevar8x32_ps(w, after),
+            _mm256_permutevar8x32_ps(w, _mm256_add_epi32(after, one))};
 }
 
 struct Weights8
@@ -319,6 +341,23 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
                 _mm256_storeu_ps(outR + k, Interpolate(GatherTaps(right + base - 1, offsets), w));
         }
         position += step8;
+    }
+    // Four more from an eight-sample window (their taps fit it for steps below 4/3): periods of
+    // a host block that is not a multiple of eight often leave four.
+    if (frames - k >= 4 && 3.0 * step < 4.0 && static_cast<std::int64_t>(position) <= readable - 7)
+    {
+        const std::int64_t base = static_cast<std::int64_t>(position);
+        const __m256d relative = _mm256_add_pd(_mm256_set1_pd(position - double(base)), low);
+        const __m128i whole = _mm256_cvttpd_epi32(relative);
+        const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(relative, _mm256_cvtepi32_pd(whole)));
+        // Lanes 4 .. 7 repeat lanes 0 .. 3; only the lower half is stored.
+        const __m256i offsets = _mm256_set_m128i(whole, whole);
+        const Weights8 w = CubicWeights8(_mm256_set_m128(fraction, fraction), gain);
+        _mm_storeu_ps(outL + k, _mm256_castps256_ps128(Interpolate(WindowTaps8(left + base - 1, offsets), w)));
+        if constexpr (Stereo)
+            _mm_storeu_ps(outR + k, _mm256_castps256_ps128(Interpolate(WindowTaps8(right + base - 1, offsets), w)));
+        position += 4.0 * step;
+        k += 4;
     }
     return ReadFramesSse2<Stereo>(left, right, position, step, scale, outL + k, outR + k, frames - k);
 }

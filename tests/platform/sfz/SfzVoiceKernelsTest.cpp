@@ -95,7 +95,7 @@ struct ReadCase
 std::vector<ReadCase> ReadCases()
 {
     std::vector<ReadCase> cases;
-    for (int frames : {1, 3, 7, 8, 9, 16, 31, 32, 33, 255, 4096})
+    for (int frames : {1, 3, 7, 8, 9, 12, 16, 31, 32, 33, 255, 4096})
         for (double step : {0.25, 1.0, 1.4142135623, 1.71, 5.75})
             cases.push_back({frames, step, static_cast<std::size_t>(frames % 5)});
     return cases;
@@ -194,7 +194,7 @@ TEST_P(SfzVoiceKernelPaths, MonoReadsOfFloatSamplesMatchTheExactCubic)
 // NaN).
 TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
 {
-    for (int frames : {8, 9, 17, 24, 40})
+    for (int frames : {8, 9, 12, 13, 17, 24, 40})
     {
         // Frames at positions 1 .. frames (step 1, fraction 0.5): taps 0 .. frames + 2.
         std::vector<float> storage(frames + 3 + 16, std::nanf(""));
