@@ -5,7 +5,6 @@
 // few seconds.
 
 #include "platform/sfz/SfzEnvelope.h"
-#include "support/ParamNames.h"
 
 #include <gtest/gtest.h>
 
