@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quorvel::sfz {
 
@@ -49,6 +50,7 @@ public:
             return;
         }
         mStage = Stage::Release;
+        mDistance = mLevel;
         mReleaseCoeff = Coefficient(seconds >= 0.0f ? std::max(seconds, kMinRelease) : mRelease);
     }
 
@@ -56,6 +58,23 @@ public:
     bool IsReleased() const { return mStage == Stage::Release || mStage == Stage::Done; }
     bool IsDone() const { return mStage == Stage::Done; }
     float Level() const { return mLevel; }
+
+    // Moves on `frames` frames (at least one) and returns the last value Render would have
+    // given: a held level costs nothing.
+    float Advance(int frames)
+    {
+        if (mStage == Stage::Sustain)
+            return mLevel;
+        float scratch[32];
+        float last = 0.0f;
+        for (int done = 0; done < frames; done += 32)
+        {
+            const int n = std::min(32, frames - done);
+            Render(scratch, n);
+            last = scratch[n - 1];
+        }
+        return last;
+    }
 
     // Fills `out` with `frames` envelope values.
     void Render(float* out, int frames)
@@ -93,18 +112,35 @@ public:
                 while (i < frames && mCounter > 0)
                     out[i++] = mLevel, --mCounter;
                 if (mCounter == 0)
-                    mStage = Stage::Decay;
+                    mStage = Stage::Decay, mDistance = double(mLevel) - double(mSustain);
                 break;
             case Stage::Decay:
             {
-                // The level in a local: the stores to `out` could alias the member, which would
-                // put a memory round trip into every step of the recursion.
-                float level = mLevel;
-                const float sustain = mSustain, coefficient = mDecayCoeff;
+                // The distance to the sustain level falls by the coefficient each frame. It is
+                // held in double: a float recursion over thousands of frames drifts by its
+                // roundings (-84 dB over a few seconds). Eight frames at a time, while the last
+                // of them stays above the end: the per-frame recursion waits on itself.
+                double distance = mDistance;
+                const float sustain = mSustain;
+                const double coefficient = mDecayCoeff;
                 const float end = kSilence * (1.0f - sustain + kSilence);
+                if (frames - i >= kGroup)
+                {
+                    Group powers;
+                    const double stride = Powers(coefficient, powers);
+                    while (frames - i >= kGroup && float(distance * stride) > end)
+                    {
+                        const Group values = sustain + float(distance) * powers;
+                        std::memcpy(out + i, &values, sizeof values);
+                        i += kGroup;
+                        distance *= stride;
+                    }
+                }
+                float level = sustain + float(distance);
                 while (i < frames)
                 {
-                    level = sustain + (level - sustain) * coefficient;
+                    distance *= coefficient;
+                    level = sustain + float(distance);
                     out[i++] = level;
                     if (level - sustain <= end)
                     {
@@ -115,33 +151,48 @@ public:
                         break;
                     }
                 }
+                mDistance = distance;
                 mLevel = level;
                 break;
             }
             case Stage::Sustain:
-                while (i < frames)
-                    out[i++] = mLevel;
+                std::fill(out + i, out + frames, mLevel);
+                i = frames;
                 break;
             case Stage::Release:
             {
-                float level = mLevel;
-                const float coefficient = mReleaseCoeff;
+                // As the decay, the distance being the level itself.
+                double level = mDistance;
+                const double coefficient = mReleaseCoeff;
+                if (frames - i >= kGroup)
+                {
+                    Group powers;
+                    const double stride = Powers(coefficient, powers);
+                    while (frames - i >= kGroup && float(level * stride) >= kSilence)
+                    {
+                        const Group values = float(level) * powers;
+                        std::memcpy(out + i, &values, sizeof values);
+                        i += kGroup;
+                        level *= stride;
+                    }
+                }
                 while (i < frames)
                 {
                     level *= coefficient;
-                    out[i++] = level;
-                    if (level < kSilence)
+                    out[i++] = float(level);
+                    if (float(level) < kSilence)
                     {
                         mStage = Stage::Done;
                         break;
                     }
                 }
-                mLevel = level;
+                mDistance = level;
+                mLevel = float(level);
                 break;
             }
             case Stage::Done:
-                while (i < frames)
-                    out[i++] = 0.0f;
+                std::fill(out + i, out + frames, 0.0f);
+                i = frames;
                 mLevel = 0.0f;
                 break;
             }
@@ -160,6 +211,24 @@ private:
         Done
     };
 
+    // Frames of a decay or release computed side by side (GCC vectors: two SSE registers on
+    // the baseline path).
+    static constexpr int kGroup = 8;
+    using Group = float __attribute__((vector_size(kGroup * sizeof(float))));
+
+    // coefficient^1 .. coefficient^8 as floats; returns coefficient^8.
+    static double Powers(double coefficient, Group& powers)
+    {
+        double power = coefficient;
+        for (int k = 0; k < kGroup; ++k)
+        {
+            powers[k] = float(power);
+            if (k + 1 < kGroup)
+                power *= coefficient;
+        }
+        return power;
+    }
+
     int Frames(float seconds) const { return static_cast<int>(std::clamp(seconds, 0.0f, 100.0f) * mSampleRate); }
 
     float Coefficient(float seconds) const
@@ -171,6 +240,7 @@ private:
     Stage mStage = Stage::Done;
     float mSampleRate = 48000.0f;
     float mLevel = 0.0f;
+    double mDistance = 0.0; // the decay's distance to the sustain level; the release's level
     float mStartLevel = 0.0f;
     float mSustain = 1.0f;
     float mRelease = kMinRelease;

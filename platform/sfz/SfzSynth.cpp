@@ -44,7 +44,10 @@ SfzSynth::SfzSynth(int voiceCount, int maxVoicesPerEvent)
     mControllers[kFineControl].store(0.5f);
     mControllers[kBendControl].store(0.5f);
     mControllers[kVolumeControl].store(70.0f / 82.0f);
-    mContext.controllers = mControllers.data();
+    mSounding.reserve(mVoices.size());
+    mListed.assign(mVoices.size(), 0);
+    mContext.controllers = mControllerSnapshot.data();
+    SnapshotControllers();
     mKeyChannel.fill(1);
 }
 
@@ -60,7 +63,7 @@ void SfzSynth::SetController(int id, float value)
 {
     if (id < 0 || id >= kControllerCount || !std::isfinite(value))
         return;
-    mControllers[id].store(std::clamp(value, 0.0f, 1.0f), std::memory_order_relaxed);
+    StoreController(id, std::clamp(value, 0.0f, 1.0f));
 }
 
 void SfzSynth::OfferInstrument(std::unique_ptr<SfzInstrument> instrument)
@@ -150,11 +153,33 @@ void SfzSynth::Process(float* left, float* right, int frames, const std::uint32_
     mMasterGain = target;
 }
 
+void SfzSynth::SnapshotControllers()
+{
+    if (!mControllersMoved.exchange(false, std::memory_order_acquire))
+        return;
+    bool moved = false;
+    for (std::size_t i = 0; i < mControllers.size(); ++i)
+    {
+        const float value = mControllers[i].load(std::memory_order_relaxed);
+        moved |= value != mControllerSnapshot[i];
+        mControllerSnapshot[i] = value;
+    }
+    mContext.controllerVersion += moved ? 1 : 0;
+}
+
 void SfzSynth::Render(float* left, float* right, int frames)
 {
-    for (auto& voice : mVoices)
-        if (voice.IsActive())
-            voice.Render(left, right, frames, mContext);
+    SnapshotControllers();
+    for (const std::uint32_t index : mSounding)
+        if (mVoices[index].IsActive())
+            mVoices[index].Render(left, right, frames, mContext);
+    const auto ended = std::remove_if(mSounding.begin(), mSounding.end(), [this](std::uint32_t index) {
+        const bool ended = !mVoices[index].IsActive();
+        if (ended)
+            mListed[index] = 0;
+        return ended;
+    });
+    mSounding.erase(ended, mSounding.end());
     mFrameCounter += static_cast<std::uint64_t>(frames);
 }
 
@@ -180,7 +205,7 @@ void SfzSynth::HandleWord(std::uint32_t word)
         ControlChange(channel, data1, data2);
         break;
     case 0xE0:
-        mControllers[kBendControl].store(float((data2 << 7) | data1) / 16383.0f, std::memory_order_relaxed);
+        StoreController(kBendControl, float((data2 << 7) | data1) / 16383.0f);
         UpdateContext();
         break;
     default:
@@ -290,7 +315,14 @@ void SfzSynth::StartVoice(const PreparedRegion& region, int key, int velocity, f
     for (float& r : note.random)
         r = NextRandom() * 2.0f - 1.0f;
     note.heldSeconds = heldSeconds;
+    SnapshotControllers();
     voice->Start(region, note, mContext);
+    const auto index = static_cast<std::uint32_t>(voice - mVoices.data());
+    if (!mListed[index])
+    {
+        mListed[index] = 1;
+        mSounding.insert(std::lower_bound(mSounding.begin(), mSounding.end(), index), index);
+    }
 }
 
 void SfzSynth::NoteOn(int channel, int key, int velocity)
@@ -403,7 +435,7 @@ void SfzSynth::ControlChange(int channel, int controller, int value)
 {
     const int previous = mMidiControllers[controller];
     mMidiControllers[controller] = static_cast<std::uint8_t>(value);
-    mControllers[controller].store(float(value) / 127.0f, std::memory_order_relaxed);
+    StoreController(controller, float(value) / 127.0f);
 
     if (controller == kSustainController)
     {

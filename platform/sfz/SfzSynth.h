@@ -65,12 +65,28 @@ private:
     SfzVoice* FindVoice();
     void Render(float* left, float* right, int frames);
     void UpdateContext();
+    // Copies the controllers the voices read, and moves the context's version on if any moved.
+    void SnapshotControllers();
     float NextRandom();
 
     std::vector<SfzVoice> mVoices; // the polyphony and the fading reserve after it
+    // Indices of the voices that may sound, ascending (the order the voices add up in): a block
+    // visits these rather than every voice of the pool, whose states lie far apart. Reserved
+    // for the whole pool, so starting a voice never allocates.
+    std::vector<std::uint32_t> mSounding;
+    std::vector<std::uint8_t> mListed; // per voice: in mSounding
     int mPolyphony;
     int mMaxVoicesPerEvent;
     std::array<std::atomic<float>, kControllerCount> mControllers;
+    // The audio thread's copy: every voice of a block reads the same values. Every store to
+    // mControllers raises the flag after it, so the copy is taken again only after a change.
+    std::array<float, kControllerCount> mControllerSnapshot{};
+    std::atomic<bool> mControllersMoved{true};
+    void StoreController(int id, float value)
+    {
+        mControllers[static_cast<std::size_t>(id)].store(value, std::memory_order_relaxed);
+        mControllersMoved.store(true, std::memory_order_release);
+    }
 
     // Instrument hand-over.
     std::atomic<SfzInstrument*> mOffered{nullptr};

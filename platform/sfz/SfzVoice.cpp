@@ -29,18 +29,31 @@ float LfoValue(double phase)
 
 } // namespace
 
-float SfzVoice::Mod(ModTarget target, const RenderContext& context) const
+void SfzVoice::UpdateMods(const RenderContext& context, bool always)
 {
-    float sum = 0.0f;
-    for (const CCModulation& m : mRegion->modsByTarget[static_cast<std::size_t>(target)])
-        sum += m.depth * context.controllers[m.controller].load(std::memory_order_relaxed);
-    return sum;
+    if (!always && context.controllerVersion == mModsVersion)
+        return;
+    mModsVersion = context.controllerVersion;
+    for (std::size_t t = 0; t < std::size(mMods); ++t)
+    {
+        float sum = 0.0f;
+        for (const CCModulation& m : mRegion->modsByTarget[t])
+            sum += m.depth * context.controllers[m.controller];
+        mMods[t] = sum;
+    }
 }
 
 void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const RenderContext& context)
 {
     mRegion = &region;
+    UpdateMods(context, true);
     const RegionDescription& d = *region.description;
+    mOpcodes.bendUp = d.bendUp, mOpcodes.bendDown = d.bendDown;
+    mOpcodes.volume = d.volume, mOpcodes.amplitude = d.amplitude, mOpcodes.pan = d.pan, mOpcodes.width = d.width;
+    mOpcodes.filegDepth = d.fileg.depth;
+    mOpcodes.amplfo = d.amplfo, mOpcodes.pitchlfo = d.pitchlfo, mOpcodes.fillfo = d.fillfo;
+    std::copy(std::begin(d.filters), std::end(d.filters), std::begin(mOpcodes.filters));
+    std::copy(std::begin(d.eqs), std::end(d.eqs), std::begin(mOpcodes.eqs));
     mKey = note.key;
     mVelocity = std::clamp(note.velocity, 0, 127);
     mAge = note.age;
@@ -60,10 +73,10 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
 
     mStaticCents = float(note.key - d.pitchKeycenter) * d.pitchKeytrack + d.tune + float(d.transpose) * 100.0f +
                    d.pitchVeltrack * mVelocityNorm +
-                   (d.pitchRandom + Mod(ModTarget::PitchRandom, context)) * note.random[0];
+                   (d.pitchRandom + Mod(ModTarget::PitchRandom)) * note.random[0];
 
     // Velocity: amp_veltrack blends between full level and the velocity curve.
-    const float track = std::clamp((d.ampVeltrack + Mod(ModTarget::AmpVeltrack, context)) / 100.0f, -1.0f, 1.0f);
+    const float track = std::clamp((d.ampVeltrack + Mod(ModTarget::AmpVeltrack)) / 100.0f, -1.0f, 1.0f);
     const float curve = track >= 0.0f ? region.velocityCurve[mVelocity] : region.velocityCurve[127 - mVelocity];
     float gain = 1.0f - std::abs(track) + std::abs(track) * curve;
     gain *= Crossfade(mVelocity, d.xfinLovel, d.xfinHivel, d.xfoutLovel, d.xfoutHivel, d.xfVelcurve);
@@ -74,7 +87,7 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     mStaticGain = gain;
 
     auto egTimes = [&](const EGDescription& eg, ModTarget first) {
-        auto mod = [&](int offset) { return Mod(static_cast<ModTarget>(int(first) + offset), context); };
+        auto mod = [&](int offset) { return Mod(static_cast<ModTarget>(int(first) + offset)); };
         SfzEnvelope::Times t;
         t.delay = eg.delay + eg.vel2delay * mVelocityNorm + mod(0);
         t.start = eg.start / 100.0f;
@@ -139,28 +152,30 @@ void SfzVoice::Release(float seconds)
 
 void SfzVoice::UpdateControl(const RenderContext& context, int frames)
 {
-    const RegionDescription& d = *mRegion->description;
+    const PeriodOpcodes& d = mOpcodes;
     const PreparedRegion& r = *mRegion;
     const float sr = context.sampleRate;
+    UpdateMods(context, false);
     const double period = double(frames) / sr;
 
     auto lfo = [&](int index, const LFODescription& desc, ModTarget depthTarget, ModTarget freqTarget) {
-        const float frequency = std::max(0.0f, desc.frequency + Mod(freqTarget, context));
-        const float depth = desc.depth + Mod(depthTarget, context);
+        const float frequency = std::max(0.0f, desc.frequency + Mod(freqTarget));
+        const float depth = desc.depth + Mod(depthTarget);
         float value = 0.0f;
         if (mSecondsPlayed >= desc.delay)
         {
             const double since = mSecondsPlayed - desc.delay;
             const float fade = desc.fade > 0.0f ? float(std::min(1.0, since / desc.fade)) : 1.0f;
-            value = LfoValue(mLfoPhase[index]) * depth * fade;
+            // An LFO whose depth a controller holds at zero still runs, but needs no sine.
+            value = depth != 0.0f ? LfoValue(mLfoPhase[index]) * depth * fade : 0.0f;
             mLfoPhase[index] += frequency * period;
-            mLfoPhase[index] -= std::floor(mLfoPhase[index]);
+            mLfoPhase[index] -= double(static_cast<std::int64_t>(mLfoPhase[index])); // never negative
         }
         return value;
     };
 
     // Pitch.
-    float cents = mStaticCents + Mod(ModTarget::Pitch, context) + context.engineCents;
+    float cents = mStaticCents + Mod(ModTarget::Pitch) + context.engineCents;
     cents += context.bend >= 0.0f ? context.bend * d.bendUp : -context.bend * d.bendDown;
     if (r.hasPitchLfo)
         cents += lfo(1, d.pitchlfo, ModTarget::PitchlfoDepth, ModTarget::PitchlfoFreq);
@@ -173,18 +188,18 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
     }
 
     // Level and placement.
-    float volumeDb = d.volume + Mod(ModTarget::Volume, context);
+    float volumeDb = d.volume + Mod(ModTarget::Volume);
     if (r.hasAmpLfo)
         volumeDb += lfo(0, d.amplfo, ModTarget::AmplfoDepth, ModTarget::AmplfoFreq);
-    const float amplitude = std::clamp(d.amplitude + Mod(ModTarget::Amplitude, context), 0.0f, 100.0f) / 100.0f;
+    const float amplitude = std::clamp(d.amplitude + Mod(ModTarget::Amplitude), 0.0f, 100.0f) / 100.0f;
     if (mFirstControl || volumeDb != mLastVolumeDb)
     {
         mLastVolumeDb = volumeDb;
         mVolumeGain = DbToGain(std::min(volumeDb, 48.0f));
     }
     const float gain = mStaticGain * amplitude * mVolumeGain;
-    const float pan = std::clamp(d.pan + Mod(ModTarget::Pan, context), -100.0f, 100.0f) / 100.0f;
-    mWidth = std::clamp(d.width + Mod(ModTarget::Width, context), -100.0f, 100.0f) / 100.0f;
+    const float pan = std::clamp(d.pan + Mod(ModTarget::Pan), -100.0f, 100.0f) / 100.0f;
+    mWidth = std::clamp(d.width + Mod(ModTarget::Width), -100.0f, 100.0f) / 100.0f;
     const float targetL = gain * std::min(1.0f, 1.0f - pan);
     const float targetR = gain * std::min(1.0f, 1.0f + pan);
     if (mFirstControl)
@@ -193,7 +208,7 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
     mTargetR = targetR;
 
     // Filters.
-    const float filterEnvCents = (d.fileg.depth + Mod(ModTarget::FilegDepth, context)) * mFilterEnvLevel;
+    const float filterEnvCents = (d.filegDepth + Mod(ModTarget::FilegDepth)) * mFilterEnvLevel;
     const float lfoCents = r.hasFilLfo ? lfo(2, d.fillfo, ModTarget::FillfoDepth, ModTarget::FillfoFreq) : 0.0f;
     for (int f = 0; f < 2; ++f)
     {
@@ -203,7 +218,7 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
         const ModTarget cutoffTarget = f == 0 ? ModTarget::Cutoff : ModTarget::Cutoff2;
         const ModTarget resonanceTarget = f == 0 ? ModTarget::Resonance : ModTarget::Resonance2;
         const ModTarget veltrackTarget = f == 0 ? ModTarget::FilVeltrack : ModTarget::Fil2Veltrack;
-        float c = mFilterCents[f] + Mod(cutoffTarget, context) + Mod(veltrackTarget, context) * mVelocityNorm;
+        float c = mFilterCents[f] + Mod(cutoffTarget) + Mod(veltrackTarget) * mVelocityNorm;
         if (f == 0)
             c += filterEnvCents + lfoCents;
         if (mFirstControl || c != mLastFilterExponent[f])
@@ -212,7 +227,7 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
             mCutoff[f] = fd.cutoff * std::exp2(std::clamp(c, -12000.0f, 12000.0f) / 1200.0f);
         }
         const float cutoff = mCutoff[f];
-        const float resonance = fd.resonance + Mod(resonanceTarget, context);
+        const float resonance = fd.resonance + Mod(resonanceTarget);
         // Coefficients (a tangent and a power) only when the filter moved. A filter that turns
         // neutral keeps its last coefficients: it fades out as it sounded, without the transient
         // of a coefficient jump.
@@ -231,9 +246,9 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
         for (int b = 0; b < 3; ++b)
         {
             const EQDescription& e = d.eqs[b];
-            const float freq = e.frequency + e.vel2freq * mVelocityNorm + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Freq) + b), context);
-            const float bw = e.bandwidth + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Bw) + b), context);
-            const float g = e.gain + e.vel2gain * mVelocityNorm + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Gain) + b), context);
+            const float freq = e.frequency + e.vel2freq * mVelocityNorm + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Freq) + b));
+            const float bw = e.bandwidth + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Bw) + b));
+            const float g = e.gain + e.vel2gain * mVelocityNorm + Mod(static_cast<ModTarget>(int(ModTarget::Eq1Gain) + b));
             if (freq != mEqSettings[b][0] || bw != mEqSettings[b][1] || g != mEqSettings[b][2])
             {
                 mEqSettings[b][0] = freq, mEqSettings[b][1] = bw, mEqSettings[b][2] = g;
@@ -264,17 +279,18 @@ inline float Cubic(const T* p, float f)
 
 // The kernels' reads for each sample format.
 inline double ReadRun(const SfzVoiceKernels& k, const std::int16_t* left, const std::int16_t* right, bool stereo,
-                      double position, double step, float scale, float* outL, float* outR, int frames)
+                      double position, double step, float scale, float* outL, float* outR, int frames,
+                      std::int64_t readable)
 {
-    return stereo ? k.readStereo16(left, right, position, step, scale, outL, outR, frames)
-                  : k.readMono16(left, position, step, scale, outL, frames);
+    return stereo ? k.readStereo16(left, right, position, step, scale, outL, outR, frames, readable)
+                  : k.readMono16(left, position, step, scale, outL, frames, readable);
 }
 
 inline double ReadRun(const SfzVoiceKernels& k, const float* left, const float* right, bool stereo, double position,
-                      double step, float scale, float* outL, float* outR, int frames)
+                      double step, float scale, float* outL, float* outR, int frames, std::int64_t readable)
 {
-    return stereo ? k.readStereo32(left, right, position, step, scale, outL, outR, frames)
-                  : k.readMono32(left, position, step, scale, outL, frames);
+    return stereo ? k.readStereo32(left, right, position, step, scale, outL, outR, frames, readable)
+                  : k.readMono32(left, position, step, scale, outL, frames, readable);
 }
 
 } // namespace
@@ -318,7 +334,8 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
             run = static_cast<int>(std::min<double>(frames - n, std::floor((limit - mPosition) / mStep)));
         if (run > 0)
         {
-            mPosition = ReadRun(*mKernels, left, right, stereo, mPosition, mStep, scale, mBufferL + n, mBufferR + n, run);
+            mPosition = ReadRun(*mKernels, left, right, stereo, mPosition, mStep, scale, mBufferL + n, mBufferR + n, run,
+                                mRegion->sample->frames + SampleData::kPadding);
             n += run;
             continue;
         }
@@ -475,11 +492,7 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
             }
         }
         if (r.hasFilter[0])
-        {
-            float scratch[kControlFrames];
-            mFilterEnvelope.Render(scratch, n);
-            mFilterEnvLevel = scratch[n - 1];
-        }
+            mFilterEnvLevel = mFilterEnvelope.Advance(n);
         const float stepL = (mTargetL - startL) / float(n);
         const float stepR = (mTargetR - startR) / float(n);
         const bool stereo = r.sample->channels > 1;

@@ -24,7 +24,10 @@ struct NoteStart
 // The state every voice reads while rendering one block.
 struct RenderContext
 {
-    const std::atomic<float>* controllers = nullptr; // kControllerCount values 0..1
+    const float* controllers = nullptr; // kControllerCount values 0..1
+    // Moves on whenever any of `controllers` changed: a voice sums its controller modulations
+    // again only then.
+    std::uint64_t controllerVersion = 0;
     float sampleRate = 48000.0f;
     float bend = 0.0f;        // -1 .. 1
     float engineCents = 0.0f; // coarse + fine controls
@@ -71,7 +74,9 @@ public:
     void Render(float* left, float* right, int frames, const RenderContext& context);
 
 private:
-    float Mod(ModTarget target, const RenderContext& context) const;
+    float Mod(ModTarget target) const { return mMods[static_cast<std::size_t>(target)]; }
+    // Sums every target's controller modulations, when the controllers moved since it last did.
+    void UpdateMods(const RenderContext& context, bool always);
     void UpdateControl(const RenderContext& context, int frames);
     int ReadSamples(int frames);
     template <typename T>
@@ -125,6 +130,20 @@ private:
     SfzEqBand::State mEqStates[3][2];
     float mEqSettings[3][3] = {}; // last frequency, bandwidth, gain per band
     bool mEqActive[3] = {false, false, false};
+
+    // The region's opcodes that every control period reads, copied at the start: a description
+    // holds every opcode, and reading a few from each sounding voice's would miss the cache.
+    struct PeriodOpcodes
+    {
+        float bendUp = 0, bendDown = 0, volume = 0, amplitude = 100, pan = 0, width = 100, filegDepth = 0;
+        LFODescription amplfo, pitchlfo, fillfo;
+        FilterDescription filters[2];
+        EQDescription eqs[3];
+    };
+    PeriodOpcodes mOpcodes;
+
+    float mMods[static_cast<std::size_t>(ModTarget::Count)] = {};
+    std::uint64_t mModsVersion = 0;
 
     double mLfoPhase[3] = {0, 0, 0}; // amplitude, pitch, filter
     double mSecondsPlayed = 0.0;

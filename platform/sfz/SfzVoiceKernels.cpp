@@ -64,23 +64,23 @@ inline double ReadFramesSse2(const T* left, const T* right, double position, dou
 }
 
 double ReadStereo16Sse2(const std::int16_t* l, const std::int16_t* r, double position, double step, float scale,
-                        float* outL, float* outR, int frames)
+                        float* outL, float* outR, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames)
+double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
 
 double ReadStereo32Sse2(const float* l, const float* r, double position, double step, float scale, float* outL,
-                        float* outR, int frames)
+                        float* outR, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames)
+double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
 {
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
@@ -202,6 +202,80 @@ HARLOWE_AVX2 inline Taps8 GatherTaps(const float* first, __m256i offsets)
             _mm256_i32gather_ps(first + 2, offsets, 4), _mm256_i32gather_ps(first + 3, offsets, 4)};
 }
 
+// The same taps from a window of sixteen samples from tap -1 of index 0 on, loaded at once and
+// spread by permutes: for steps up to 12/7 the eight frames' taps all lie in it, and a permute
+// costs a fraction of a gather's element loads. Offsets + 3 must stay below 16.
+struct Window16
+{
+    __m256 low, high; // samples 0 .. 7 and 8 .. 15 of the window
+};
+
+HARLOWE_AVX2 inline Window16 LoadWindow(const std::int16_t* first)
+{
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+    return {_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(raw))),
+            _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(raw, 1)))};
+}
+
+HARLOWE_AVX2 inline Window16 LoadWindow(const float* first)
+{
+    return {_mm256_loadu_ps(first), _mm256_loadu_ps(first + 8)};
+}
+
+// Eight samples from tap -1 of index 0 on, for four frames.
+HARLOWE_AVX2 inline __m256 LoadWindow8(const std::int16_t* first)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))));
+}
+
+HARLOWE_AVX2 inline __m256 LoadWindow8(const float* first)
+{
+    return _mm256_loadu_ps(first);
+}
+
+struct TapIndices8
+{
+    __m256i index[4];
+    __m256 upper[4]; // lanes whose tap lies in the window's upper half
+};
+
+HARLOWE_AVX2 inline TapIndices8 WindowIndices(__m256i offsets)
+{
+    TapIndices8 t;
+    const __m256i seven = _mm256_set1_epi32(7);
+    for (int k = 0; k < 4; ++k)
+    {
+        t.index[k] = _mm256_add_epi32(offsets, _mm256_set1_epi32(k));
+        t.upper[k] = _mm256_castsi256_ps(_mm256_cmpgt_epi32(t.index[k], seven));
+    }
+    return t;
+}
+
+// A permute takes the low three bits of each index: the upper half's lanes come from `high`.
+HARLOWE_AVX2 inline __m256 WindowTap(const Window16& w, const TapIndices8& t, int k)
+{
+    return _mm256_blendv_ps(_mm256_permutevar8x32_ps(w.low, t.index[k]), _mm256_permutevar8x32_ps(w.high, t.index[k]),
+                            t.upper[k]);
+}
+
+template <typename T>
+HARLOWE_AVX2 inline Taps8 WindowTaps(const T* first, const TapIndices8& t)
+{
+    const Window16 w = LoadWindow(first);
+    return {WindowTap(w, t, 0), WindowTap(w, t, 1), WindowTap(w, t, 2), WindowTap(w, t, 3)};
+}
+
+// The taps of frames whose offsets + 3 stay below 8, from an eight-sample window.
+template <typename T>
+HARLOWE_AVX2 inline Taps8 WindowTaps8(const T* first, __m256i offsets)
+{
+    const __m256 w = LoadWindow8(first);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i at = _mm256_add_epi32(offsets, one), after = _mm256_add_epi32(at, one);
+    return {_mm256_permutevar8x32_ps(w, offsets), _mm256_permutevar8x32_ps(w, at), _mm256_permutevar8x32_ps(w, after),
+            _mm256_permutevar8x32_ps(w, _mm256_add_epi32(after, one))};
+}
+
 struct Weights8
 {
     __m256 w0, w1, w2, w3;
@@ -229,13 +303,17 @@ HARLOWE_AVX2 inline __m256 Interpolate(const Taps8& t, const Weights8& w)
 
 template <bool Stereo, typename T>
 HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double position, double step, float scale,
-                                          float* outL, float* outR, int frames)
+                                          float* outL, float* outR, int frames, std::int64_t readable)
 {
     const __m256d stepV = _mm256_set1_pd(step);
     const __m256d low = _mm256_mul_pd(_mm256_setr_pd(0.0, 1.0, 2.0, 3.0), stepV);
     const __m256d high = _mm256_mul_pd(_mm256_setr_pd(4.0, 5.0, 6.0, 7.0), stepV);
     const double step8 = 8.0 * step;
     const __m256 gain = _mm256_set1_ps(scale);
+    // Eight frames' taps fit a sixteen-sample window when the last frame's whole part, below
+    // 1 + 7 step, is at most 12; the window must end inside the readable samples.
+    const bool windowed = 7.0 * step < 12.0;
+    const std::int64_t windowEnd = readable - 15;
     int k = 0;
     for (; k + 8 <= frames; k += 8)
     {
@@ -249,35 +327,62 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
         const __m128 fractionHigh = _mm256_cvtpd_ps(_mm256_sub_pd(relativeHigh, _mm256_cvtepi32_pd(wholeHigh)));
         const __m256i offsets = _mm256_set_m128i(wholeHigh, wholeLow);
         const Weights8 w = CubicWeights8(_mm256_set_m128(fractionHigh, fractionLow), gain);
-        _mm256_storeu_ps(outL + k, Interpolate(GatherTaps(left + base - 1, offsets), w));
-        if constexpr (Stereo)
-            _mm256_storeu_ps(outR + k, Interpolate(GatherTaps(right + base - 1, offsets), w));
+        if (windowed && base <= windowEnd)
+        {
+            const TapIndices8 indices = WindowIndices(offsets);
+            _mm256_storeu_ps(outL + k, Interpolate(WindowTaps(left + base - 1, indices), w));
+            if constexpr (Stereo)
+                _mm256_storeu_ps(outR + k, Interpolate(WindowTaps(right + base - 1, indices), w));
+        }
+        else
+        {
+            _mm256_storeu_ps(outL + k, Interpolate(GatherTaps(left + base - 1, offsets), w));
+            if constexpr (Stereo)
+                _mm256_storeu_ps(outR + k, Interpolate(GatherTaps(right + base - 1, offsets), w));
+        }
         position += step8;
+    }
+    // Four more from an eight-sample window (their taps fit it for steps below 4/3): periods of
+    // a host block that is not a multiple of eight often leave four.
+    if (frames - k >= 4 && 3.0 * step < 4.0 && static_cast<std::int64_t>(position) <= readable - 7)
+    {
+        const std::int64_t base = static_cast<std::int64_t>(position);
+        const __m256d relative = _mm256_add_pd(_mm256_set1_pd(position - double(base)), low);
+        const __m128i whole = _mm256_cvttpd_epi32(relative);
+        const __m128 fraction = _mm256_cvtpd_ps(_mm256_sub_pd(relative, _mm256_cvtepi32_pd(whole)));
+        // Lanes 4 .. 7 repeat lanes 0 .. 3; only the lower half is stored.
+        const __m256i offsets = _mm256_set_m128i(whole, whole);
+        const Weights8 w = CubicWeights8(_mm256_set_m128(fraction, fraction), gain);
+        _mm_storeu_ps(outL + k, _mm256_castps256_ps128(Interpolate(WindowTaps8(left + base - 1, offsets), w)));
+        if constexpr (Stereo)
+            _mm_storeu_ps(outR + k, _mm256_castps256_ps128(Interpolate(WindowTaps8(right + base - 1, offsets), w)));
+        position += 4.0 * step;
+        k += 4;
     }
     return ReadFramesSse2<Stereo>(left, right, position, step, scale, outL + k, outR + k, frames - k);
 }
 
 HARLOWE_AVX2 double ReadStereo16Avx2(const std::int16_t* l, const std::int16_t* r, double position, double step,
-                                     float scale, float* outL, float* outR, int frames)
+                                     float scale, float* outL, float* outR, int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames);
+    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadMono16Avx2(const std::int16_t* x, double position, double step, float scale, float* out,
-                                   int frames)
+                                   int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames);
+    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadStereo32Avx2(const float* l, const float* r, double position, double step, float scale,
-                                     float* outL, float* outR, int frames)
+                                     float* outL, float* outR, int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames);
+    return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
-HARLOWE_AVX2 double ReadMono32Avx2(const float* x, double position, double step, float scale, float* out, int frames)
+HARLOWE_AVX2 double ReadMono32Avx2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
-    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames);
+    return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
 HARLOWE_AVX2 void MixAvx2(const float* left, const float* right, const float* envelope, float startL, float stepL,
@@ -297,6 +402,18 @@ HARLOWE_AVX2 void MixAvx2(const float* left, const float* right, const float* en
                                                    _mm256_loadu_ps(outL + i)));
         _mm256_storeu_ps(outR + i, _mm256_fmadd_ps(_mm256_mul_ps(_mm256_loadu_ps(right + i), env), gainR,
                                                    _mm256_loadu_ps(outR + i)));
+    }
+    // Four more in half a register: periods of a host block that is not a multiple of eight
+    // often leave four.
+    if (i + 4 <= frames)
+    {
+        const __m128 index = _mm_add_ps(_mm256_castps256_ps128(ramp), _mm_set1_ps(float(i)));
+        const __m128 env = _mm_loadu_ps(envelope + i);
+        const __m128 gainL = _mm_fmadd_ps(_mm256_castps256_ps128(stepLeft), index, _mm256_castps256_ps128(startLeft));
+        const __m128 gainR = _mm_fmadd_ps(_mm256_castps256_ps128(stepRight), index, _mm256_castps256_ps128(startRight));
+        _mm_storeu_ps(outL + i, _mm_fmadd_ps(_mm_mul_ps(_mm_loadu_ps(left + i), env), gainL, _mm_loadu_ps(outL + i)));
+        _mm_storeu_ps(outR + i, _mm_fmadd_ps(_mm_mul_ps(_mm_loadu_ps(right + i), env), gainR, _mm_loadu_ps(outR + i)));
+        i += 4;
     }
     MixSse2(left + i, right + i, envelope + i, startL + stepL * float(i), stepL, startR + stepR * float(i), stepR,
             outL + i, outR + i, frames - i);

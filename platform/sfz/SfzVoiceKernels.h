@@ -28,14 +28,17 @@ struct SfzVoiceKernels
     // taps [i - 1, i + 2] of each channel around i = floor(position_k), every one of which must
     // lie inside the sample (the caller handles the frames near a loop's end or the sample's).
     // The results are scaled by `scale` (integer samples to floats). Returns the position after
-    // the last frame. `frames` stays below 2^31 / step; no buffer needs any alignment.
+    // the last frame. `frames` stays below 2^31 / step; no buffer needs any alignment. Samples
+    // [0, readable) of each channel may be read beyond the taps (a path may load a window of
+    // them at once; the taps alone decide the results).
     double (*readStereo16)(const std::int16_t* left, const std::int16_t* right, double position, double step,
-                           float scale, float* outLeft, float* outRight, int frames);
+                           float scale, float* outLeft, float* outRight, int frames, std::int64_t readable);
     double (*readMono16)(const std::int16_t* samples, double position, double step, float scale, float* out,
-                         int frames);
+                         int frames, std::int64_t readable);
     double (*readStereo32)(const float* left, const float* right, double position, double step, float scale,
-                           float* outLeft, float* outRight, int frames);
-    double (*readMono32)(const float* samples, double position, double step, float scale, float* out, int frames);
+                           float* outLeft, float* outRight, int frames, std::int64_t readable);
+    double (*readMono32)(const float* samples, double position, double step, float scale, float* out, int frames,
+                         std::int64_t readable);
     // Adds the voice to the output under its envelope and a gain ramp:
     // outLeft[i] += left[i] * envelope[i] * (startLeft + stepLeft * (i + 1)), the same on the right.
     void (*mix)(const float* left, const float* right, const float* envelope, float startLeft, float stepLeft,

@@ -54,5 +54,50 @@ TEST(SfzConcurrency, LoadsOnAnotherThreadWhileRendering)
     SFZPlayerV31::Destroy(engine);
 }
 
+// The voices read a copy of the controllers that the audio thread takes only after a store: a
+// control moved on another thread must still reach notes that are already sounding.
+TEST(SfzConcurrency, ControlsSetOnAnotherThreadReachSoundingVoices)
+{
+    TempFolder folder;
+    SineSpec spec;
+    spec.seconds = 0.5;
+    WriteSine(folder.Path() / "a.wav", spec);
+    const fs::path file = folder.WriteText(
+        "a.sfz", "<region> sample=a.wav pitch_keycenter=69 loop_mode=loop_continuous amplitude=0 amplitude_oncc300=100\n");
+    SFZPlayerV31* engine = SFZPlayerV31::Create(32, 256, 32);
+    SFZPlayerV31::SetDSPSettings(engine, 256, 0, 48000.0);
+    ASSERT_TRUE(SFZPlayerV31::Load(engine, file.c_str()));
+
+    std::atomic<double> level{-1.0};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        Quorvel::test::FlushDenormals ftz;
+        float left[256], right[256];
+        const std::uint32_t strike = NoteOn(69, 100);
+        for (int block = 0; !stop; ++block)
+        {
+            ASSERT_TRUE(SFZPlayerV31::Process(engine, left, right, 256, &strike, block == 0 ? 1 : 0));
+            level = Rms(std::vector<float>(left, left + 256));
+        }
+    });
+    const auto waitFor = [&](auto reached) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!reached(level.load()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return reached(level.load());
+    };
+    EXPECT_TRUE(waitFor([](double rms) { return rms == 0.0; })) << "the note starts at zero amplitude";
+    for (int round = 0; round < 3; ++round)
+    {
+        SFZPlayerV31::SetParameter(engine, -1, 300, 1.0);
+        EXPECT_TRUE(waitFor([](double rms) { return rms > 0.05; })) << "round " << round;
+        SFZPlayerV31::SetParameter(engine, -1, 300, 0.0);
+        EXPECT_TRUE(waitFor([](double rms) { return rms < 1e-6; })) << "round " << round;
+    }
+    stop = true;
+    audio.join();
+    SFZPlayerV31::Destroy(engine);
+}
+
 } // namespace
 } // namespace Quorvel::sfz::test

@@ -95,8 +95,8 @@ struct ReadCase
 std::vector<ReadCase> ReadCases()
 {
     std::vector<ReadCase> cases;
-    for (int frames : {1, 3, 7, 8, 9, 16, 31, 32, 33, 255, 4096})
-        for (double step : {0.25, 1.0, 1.4142135623, 5.75})
+    for (int frames : {1, 3, 7, 8, 9, 12, 16, 31, 32, 33, 255, 4096})
+        for (double step : {0.25, 1.0, 1.4142135623, 1.71, 5.75})
             cases.push_back({frames, step, static_cast<std::size_t>(frames % 5)});
     return cases;
 }
@@ -120,10 +120,11 @@ protected:
             const double start = 1.3172;
             GuardedOutput pathL(c.frames, c.misalignment), pathR(c.frames, c.misalignment);
             GuardedOutput sseL(c.frames, 0), sseR(c.frames, 0);
+            const auto readable = static_cast<std::int64_t>(length);
             const double end = read(Path(), left.data(), right.data(), start, c.step, scale, pathL.Data(),
-                                    pathR.Data(), c.frames);
-            const double sseEnd =
-                read(Sse2(), left.data(), right.data(), start, c.step, scale, sseL.Data(), sseR.Data(), c.frames);
+                                    pathR.Data(), c.frames, readable);
+            const double sseEnd = read(Sse2(), left.data(), right.data(), start, c.step, scale, sseL.Data(),
+                                       sseR.Data(), c.frames, readable);
             const std::string where = std::to_string(c.frames) + " frames, step " + std::to_string(c.step);
             EXPECT_NEAR(end, start + c.frames * c.step, 1e-9) << where;
             EXPECT_NEAR(end, sseEnd, 1e-9) << where;
@@ -156,8 +157,8 @@ TEST_P(SfzVoiceKernelPaths, StereoReadsOf16BitSamplesMatchTheExactCubic)
 {
     CheckReads<std::int16_t>(true, 1.0f / 32768.0f,
                              [](const SfzVoiceKernels& k, const std::int16_t* l, const std::int16_t* r, double p,
-                                double s, float g, float* oL, float* oR, int n) {
-                                 return k.readStereo16(l, r, p, s, g, oL, oR, n);
+                                double s, float g, float* oL, float* oR, int n, std::int64_t readable) {
+                                 return k.readStereo16(l, r, p, s, g, oL, oR, n, readable);
                              });
 }
 
@@ -165,8 +166,8 @@ TEST_P(SfzVoiceKernelPaths, MonoReadsOf16BitSamplesMatchTheExactCubicAndLeaveThe
 {
     CheckReads<std::int16_t>(false, 1.0f / 32768.0f,
                              [](const SfzVoiceKernels& k, const std::int16_t* l, const std::int16_t*, double p,
-                                double s, float g, float* oL, float*, int n) {
-                                 return k.readMono16(l, p, s, g, oL, n);
+                                double s, float g, float* oL, float*, int n, std::int64_t readable) {
+                                 return k.readMono16(l, p, s, g, oL, n, readable);
                              });
 }
 
@@ -174,21 +175,26 @@ TEST_P(SfzVoiceKernelPaths, StereoReadsOfFloatSamplesMatchTheExactCubic)
 {
     CheckReads<float>(true, 1.0f,
                       [](const SfzVoiceKernels& k, const float* l, const float* r, double p, double s, float g,
-                         float* oL, float* oR, int n) { return k.readStereo32(l, r, p, s, g, oL, oR, n); });
+                         float* oL, float* oR, int n, std::int64_t readable) {
+                          return k.readStereo32(l, r, p, s, g, oL, oR, n, readable);
+                      });
 }
 
 TEST_P(SfzVoiceKernelPaths, MonoReadsOfFloatSamplesMatchTheExactCubic)
 {
     CheckReads<float>(false, 0.5f,
                       [](const SfzVoiceKernels& k, const float* l, const float*, double p, double s, float g,
-                         float* oL, float*, int n) { return k.readMono32(l, p, s, g, oL, n); });
+                         float* oL, float*, int n, std::int64_t readable) {
+                          return k.readMono32(l, p, s, g, oL, n, readable);
+                      });
 }
 
-// A read whose taps sit at the very ends of the sample touches nothing outside it (a gather
-// that overreached would meet the guard page of a tight allocation, or here NaN).
+// A read whose taps sit at the very ends of the readable samples touches nothing outside them (a
+// gather or a window that overreached would meet the guard page of a tight allocation, or here
+// NaN).
 TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
 {
-    for (int frames : {8, 9, 17})
+    for (int frames : {8, 9, 12, 13, 17, 24, 40})
     {
         // Frames at positions 1 .. frames (step 1, fraction 0.5): taps 0 .. frames + 2.
         std::vector<float> storage(frames + 3 + 16, std::nanf(""));
@@ -198,10 +204,11 @@ TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
         for (int i = 0; i < frames + 3; ++i)
             samples[i] = 0.25f, samples16[i] = 8192;
         std::vector<float> outL(frames), outR(frames);
-        Path().readStereo32(samples, samples, 1.5, 1.0, 1.0f, outL.data(), outR.data(), frames);
+        Path().readStereo32(samples, samples, 1.5, 1.0, 1.0f, outL.data(), outR.data(), frames, frames + 3);
         for (float x : outL)
             EXPECT_FLOAT_EQ(x, 0.25f) << frames << " frames";
-        Path().readStereo16(samples16, samples16, 1.5, 1.0, 1.0f / 32768.0f, outL.data(), outR.data(), frames);
+        Path().readStereo16(samples16, samples16, 1.5, 1.0, 1.0f / 32768.0f, outL.data(), outR.data(), frames,
+                            frames + 3);
         for (float x : outR)
             EXPECT_FLOAT_EQ(x, 0.25f) << frames << " frames";
     }
@@ -209,7 +216,7 @@ TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
 
 TEST_P(SfzVoiceKernelPaths, MixAddsUnderTheEnvelopeAndTheGainRamp)
 {
-    for (int frames : {1, 5, 8, 13, 32, 257})
+    for (int frames : {1, 4, 5, 8, 12, 13, 15, 32, 257})
     {
         const std::vector<float> left = NoiseSamples<float>(frames, 3), right = NoiseSamples<float>(frames, 4);
         const std::vector<float> envelope = NoiseSamples<float>(frames, 5), before = NoiseSamples<float>(frames, 6);
