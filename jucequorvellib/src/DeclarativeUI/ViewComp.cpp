@@ -3,6 +3,7 @@
 #include "basictools/CLog.h"
 #include "jucequorvellib/src/DeclarativeUI/BaseView.h"
 #include "jucequorvellib/src/DeclarativeUI/EditorUIBuilder.h"
+#include "jucequorvellib/src/graphics/OpenGLWindowEvents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +200,14 @@ void ViewComp::InitRenderContext()
     mBaseView->SetOpenGLVersion(version);
     StartOrStopFrameClock();
     if (version.front() > '1')
+    {
         mTreeContext->UpdateOffscreenImage();
+        // The exposures of the windows just mapped sit in the display's queue since the context's
+        // start-up read them: handled now, their frame belongs to the editor's start instead of
+        // coming whenever the idle editor's connection next wakes.
+        if (auto* peer = mBaseView->getPeer())
+            WakeWindowEventLoop(reinterpret_cast<unsigned long>(peer->getNativeHandle()));
+    }
     else
         ReleaseOpenGLContext();
     CLog::Instance()->Log("gui", CLog::kNotice, "Found OpenGl version : ", version.front() - '0');
