@@ -93,6 +93,8 @@ int ViewComp::FramePeriodMs(int framesPerSecond)
     return framesPerSecond > 0 ? 1000 / framesPerSecond : 0;
 }
 
+bool ViewComp::KeepsOpenGLVersion(const std::string& version) { return !version.empty() && version.front() > '1'; }
+
 bool ViewComp::IsFrameClockRunning() const { return mFrameClock->isTimerRunning(); }
 
 void ViewComp::SetBaseView(BaseView* view)
@@ -199,7 +201,7 @@ void ViewComp::InitRenderContext()
     }
     mBaseView->SetOpenGLVersion(version);
     StartOrStopFrameClock();
-    if (version.front() > '1')
+    if (KeepsOpenGLVersion(version))
     {
         mTreeContext->UpdateOffscreenImage();
         // The exposures of the windows just mapped sit in the display's queue since the context's
