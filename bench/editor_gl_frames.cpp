@@ -9,6 +9,7 @@
 #include "jucequorvellib/src/DeclarativeUI/ViewComp.h"
 
 #include "jucequorvellib/DeclarativeUI/view/FakeEditorBuilder.h"
+#include "jucequorvellib/DeclarativeUI/viewgl/FrameSettling.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
 #include "support/X11TestWindow.h"
@@ -52,8 +53,10 @@ struct GLEditor
             mError = "no OpenGL context on this display";
         else if (!NextFrame())
             mError = "no frame within 5 s";
-        // Let the first frames (the context's start, the first picture) settle.
-        Quorvel::test::PumpMessagesFor(300ms);
+        // The idle count starts once the editor has settled: the first picture and the frames
+        // the window system asks for after mapping (its exposures) are the first render, not idle
+        // frames, and on a loaded machine they take a while.
+        mSettled = Quorvel::test::PumpUntilFramesSettle([&] { return mRoot.GetRenderedFrameCount(); }, 500ms, 10s);
         mRecords->Drain();
     }
     ~GLEditor()
@@ -78,6 +81,7 @@ struct GLEditor
     test::FakeEditorBuilder mBuilder;
     BaseView mView{&mBuilder, &mRoot, true};
     std::string mError;
+    bool mSettled = false;
 };
 
 // Background of the comparison: draws nothing, only makes the frames continuous.
@@ -151,8 +155,9 @@ void FramePassTwoThousandWidgets(benchmark::State& state)
 
 BENCHMARK(FramePassTwoThousandWidgets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
-// The frames an untouched editor makes in 2 s: without an OpenGL background (argument 0) none are
-// due; with one (argument 1) the frame clock brings 50 a second.
+// The frames an untouched editor makes in 2 s, counted once it has settled (no frame for 500 ms
+// after its first picture and the window system's exposures): without an OpenGL background
+// (argument 0) none are due; with one (argument 1) the frame clock brings 50 a second.
 void IdleFrames(benchmark::State& state)
 {
     const std::unique_ptr<GLEditor> made = MakeEditorOrSkip(state);
@@ -171,6 +176,8 @@ void IdleFrames(benchmark::State& state)
     }
     editor.mRoot.SetOpenGLBackground(nullptr);
     state.counters["frames_in_2s"] = static_cast<double>(frames);
+    // 0 when the first frames had not stopped within 10 s: the count then holds them too.
+    state.counters["settled"] = editor.mSettled ? 1.0 : 0.0;
 }
 
 BENCHMARK(IdleFrames)->ArgName("background")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,6 +3,7 @@
 #include "basictools/CLog.h"
 #include "jucequorvellib/src/DeclarativeUI/BaseView.h"
 #include "jucequorvellib/src/DeclarativeUI/EditorUIBuilder.h"
+#include "jucequorvellib/src/graphics/OpenGLWindowEvents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,8 @@ int ViewComp::FramePeriodMs(int framesPerSecond)
 {
     return framesPerSecond > 0 ? 1000 / framesPerSecond : 0;
 }
+
+bool ViewComp::KeepsOpenGLVersion(const std::string& version) { return !version.empty() && version.front() > '1'; }
 
 bool ViewComp::IsFrameClockRunning() const { return mFrameClock->isTimerRunning(); }
 
@@ -198,8 +201,15 @@ void ViewComp::InitRenderContext()
     }
     mBaseView->SetOpenGLVersion(version);
     StartOrStopFrameClock();
-    if (version.front() > '1')
+    if (KeepsOpenGLVersion(version))
+    {
         mTreeContext->UpdateOffscreenImage();
+        // The exposures of the windows just mapped sit in the display's queue since the context's
+        // start-up read them: handled now, their frame belongs to the editor's start instead of
+        // coming whenever the idle editor's connection next wakes.
+        if (auto* peer = mBaseView->getPeer())
+            WakeWindowEventLoop(reinterpret_cast<unsigned long>(peer->getNativeHandle()));
+    }
     else
         ReleaseOpenGLContext();
     CLog::Instance()->Log("gui", CLog::kNotice, "Found OpenGl version : ", version.front() - '0');

@@ -87,6 +87,9 @@ public:
     int GetFrameRate() const { return mFrameRate.load(); }
     // 1000 / rate in whole milliseconds; 0 for a rate of 0 (no frame clock).
     static int FramePeriodMs(int framesPerSecond);
+    // Whether a context of that version string is kept: its first character above "1" (version
+    // 1 and an empty string draw the tree without OpenGL).
+    static bool KeepsOpenGLVersion(const std::string& version);
     int GetFramePeriodMs() const { return FramePeriodMs(mFrameRate.load()); }
     void SetMultisampling(bool on) { mMultisampling = on; }
     bool IsMultisampling() const { return mMultisampling; }

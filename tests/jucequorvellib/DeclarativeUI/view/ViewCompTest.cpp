@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace Quorvel::JuceQuorvelLib::DeclarativeUI::test {
 namespace {
 
@@ -277,6 +279,41 @@ TEST(ViewCompSizing, SetSizeKeepsTheRequestedHeightAndLaysTheBaseViewOut)
     EXPECT_EQ(root.getBounds(), juce::Rectangle<int>(0, 0, 600, 400));
     EXPECT_EQ(root.GetRequestedHeight(), 400);
     root.SetBaseView(nullptr);
+}
+
+struct VersionCase
+{
+    const char* name;
+    const char* version;
+    bool kept;
+};
+
+class OpenGLVersion : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(OpenGLVersion, OnlyVersionTwoAndAboveKeepTheContext)
+{
+    EXPECT_EQ(ViewComp::KeepsOpenGLVersion(GetParam().version), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenGLVersion,
+                         ::testing::Values(VersionCase{"OneFour", "1.4", false}, VersionCase{"OneOne", "1.1 Mesa", false},
+                                           VersionCase{"TwoOne", "2.1 Mesa 22.3.6", true},
+                                           VersionCase{"Compatibility", "4.5 (Compatibility Profile) Mesa", true},
+                                           VersionCase{"Empty", "", false}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewFixture, AFrameWithoutTheMessageManagerLockDrawsNoTree)
+{
+    // The render thread never walks the tree the message thread may be changing: without the
+    // lock the frame only asks for a locked one.
+    ASSERT_TRUE(Build(kSmallGui));
+    std::thread renderThread([&] { root->renderOpenGL(); });
+    renderThread.join();
+    EXPECT_EQ(root->GetRenderedFrameCount(), 0u);
+    EXPECT_FALSE(root->IsFrameRendered());
+    EXPECT_EQ(root->GetAnimationTime(), 0.0f);
 }
 
 TEST_F(ViewFixture, WithoutADisplayNoOpenGLContextIsKept)

@@ -3,6 +3,8 @@
 // comes and goes with the view, and the frame clock follows the rate.
 #include "jucequorvellib/src/DeclarativeUI/BaseView.h"
 #include "jucequorvellib/src/DeclarativeUI/ViewComp.h"
+#include "jucequorvellib/src/graphics/OpenGLWindowEvents.h"
+#include "jucequorvellib/DeclarativeUI/viewgl/FrameSettling.h"
 #include "support/MessagePump.h"
 #include "support/X11TestWindow.h"
 
@@ -163,6 +165,28 @@ TEST_F(ViewCompOpenGL, TheFrameClockRunsOnlyWithABackgroundAndARate)
     EXPECT_TRUE(mRoot->IsFrameClockRunning());
     EXPECT_EQ(mRoot->GetFramePeriodMs(), 333);
     mRoot->SetOpenGLBackground(nullptr);
+    EXPECT_FALSE(mRoot->IsFrameClockRunning());
+}
+
+TEST_F(ViewCompOpenGL, AnIdleViewWithoutABackgroundDrawsNoFrameOnceSettled)
+{
+    auto records = std::make_shared<FrameStatisticsRing>();
+    mRoot->SetPerformanceManager(records);
+    if (!Attach())
+        GTEST_SKIP() << "no OpenGL context on this display";
+    ASSERT_TRUE(PumpUntil(*mView, [&] { return mRoot->IsFrameRendered(); }));
+    // The first picture and the window system's exposures of the new windows are the first
+    // render; once they stop nothing may ask for a frame: no clock, no repaint, no retried frame.
+    ASSERT_TRUE(test::PumpUntilFramesSettle([&] { return mRoot->GetRenderedFrameCount(); },
+                                            std::chrono::milliseconds(300), std::chrono::seconds(5)));
+    records->Drain();
+    const int widgetFrames = mWidget->mFrames;
+    // The wake the attach sends is ignored by the window: it draws nothing either.
+    ASSERT_NE(mView->getPeer(), nullptr);
+    EXPECT_TRUE(WakeWindowEventLoop(reinterpret_cast<unsigned long>(mView->getPeer()->getNativeHandle())));
+    test::PumpMessagesFor(std::chrono::milliseconds(800));
+    EXPECT_EQ(records->Size(), 0u);
+    EXPECT_EQ(mWidget->mFrames, widgetFrames);
     EXPECT_FALSE(mRoot->IsFrameClockRunning());
 }
 
