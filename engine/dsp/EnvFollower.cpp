@@ -67,10 +67,11 @@ void EnvFollower::SetSampleRate(unsigned maxBlockSize, float sampleRate)
     // Sized for the longest window the parameter allows, so that a later, longer window never
     // reads outside the buffer and UpdateParameters never has to allocate.
     const int32_t size = static_cast<int32_t>(kMaxWindowMs * 0.001f * sampleRate) + 5;
-    mWindow.mStorage.assign(static_cast<std::size_t>(size), 0.0);
-    mWindow.mData = mWindow.mStorage.data();
+    mWindow.mStorage = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(size));
+    mWindow.mData = mWindow.mStorage.get();
     mWindow.mSize = size;
     mWindow.mWrite = 0;
+    mWindowStale = true;
 }
 
 void EnvFollower::Reset(bool hard)
@@ -78,7 +79,7 @@ void EnvFollower::Reset(bool hard)
     (void)hard;
     mEnvelope = 0.0f;
     mWindow.mWrite = 0;
-    std::fill(mWindow.mStorage.begin(), mWindow.mStorage.end(), 0.0);
+    mWindowStale = true;
     mRunningSum = 0.0;
 }
 
@@ -175,6 +176,11 @@ bool EnvFollower::Process(const ModuleProcessContext& context)
         for (unsigned k = 0; k < n; ++k)
             mGainedB[k] = mGainRamp[k] * b[k];
 
+    if (mWindowStale)
+    {
+        std::fill(mWindow.mData, mWindow.mData + mWindow.mSize, 0.0);
+        mWindowStale = false;
+    }
     float envelope = mEnvelope;
     const int32_t size = mWindow.mSize;
     for (unsigned k = 0; k < n; ++k)

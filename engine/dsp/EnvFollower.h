@@ -5,6 +5,7 @@
 #include "engine/dsp/UnitModule.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,15 @@ public:
     };
     static constexpr unsigned kInputGainMod = 2;
 
-    // The RMS window of 64-bit entries with a running write index.
+    // The RMS window of 64-bit entries with a running write index. Its storage is left as the
+    // allocator hands it over and cleared when the follower next runs, so a follower inside a
+    // pedal type that a slot holds without running it (the distortion's meters, the wah's
+    // envelope) keeps no resident memory for it.
     class DelayLineDouble
     {
     public:
         virtual ~DelayLineDouble() = default;
-        std::vector<double> mStorage;
+        std::unique_ptr<double[]> mStorage;
         double* mData = nullptr;
         int32_t mSize = 0;
         int32_t mWrite = 0;
@@ -69,6 +73,7 @@ private:
     float mThreshold = 0.0f; // linear
 
     DelayLineDouble mWindow;
+    bool mWindowStale = true; // the window holds no cleared state: cleared when the follower next runs
     double mRunningSum = 0.0;
     double mInvWindowLength = 1.0;
     int32_t mWindowLength = 1;

@@ -42,11 +42,14 @@ ModuleParam Mapped(const char* name, unsigned kind, float low, float high, float
 
 } // namespace
 
-void DattorroCore::Line::Allocate(uint32_t minimumSize)
+uint32_t DattorroCore::Line::SizeFor(uint32_t minimumSize)
 {
-    const uint32_t size = std::bit_ceil(std::max(minimumSize, 4u));
-    mStorage = std::make_unique_for_overwrite<float[]>(size);
-    mData = mStorage.get();
+    return std::bit_ceil(std::max(minimumSize, 4u));
+}
+
+void DattorroCore::Line::Place(float* data, uint32_t size)
+{
+    mData = data;
     mMask = size - 1;
     mWrite = 0;
 }
@@ -120,15 +123,28 @@ void DattorroCore::SetSampleRate(unsigned maxBlockSize, float sampleRate)
     mMaxExcursion = GetParam(kExcursion).GetHigh();
 
     const float maxDepth = mMaxExcursion * 0.001f * sampleRate;
+    std::array<uint32_t, kElementCount> sizes{};
+    std::size_t total = 0;
     for (unsigned e = 0; e < kElementCount; ++e)
     {
         float longest = kReferenceLengths[e] * mRatio * mSizeMax;
         if (e == kModulatedA || e == kModulatedB)
             longest += 2.0f * maxDepth;
         // One more for the older neighbour of a fractional read.
-        mLines[e].Allocate(static_cast<uint32_t>(longest) + 6);
+        sizes[e] = Line::SizeFor(static_cast<uint32_t>(longest) + 6);
+        total += sizes[e];
     }
-    mPredelayLine.Allocate(static_cast<uint32_t>(kMaxPredelaySeconds * sampleRate) + 6);
+    const uint32_t predelaySize = Line::SizeFor(static_cast<uint32_t>(kMaxPredelaySeconds * sampleRate) + 6);
+    total += predelaySize;
+    mTankStorage.reset();
+    mTankStorage = std::make_unique_for_overwrite<float[]>(total);
+    float* next = mTankStorage.get();
+    for (unsigned e = 0; e < kElementCount; ++e)
+    {
+        mLines[e].Place(next, sizes[e]);
+        next += sizes[e];
+    }
+    mPredelayLine.Place(next, predelaySize);
     mLinesStale = true;
     for (unsigned e = 0; e < kElementCount; ++e)
         mGains[e] = 0.0f;

@@ -57,16 +57,15 @@ public:
 private:
     // Ring buffer of a power-of-two size: reads and writes are a mask, not a division, because
     // the tank reads some thirty positions per frame. Read(d) is the sample written d writes ago.
-    // Its storage is left as the allocator hands it over until the module first runs: a type a
-    // pedal slot holds but does not run takes no resident memory for its tank.
+    // Its storage is a stretch of the module's one tank allocation (see mTankStorage).
     struct Line
     {
-        std::unique_ptr<float[]> mStorage;
         float* mData = nullptr;
         uint32_t mMask = 0;
         uint32_t mWrite = 0;
 
-        void Allocate(uint32_t minimumSize);
+        static uint32_t SizeFor(uint32_t minimumSize);
+        void Place(float* data, uint32_t size);
         void Clear();
         void Write(float x)
         {
@@ -117,6 +116,11 @@ private:
 
     Line mPredelayLine;
     std::array<Line, kElementCount> mLines;
+    // Every line's storage in one allocation, left as the allocator hands it over until the
+    // module first runs: a type a pedal slot holds but does not run takes no resident memory for
+    // its tank (short lines allocated one by one would share heap pages that the allocator's own
+    // bookkeeping touches).
+    std::unique_ptr<float[]> mTankStorage;
     bool mLinesStale = true; // the lines hold no cleared state: cleared when the module next runs
     std::array<Length, kElementCount> mLengths;
     std::array<Length, kTapCount> mTaps;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 using namespace Quorvel::dsp;
@@ -257,3 +258,54 @@ TEST(EnvFollower, WindowChangeRestartsDetectorAndFollower)
     EXPECT_LT(out[0], 0.01f);
     EXPECT_LT(out[kBlock - 1], 0.1f);
 }
+
+namespace {
+
+// How the follower is brought back after playing: each must empty the RMS window, whose
+// storage is cleared when the follower next runs rather than when it is sized or reset.
+struct ReturnCase
+{
+    const char* name;
+    float rate; // a new rate (SetSampleRate), or 0 for a hard reset at the same rate
+};
+
+class EnvFollowerReturn : public ::testing::TestWithParam<ReturnCase>
+{
+};
+
+} // namespace
+
+// After loud playing, the follower answers a tone exactly as a fresh one prepared the same way.
+TEST_P(EnvFollowerReturn, StartsFromAnEmptyWindowAfterPlaying)
+{
+    const auto& c = GetParam();
+    auto prepare = [](FollowerRig& rig) {
+        rig.follower.SetParameterValue(EnvFollower::kRMSWindowDurationMs, 10.0f);
+        rig.follower.SetParameterValue(EnvFollower::kFixedLinearGain, 1.0f);
+        rig.follower.SetParameterValue(EnvFollower::kAttack, 0.001f);
+        rig.follower.SetParameterValue(EnvFollower::kRelease, 0.05f);
+    };
+    FollowerRig played;
+    prepare(played);
+    played.Init();
+    played.Run(100, 0.9f, 440.0);
+    if (c.rate > 0.0f)
+        played.follower.SetSampleRate(kBlock, c.rate);
+    played.follower.ResetModule(true);
+    played.phase = 0.0;
+
+    FollowerRig fresh;
+    prepare(fresh);
+    fresh.follower.Init(kBlock, c.rate > 0.0f ? c.rate : kRate);
+
+    const std::vector<float> silent = played.Run(1, 0.0f);
+    for (float v : silent)
+        ASSERT_EQ(v, 0.0f);
+    fresh.Run(1, 0.0f);
+    EXPECT_EQ(played.Run(40, 0.3f, 1000.0), fresh.Run(40, 0.3f, 1000.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, EnvFollowerReturn,
+                         ::testing::Values(ReturnCase{"HardReset", 0.0f}, ReturnCase{"NewRate", 44100.0f},
+                                           ReturnCase{"HigherRate", 96000.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
