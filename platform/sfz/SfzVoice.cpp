@@ -118,6 +118,7 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
     mLfoPhase[0] = mLfoPhase[1] = mLfoPhase[2] = 0.0;
     mSecondsPlayed = 0.0;
     mFirstControl = true;
+    mHasLfo = region.hasAmpLfo || region.hasPitchLfo || region.hasFilLfo;
     UpdateControl(context, 0);
     mFilterFade[0] = mFilterNeutral[0] ? 0.0f : 1.0f;
     mFilterFade[1] = mFilterNeutral[1] ? 0.0f : 1.0f;
@@ -155,8 +156,19 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
     const PeriodOpcodes& d = mOpcodes;
     const PreparedRegion& r = *mRegion;
     const float sr = context.sampleRate;
-    UpdateMods(context, false);
     const double period = double(frames) / sr;
+    // Most sounding voices have no LFO, and between controller moves nothing else they read
+    // moves either: every value below would come out as it stands, so only the clock moves on.
+    if (!mFirstControl && !mHasLfo && context.controllerVersion == mModsVersion && context.bend == mLastBend &&
+        context.engineCents == mLastEngineCents && mFilterEnvLevel == mLastFilterEnvLevel)
+    {
+        mSecondsPlayed += period;
+        return;
+    }
+    mLastBend = context.bend;
+    mLastEngineCents = context.engineCents;
+    mLastFilterEnvLevel = mFilterEnvLevel;
+    UpdateMods(context, false);
 
     auto lfo = [&](int index, const LFODescription& desc, ModTarget depthTarget, ModTarget freqTarget) {
         const float frequency = std::max(0.0f, desc.frequency + Mod(freqTarget));
