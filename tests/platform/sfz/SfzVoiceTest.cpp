@@ -590,6 +590,21 @@ TEST(SfzVoice, FilterEnvelopeSweepsTheCutoffOfAHeldNote)
     EXPECT_GT(DbRatio(open, closed), 10.0);
 }
 
+// An LFO held at zero depth keeps running: raised by its controller 0.304 s into a note, a 5 Hz
+// vibrato is half a cycle on (the pitch falling), not where the note began (the pitch rising).
+TEST(SfzVoice, LfoHeldAtZeroDepthKeepsItsPhase)
+{
+    Fixture f;
+    f.Sine("s.wav", 440.0);
+    Engine engine;
+    ASSERT_TRUE(engine.Load(f.Sfz("<region> sample=s.wav pitch_keycenter=69 pitchlfo_freq=5 pitchlfo_depth_oncc285=100\n")));
+    engine.Send(NoteOn(69, 127));
+    engine.Render(0.3); // 57 blocks of 256 frames
+    engine.Set(285, 1.0);
+    const auto out = engine.Render(0.05);
+    EXPECT_LT(ZeroCrossingFrequency(out, kRate, 0, At(0.04)), 440.0 * std::pow(2.0, -30.0 / 1200.0));
+}
+
 TEST(SfzVoice, InitialControllersComeFromTheFile)
 {
     Fixture f;
