@@ -155,9 +155,7 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
     const PeriodOpcodes& d = mOpcodes;
     const PreparedRegion& r = *mRegion;
     const float sr = context.sampleRate;
-    UpdateMods(context, false);
     const double period = double(frames) / sr;
-
     auto lfo = [&](int index, const LFODescription& desc, ModTarget depthTarget, ModTarget freqTarget) {
         const float frequency = std::max(0.0f, desc.frequency + Mod(freqTarget));
         const float depth = desc.depth + Mod(depthTarget);
@@ -173,6 +171,30 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
         }
         return value;
     };
+
+    // Between controller moves a voice whose LFOs are held at zero depth, and whose filter
+    // envelope is held at zero depth or stands still, would compute every value below as it
+    // stands: only its clock and its LFOs' phases move on.
+    if (!mFirstControl && mLfosQuiet && context.controllerVersion == mModsVersion && context.bend == mLastBend &&
+        context.engineCents == mLastEngineCents && (mFilterEnvQuiet || mFilterEnvLevel == mLastFilterEnvLevel))
+    {
+        if (r.hasPitchLfo)
+            lfo(1, d.pitchlfo, ModTarget::PitchlfoDepth, ModTarget::PitchlfoFreq);
+        if (r.hasAmpLfo)
+            lfo(0, d.amplfo, ModTarget::AmplfoDepth, ModTarget::AmplfoFreq);
+        if (r.hasFilLfo)
+            lfo(2, d.fillfo, ModTarget::FillfoDepth, ModTarget::FillfoFreq);
+        mSecondsPlayed += period;
+        return;
+    }
+    mLastBend = context.bend;
+    mLastEngineCents = context.engineCents;
+    mLastFilterEnvLevel = mFilterEnvLevel;
+    UpdateMods(context, false);
+    mLfosQuiet = (!r.hasPitchLfo || d.pitchlfo.depth + Mod(ModTarget::PitchlfoDepth) == 0.0f) &&
+                 (!r.hasAmpLfo || d.amplfo.depth + Mod(ModTarget::AmplfoDepth) == 0.0f) &&
+                 (!r.hasFilLfo || d.fillfo.depth + Mod(ModTarget::FillfoDepth) == 0.0f);
+    mFilterEnvQuiet = d.filegDepth + Mod(ModTarget::FilegDepth) == 0.0f;
 
     // Pitch.
     float cents = mStaticCents + Mod(ModTarget::Pitch) + context.engineCents;

@@ -117,6 +117,13 @@ private:
     float mTargetL = 0.0f, mTargetR = 0.0f;
     float mWidth = 1.0f;
     bool mFirstControl = true;
+    // What the last full control update read besides the controllers: unchanged, with the LFOs
+    // and the filter envelope held at zero depth, the next one has nothing to compute.
+    bool mLfosQuiet = false;
+    bool mFilterEnvQuiet = false;
+    float mLastBend = 0.0f;
+    float mLastEngineCents = 0.0f;
+    float mLastFilterEnvLevel = 0.0f;
 
     SfzEnvelope mAmpEnvelope;
     SfzEnvelope mFilterEnvelope;

@@ -549,6 +549,62 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlPitchCase{"PitchOnController", "pitch_oncc305=-8", 0, 305, 1.0, -8.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A held voice follows every pitch source that moves under it, and goes back when it returns:
+// between moves it keeps what it last computed.
+TEST_P(ControlPitch, MovesAHeldNoteAndBack)
+{
+    Fixture f;
+    f.Sine("s.wav", 440.0);
+    Engine engine;
+    ASSERT_TRUE(engine.Load(f.Sfz(std::string("<region> sample=s.wav pitch_keycenter=69 ") + GetParam().opcodes + "\n")));
+    engine.Send(NoteOn(69, 127));
+    const auto before = engine.Render(0.3);
+    if (GetParam().word)
+        engine.Send(GetParam().word);
+    else
+        engine.Set(GetParam().id, GetParam().value);
+    const auto moved = engine.Render(0.3);
+    if (GetParam().word)
+        engine.Send(0x004000E0u); // bend centred
+    else
+        engine.Set(GetParam().id, GetParam().id == 305 ? 0.0 : 0.5);
+    const auto back = engine.Render(0.3);
+    EXPECT_NEAR(ZeroCrossingFrequency(before, kRate, At(0.05)), 440.0, 0.15);
+    EXPECT_NEAR(ZeroCrossingFrequency(moved, kRate, At(0.05)), 440.0 * std::pow(2.0, GetParam().cents / 1200.0), 0.15);
+    EXPECT_NEAR(ZeroCrossingFrequency(back, kRate, At(0.05)), 440.0, 0.15);
+}
+
+// The filter envelope moves the cutoff under a held note with no controller moving: a two-pole
+// low-pass opening from 200 Hz to 3.2 kHz over half a second lets the 440 Hz tone through.
+TEST(SfzVoice, FilterEnvelopeSweepsTheCutoffOfAHeldNote)
+{
+    Fixture f;
+    f.Sine("s.wav", 440.0);
+    Engine engine;
+    ASSERT_TRUE(engine.Load(f.Sfz("<region> sample=s.wav key=69 amp_veltrack=0 fil_type=lpf_2p cutoff=200 "
+                                  "fileg_depth=4800 fileg_attack=0.5 fileg_sustain=100\n")));
+    engine.Send(NoteOn(69, 127));
+    const auto out = engine.Render(1.0);
+    const double closed = ToneMagnitude(out, 440.0, kRate, At(0.01), At(0.06));
+    const double open = ToneMagnitude(out, 440.0, kRate, At(0.7), At(0.95));
+    EXPECT_GT(DbRatio(open, closed), 10.0);
+}
+
+// An LFO held at zero depth keeps running: raised by its controller 0.304 s into a note, a 5 Hz
+// vibrato is half a cycle on (the pitch falling), not where the note began (the pitch rising).
+TEST(SfzVoice, LfoHeldAtZeroDepthKeepsItsPhase)
+{
+    Fixture f;
+    f.Sine("s.wav", 440.0);
+    Engine engine;
+    ASSERT_TRUE(engine.Load(f.Sfz("<region> sample=s.wav pitch_keycenter=69 pitchlfo_freq=5 pitchlfo_depth_oncc285=100\n")));
+    engine.Send(NoteOn(69, 127));
+    engine.Render(0.3); // 57 blocks of 256 frames
+    engine.Set(285, 1.0);
+    const auto out = engine.Render(0.05);
+    EXPECT_LT(ZeroCrossingFrequency(out, kRate, 0, At(0.04)), 440.0 * std::pow(2.0, -30.0 / 1200.0));
+}
+
 TEST(SfzVoice, InitialControllersComeFromTheFile)
 {
     Fixture f;
