@@ -519,15 +519,7 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
         const float stepR = (mTargetR - startR) / float(n);
         const bool stereo = r.sample->channels > 1;
         if (stereo && mWidth != 1.0f)
-        {
-            const float width = mWidth;
-            for (int i = 0; i < got; ++i)
-            {
-                const float mid = 0.5f * (mBufferL[i] + mBufferR[i]), side = 0.5f * (mBufferL[i] - mBufferR[i]) * width;
-                mBufferL[i] = mid + side;
-                mBufferR[i] = mid - side;
-            }
-        }
+            ApplyStereoWidth(mBufferL, mBufferR, got, mWidth);
         if (!RunFilterChain(got, stereo))
         {
             RunFilters(got, stereo);

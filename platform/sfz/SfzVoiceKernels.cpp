@@ -446,4 +446,24 @@ const SfzVoiceKernels& ActiveSfzVoiceKernels()
     return SfzVoiceKernelsFor(ActiveSimdPath());
 }
 
+void ApplyStereoWidth(float* left, float* right, int frames, float width)
+{
+    const __m128 half = _mm_set1_ps(0.5f), w = _mm_set1_ps(width);
+    int i = 0;
+    for (; i + 4 <= frames; i += 4)
+    {
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        const __m128 mid = _mm_mul_ps(half, _mm_add_ps(l, r));
+        const __m128 side = _mm_mul_ps(_mm_mul_ps(half, _mm_sub_ps(l, r)), w);
+        _mm_storeu_ps(left + i, _mm_add_ps(mid, side));
+        _mm_storeu_ps(right + i, _mm_sub_ps(mid, side));
+    }
+    for (; i < frames; ++i)
+    {
+        const float mid = 0.5f * (left[i] + right[i]), side = 0.5f * (left[i] - right[i]) * width;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
 } // namespace Quorvel::sfz

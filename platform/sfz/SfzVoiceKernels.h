@@ -49,6 +49,11 @@ struct SfzVoiceKernels
     void (*filterChainStereo)(const SfzFilterChain& chain, float* left, float* right, int frames);
 };
 
+// Narrows (or widens) a stereo voice around its mid signal, in place:
+// mid = 0.5 (l + r), side = 0.5 (l - r) width, l = mid + side, r = mid - side. Four frames at a
+// time with the same operations per frame, so the results are the one-frame loop's to the bit.
+void ApplyStereoWidth(float* left, float* right, int frames, float width);
+
 // The kernels of `path`; only for a path CpuRuns().
 const SfzVoiceKernels& SfzVoiceKernelsFor(SimdPath path);
 // The kernels of ActiveSimdPath().

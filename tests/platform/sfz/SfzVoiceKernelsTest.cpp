@@ -243,6 +243,31 @@ TEST_P(SfzVoiceKernelPaths, MixAddsUnderTheEnvelopeAndTheGainRamp)
 INSTANTIATE_TEST_SUITE_P(Paths, SfzVoiceKernelPaths, ::testing::ValuesIn(Quorvel::test::kAllSimdPaths),
                          Quorvel::test::SimdPathParamName);
 
+TEST(SfzStereoWidth, FourFramesAtATimeEqualTheOneFrameLoopToTheBit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (const float width : {0.0f, 0.37f, -1.0f, 1.5f})
+        for (int frames = 0; frames <= 37; ++frames)
+        {
+            // Unaligned on purpose: the voice's buffers are, but a caller's need not be.
+            std::vector<float> left(frames + 1), right(frames + 1);
+            for (int i = 0; i <= frames; ++i)
+                left[i] = value(random), right[i] = value(random);
+            std::vector<float> expectedLeft = left, expectedRight = right;
+            for (int i = 1; i <= frames; ++i)
+            {
+                const float mid = 0.5f * (expectedLeft[i] + expectedRight[i]);
+                const float side = 0.5f * (expectedLeft[i] - expectedRight[i]) * width;
+                expectedLeft[i] = mid + side;
+                expectedRight[i] = mid - side;
+            }
+            ApplyStereoWidth(left.data() + 1, right.data() + 1, frames, width);
+            EXPECT_EQ(left, expectedLeft) << "width " << width << ", " << frames << " frames";
+            EXPECT_EQ(right, expectedRight) << "width " << width << ", " << frames << " frames";
+        }
+}
+
 TEST(SfzVoiceKernelChoice, VoicesTakeTheProcessPath)
 {
     EXPECT_EQ(&ActiveSfzVoiceKernels(), &SfzVoiceKernelsFor(ActiveSimdPath()));
