@@ -34,7 +34,6 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
     const RealFftPlan& transform = mScratch->transform;
     // A single partition needs no spectrum of earlier blocks: the block's own spectrum is made in
     // the scratch and multiplied there, so the line holds no ring at all.
-    mPartitionCount = partitions;
     mRing.clear();
     if (partitions > 1)
     {

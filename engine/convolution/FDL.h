@@ -66,7 +66,7 @@ public:
     std::uint64_t OutputTime() const { return mOutputTime; }
     std::uint64_t BlockSize() const { return mBlockSize; }
     std::uint64_t Offset() const { return mOffset; }
-    std::uint64_t PartitionCount() const { return mPartitionCount; }
+    std::uint64_t PartitionCount() const { return mPartitions ? mPartitions->size() : 0; }
     // Floats of input spectra the line holds (none for a single partition).
     std::uint64_t RingFloats() const { return mRing.size() * (mTransformLength + 4); }
     // The partition spectra, shared with every delay line cut from the same samples alike.
@@ -80,7 +80,6 @@ private:
     std::uint64_t mBlockSize = 0;
     std::uint64_t mOffset = 0;
     std::uint64_t mTransformLength = 0;
-    std::uint64_t mPartitionCount = 0;
     std::unique_ptr<FDLScratch> mOwnScratch; // when none is shared
     FDLScratch* mScratch = nullptr;
     std::shared_ptr<const PartitionSpectra> mPartitions; // H, read-only

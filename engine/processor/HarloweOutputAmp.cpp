@@ -84,16 +84,19 @@ float HarloweOutputAmp::Gain(unsigned i, float modulator) const
     const float d = mDepth[i];
     const float c = std::exp2(1.77660418f * modulator + 0.150501132f);
     // 1 + D with the tremolo off, 1 + D (c - 1) with it on; the switch fades through O.
-    const float g = 1.0f + d + mOnOff[i] * ((c - 1.0f) * d - d);
-    const float h = (-0.502250195f * d + 1.4968729f) * d + 0.975367606f;
-    return mVolume[i] * 1.26191473f * g / h;
+    return Scaled(i, 1.0f + d + mOnOff[i] * ((c - 1.0f) * d - d));
 }
 
 float HarloweOutputAmp::GainWithoutTremolo(unsigned i) const
 {
     // Gain() with O = 0: 1 + D + 0 x (...) is 1 + D to the bit.
+    return Scaled(i, 1.0f + mDepth[i]);
+}
+
+float HarloweOutputAmp::Scaled(unsigned i, float g) const
+{
+    // The depth's loudness compensation and the volume.
     const float d = mDepth[i];
-    const float g = 1.0f + d;
     const float h = (-0.502250195f * d + 1.4968729f) * d + 0.975367606f;
     return mVolume[i] * 1.26191473f * g / h;
 }

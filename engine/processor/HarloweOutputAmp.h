@@ -42,6 +42,8 @@ private:
     float Gain(unsigned frame, float modulator) const;
     // Gain with the switch at 0: the same value without the modulator's exponential.
     float GainWithoutTremolo(unsigned frame) const;
+    // A gain before the volume: divided by the depth's loudness compensation, times the volume.
+    float Scaled(unsigned frame, float g) const;
 
     const float mDepthScale = 0.824f;
     AlignedFloatVector mControls; // on/off, depth and volume control buffers

@@ -65,11 +65,12 @@ public:
     {
         if (mStage == Stage::Sustain)
             return mLevel;
-        float scratch[32];
+        constexpr int kChunk = 32; // rendered into the stack, a chunk at a time
+        float scratch[kChunk];
         float last = 0.0f;
-        for (int done = 0; done < frames; done += 32)
+        for (int done = 0; done < frames; done += kChunk)
         {
-            const int n = std::min(32, frames - done);
+            const int n = std::min(kChunk, frames - done);
             Render(scratch, n);
             last = scratch[n - 1];
         }

@@ -45,7 +45,6 @@ SfzSynth::SfzSynth(int voiceCount, int maxVoicesPerEvent)
     mControllers[kBendControl].store(0.5f);
     mControllers[kVolumeControl].store(70.0f / 82.0f);
     mSounding.reserve(mVoices.size());
-    mListed.assign(mVoices.size(), 0);
     mContext.controllers = mControllerSnapshot.data();
     SnapshotControllers();
     mKeyChannel.fill(1);
@@ -173,13 +172,9 @@ void SfzSynth::Render(float* left, float* right, int frames)
     for (const std::uint32_t index : mSounding)
         if (mVoices[index].IsActive())
             mVoices[index].Render(left, right, frames, mContext);
-    const auto ended = std::remove_if(mSounding.begin(), mSounding.end(), [this](std::uint32_t index) {
-        const bool ended = !mVoices[index].IsActive();
-        if (ended)
-            mListed[index] = 0;
-        return ended;
-    });
-    mSounding.erase(ended, mSounding.end());
+    mSounding.erase(std::remove_if(mSounding.begin(), mSounding.end(),
+                                   [this](std::uint32_t index) { return !mVoices[index].IsActive(); }),
+                    mSounding.end());
     mFrameCounter += static_cast<std::uint64_t>(frames);
 }
 
@@ -318,11 +313,9 @@ void SfzSynth::StartVoice(const PreparedRegion& region, int key, int velocity, f
     SnapshotControllers();
     voice->Start(region, note, mContext);
     const auto index = static_cast<std::uint32_t>(voice - mVoices.data());
-    if (!mListed[index])
-    {
-        mListed[index] = 1;
-        mSounding.insert(std::lower_bound(mSounding.begin(), mSounding.end(), index), index);
-    }
+    const auto at = std::lower_bound(mSounding.begin(), mSounding.end(), index);
+    if (at == mSounding.end() || *at != index)
+        mSounding.insert(at, index);
 }
 
 void SfzSynth::NoteOn(int channel, int key, int velocity)

@@ -74,7 +74,6 @@ private:
     // visits these rather than every voice of the pool, whose states lie far apart. Reserved
     // for the whole pool, so starting a voice never allocates.
     std::vector<std::uint32_t> mSounding;
-    std::vector<std::uint8_t> mListed; // per voice: in mSounding
     int mPolyphony;
     int mMaxVoicesPerEvent;
     std::array<std::atomic<float>, kControllerCount> mControllers;

@@ -200,10 +200,8 @@ void AnalogDelay::SetSampleRate(unsigned maxBlockSize, float sampleRate)
     mModulationLength = static_cast<int32_t>(std::ceil(2.0 * mCentre * fs)) + 1;
     for (Channel& ch : mChannels)
     {
-        ch.ring.clear();
-        ch.ring.resize(static_cast<std::size_t>(kStages));
-        ch.modulationLine.clear();
-        ch.modulationLine.resize(static_cast<std::size_t>(mModulationLength));
+        ch.ring = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(kStages));
+        ch.modulationLine = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(mModulationLength));
     }
     mLinesStale = true;
 }
@@ -331,7 +329,7 @@ float AnalogDelay::ProcessSample(Channel& ch, float x, float modulation, float m
     // Bucket brigade: the clock writes interpolated input samples at its own rate.
     const float T = mSamplesPerTick;
     float p = ch.phase;
-    float* ring = ch.ring.data();
+    float* ring = ch.ring.get();
     while (p < 1.0f)
     {
         ring[ch.write] = ch.last + (a - ch.last) * p;
@@ -347,7 +345,7 @@ float AnalogDelay::ProcessSample(Channel& ch, float x, float modulation, float m
     const float b = p >= T ? oldest : ring[ch.next] + (oldest - ring[ch.next]) * (p * mInvSamplesPerTick);
 
     // Modulation line: the read stays between the sample just written and the line's end.
-    float* line = ch.modulationLine.data();
+    float* line = ch.modulationLine.get();
     const int32_t length = mModulationLength;
     line[ch.modulationWrite] = 3.0f * Saturate(b * (1.0f / 2.4f));
     float w = (modulation + mCentre) * mSampleRate;
@@ -376,14 +374,14 @@ bool AnalogDelay::Process(const ModuleProcessContext& context)
     const unsigned n = std::min(context.mFrameCount, static_cast<uint32_t>(mWork.size() / 2));
     if (n == 0 || context.mInputCount == 0 || context.mOutputCount == 0 || context.mInputs == nullptr ||
         context.mOutputs == nullptr || context.mInputs[0] == nullptr || context.mOutputs[0] == nullptr ||
-        mChannels[0].ring.empty())
+        mChannels[0].ring == nullptr)
         return true;
     if (mLinesStale)
     {
         for (Channel& ch : mChannels)
         {
-            std::fill(ch.ring.begin(), ch.ring.end(), 0.0f);
-            std::fill(ch.modulationLine.begin(), ch.modulationLine.end(), 0.0f);
+            std::fill_n(ch.ring.get(), kStages, 0.0f);
+            std::fill_n(ch.modulationLine.get(), mModulationLength, 0.0f);
         }
         mLinesStale = false;
     }

@@ -92,33 +92,9 @@ private:
             return y;
         }
     };
-    // Leaves the elements a resize adds as the allocator hands them over: a bucket brigade that
-    // a pedal slot holds but does not run takes no resident memory. Cleared when the delay runs.
-    template <class T>
-    struct UnclearedAllocator : std::allocator<T>
-    {
-        template <class U>
-        struct rebind
-        {
-            using other = UnclearedAllocator<U>;
-        };
-        UnclearedAllocator() = default;
-        template <class U>
-        UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
-        {
-        }
-        template <class U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-    using Line = std::vector<float, UnclearedAllocator<float>>;
+    // Allocated uncleared: a bucket brigade that a pedal slot holds but does not run takes no
+    // resident memory. Cleared when the delay runs.
+    using Line = std::unique_ptr<float[]>;
 
     struct Channel
     {

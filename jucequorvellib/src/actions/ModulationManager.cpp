@@ -222,18 +222,14 @@ std::unique_ptr<ModulationManager> ModulationManager::Create(const void* node, c
     return std::make_unique<ModulationManager>(title, context.mGenerator, std::move(params), std::move(attributes));
 }
 
-std::vector<std::uint32_t> ModulationManager::ResolveIds(const std::string& title,
-                                                         const DeclarativeUI::ParamAttributesWithExpectedNames& params)
+std::vector<std::uint32_t> ModulationManager::ResolveIds(const DeclarativeUI::ParamAttributesWithExpectedNames& params)
 {
     DeclarativeUI::ParamListDescription description;
     description.roleNames.assign(kParamNames.begin(), kParamNames.end());
     description.roleNames.insert(description.roleNames.end(), params.expectedNames.begin(), params.expectedNames.end());
-    description.titles = params.expectedNames;
-    description.ids = params.ids;
     std::vector<std::uint32_t> ids;
     IViewControlledWithParamList::ResolveParamList(ids, nullptr, description.roleNames.size(), description, params.ids,
                                                    params.expectedNames);
-    (void)title;
     return ids;
 }
 
@@ -242,7 +238,7 @@ ModulationManager::ModulationManager(const std::string& title, DeclarativeUI::IP
                                      const ModulationManagerAttributes&& attributes)
     : ModulationManagerAttributes(attributes),
       ISmartComponentListener(title),
-      IViewControlledWithParamList(generator, ResolveIds(title, params), nullptr),
+      IViewControlledWithParamList(generator, ResolveIds(params), nullptr),
       mGenerator(generator),
       mBlocks(static_cast<std::size_t>(attributes.mNbDestinations), static_cast<std::size_t>(attributes.mNbSources))
 {
@@ -458,7 +454,7 @@ float ModulationManager::ValueOf(std::int64_t id) const
 
 void ModulationManager::EvaluateAssignment(std::int64_t destination, float neutralAmount)
 {
-    if (destination < 0 || static_cast<std::uint64_t>(destination) >= mNbDestinations)
+    if (!mSignalAssignedToDst || destination < 0 || static_cast<std::uint64_t>(destination) >= mNbDestinations)
         return;
     const bool sideChains = mFirstSideChainId >= 0 && mFirstSideChainAmountId >= 0;
     std::vector<int> assigned(static_cast<std::size_t>(mNbSources), 0);
@@ -472,8 +468,6 @@ void ModulationManager::EvaluateAssignment(std::int64_t destination, float neutr
         assigned[s] = on ? 1 : 0;
         any = any || on;
     }
-    if (!mSignalAssignedToDst)
-        return;
     mAtLeastOneSrcAssignedToCurrentDst(any ? 1 : 0);
     for (std::size_t s = 0; s < assigned.size(); ++s)
         mSrcAssignedToCurrentDst(assigned[s], static_cast<int>(s));

@@ -170,8 +170,7 @@ public:
     bool IsSourceLocked(std::size_t source) const { return source < mLockFlags.size() && mLockFlags[source] != 0; }
 
 private:
-    static std::vector<std::uint32_t> ResolveIds(const std::string& title,
-                                                 const DeclarativeUI::ParamAttributesWithExpectedNames& params);
+    static std::vector<std::uint32_t> ResolveIds(const DeclarativeUI::ParamAttributesWithExpectedNames& params);
     void RegisterSignalsAndSlots();
     void CheckSelectorItemCounts();
     void SetUpSourceButtons();

@@ -77,8 +77,6 @@ int MouseBoundsScroll::ComputeScrollAmount() const
     return ActionLogic::ScrollAmount(ruler, mScrollComp->mDraggedPointX, margin);
 }
 
-void MouseBoundsScroll::onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) {}
-
 void MouseBoundsScroll::onSmartComponentMouseDrag(SmartComponent*, const juce::MouseEvent&)
 {
     if (mDraggedComp == nullptr || mTimeRuler == nullptr)
@@ -111,7 +109,7 @@ void MouseBoundsScroll::timerCallback()
         }
     }
     mScrollAmount = ComputeScrollAmount();
-    if (mScrollAmount != 0 && mTimeRuler != nullptr) {
+    if (mScrollAmount != 0) {
         const ActionLogic::RulerGeometry ruler{mTimeRuler->getX(), mTimeRuler->getWidth(), mTimeRuler->GetViewWidth()};
         mTimeRuler->setBounds(ActionLogic::ScrolledRulerX(ruler, mScrollAmount), mTimeRuler->getY(),
                               mTimeRuler->getWidth(), mTimeRuler->getHeight());

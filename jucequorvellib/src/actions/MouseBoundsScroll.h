@@ -32,7 +32,6 @@ public:
     MouseBoundsScroll(const std::string& title, TimeRuler* timeRuler, SmartComponent* draggedComp);
     ~MouseBoundsScroll() override;
 
-    void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
     void onSmartComponentMouseUp(SmartComponent* component, const juce::MouseEvent& event) override;
     void onSmartComponentMouseDrag(SmartComponent* component, const juce::MouseEvent& event) override;
     void onSmartComponentDestroyed(SmartComponent* component) override;

@@ -45,8 +45,6 @@ std::unique_ptr<MultiEnvAutoZoom> MultiEnvAutoZoom::Create(const void* node, con
     return zoom;
 }
 
-void MultiEnvAutoZoom::onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) {}
-
 void MultiEnvAutoZoom::AddOwner(SmartComponent& component, DraggablePoint::Owner& owner)
 {
     mOwners.emplace_back(&component, &owner);

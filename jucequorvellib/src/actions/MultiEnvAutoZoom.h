@@ -28,7 +28,6 @@ public:
 
     explicit MultiEnvAutoZoom(const std::string& title);
 
-    void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
 
     // `component` is the editor itself, which `owner` is a view of.
     void AddOwner(SmartComponent& component, DraggablePoint::Owner& owner);

@@ -8,15 +8,6 @@
 
 namespace Quorvel::JuceQuorvelLib {
 
-namespace {
-
-bool NoModifierHeld(const juce::KeyPress& key)
-{
-    return !key.getModifiers().isAnyModifierKeyDown();
-}
-
-} // namespace
-
 BrowserComboboxMessagePopup::BrowserComboboxMessagePopup(const std::string& title)
     : ATopLevelComponent(title, kCloseOnEscape | kDarkeningParent | kCenterOnOpening)
 {
@@ -98,17 +89,12 @@ void BrowserComboboxMessagePopup::onSmartComponentReturnKey(SmartComponent* comp
 
 bool BrowserComboboxMessagePopup::keyPressed(const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && NoModifierHeld(key) && HasFlag(kCloseOnEscape))
-    {
-        CloseComponent();
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::returnKey && NoModifierHeld(key))
+    if (key.getKeyCode() == juce::KeyPress::returnKey && !key.getModifiers().isAnyModifierKeyDown())
     {
         onSmartComponentReturnKey(this);
         return true;
     }
-    return SmartComponent::keyPressed(key) || HasFlag(kCaptureAllKeys);
+    return ATopLevelComponent::keyPressed(key);
 }
 
 void BrowserComboboxMessagePopup::OpenComponent()

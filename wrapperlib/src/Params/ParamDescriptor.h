@@ -105,6 +105,13 @@ struct ParamItemList
     bool mAutoValues = true;
 };
 
+// The normalized value of item `index` of `itemCount`: items spread evenly over [0, 1], a single
+// item at 0.
+inline float ItemNormalizedValue(std::int64_t index, std::int64_t itemCount)
+{
+    return itemCount > 1 ? static_cast<float>(index) / static_cast<float>(itemCount - 1) : 0.0f;
+}
+
 // An item list or a mapping valid from one description version on.
 struct VersionedParamEntry
 {

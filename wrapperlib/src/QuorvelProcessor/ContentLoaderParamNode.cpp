@@ -345,7 +345,7 @@ void ContentLoader::ReadParamNode(ParamDescriptor& d, const XmlNode& node, SPred
             if (i < 0 || i >= static_cast<std::int64_t>(n))
                 fail(": default_item " + std::to_string(i) + " invalid. Parameter has " + std::to_string(n) +
                      " discrete values.");
-            const float value = n == 1 ? 0.0f : static_cast<float>(i) / static_cast<float>(n - 1);
+            const float value = ItemNormalizedValue(i, n);
             d.mDefaultValue.SetFloat(value);
             d.mResetValue = value;
         } else {

@@ -314,7 +314,7 @@ Steinberg::tresult BaseController::TerminateSteps()
     DestroyProcessing();
     if (mOutputMidi != nullptr && mOutputMidi->IsRunning())
         mOutputMidi->CloseOutputPorts();
-    mHardware = &mNeutralHardware;
+    SetOutputHWManager(nullptr);
     mOutputHW.reset();
     mContentLoader.reset();
     CLog::Instance()->Log("exit", CLog::kDebug, "Out : BaseController:", __LINE__, " [terminate] ");

@@ -102,8 +102,7 @@ void BaseController::SetMidiControllerName(const std::string& name)
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (item == key)
         {
-            ParamValue chosen(items.size() > 1 ? static_cast<float>(i) / static_cast<float>(items.size() - 1) : 0.0f);
-            SetParamValue(kSourceController, *id, chosen);
+            SetParamValue(kSourceController, *id, ParamValue(ItemNormalizedValue(i, items.size())));
             return;
         }
     }

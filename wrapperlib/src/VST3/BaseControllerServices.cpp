@@ -12,6 +12,7 @@
 #include "wrapperlib/src/VST3/OutputHWManager.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -32,12 +33,11 @@ void BaseController::CreateOutputMidiManager()
 
 void BaseController::CreateOutputHWManager()
 {
-    if (mOutputHW != nullptr)
-        GetUndoSystem().RemoveListener(mOutputHW.get());
+    // The replaced manager leaves the undo listeners as it goes.
     auto created = std::make_unique<OutputHWManager>(*this);
     mOutputHW.swap(created);
     created.reset();
-    mHardware = mOutputHW.get();
+    SetOutputHWManager(mOutputHW.get());
     mOutputHW->UpdateUndoRedoParams();
     GetUndoSystem().AddListener(mOutputHW.get());
 }
@@ -89,7 +89,7 @@ void BaseController::SwapReservedParamTables(std::uint32_t slot, bool swap)
 
 bool BaseController::IsParamInReservedGroups(std::uint32_t id) const
 {
-    return IsIdInReservedGroups(mReservedTables[GetSlotGroup(id) == 1 ? 1 : 0], id);
+    return IsIdInReservedGroups(ReadTables(), id);
 }
 
 // ---- Start-up steps after the MIDI configurations (message thread) -------------------------------
@@ -138,15 +138,12 @@ void BaseController::InitMidiControllers()
         const BaseParameter* parameter = FindParameter(*id);
         const ParamItemList* items = parameter != nullptr ? parameter->GetItems() : nullptr;
         if (items != nullptr)
-            for (std::size_t k = 0; k < items->mItems.size(); ++k)
-                if (items->mItems[k] == chosen)
-                {
-                    const std::size_t n = items->mItems.size();
-                    ParamValue value(n > 1 ? static_cast<float>(k) / static_cast<float>(n - 1) : 0.0f);
-                    SetParamValue(kSourceController, *id, value);
-                    SelectControllerConfig(chosen);
-                    break;
-                }
+            if (const auto at = std::find(items->mItems.begin(), items->mItems.end(), chosen); at != items->mItems.end())
+            {
+                SetParamValue(kSourceController, *id,
+                              ParamValue(ItemNormalizedValue(at - items->mItems.begin(), items->mItems.size())));
+                SelectControllerConfig(chosen);
+            }
     }
 
     // Without a preset browser there is no current browser preset to pass to the keyboard.

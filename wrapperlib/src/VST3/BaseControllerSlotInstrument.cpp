@@ -134,26 +134,25 @@ void BaseController::ChangeSlotInstrument(std::uint32_t slot, std::uint32_t inst
     const bool multiMode = context.mIsAlternate;
     const std::string name = JuceQuorvelLib::GetInstrumentName(instrumentKey, true);
     ResourcesFolderScope keepResources;
-    const bool reload = keyChanges || (!name.empty() && multiMode);
-    if (reload)
+    if (!keyChanges && (name.empty() || !multiMode))
+        return;
     {
         LoadStepTimer timer("Reload params " + name, this);
         const ParamDescriptionReload loaded = ReloadParamDescriptions(instrumentKey);
         const std::uint32_t effectiveKey = loaded.mOk ? instrumentKey : 0;
         if (!multiMode && record.mInstrumentId != effectiveKey)
             ResetSlotViews(slot);
-        onOwnerThread([&] { AddParams(context, GetReservedTables(context.mIsAlternate), effectiveKey); });
+        onOwnerThread([&] { AddParams(context, GetReservedTables(multiMode), effectiveKey); });
         if (!name.empty() && effectiveKey != 0)
         {
-            RebuildMidiControllerTable(slot, name, context.mIsAlternate);
+            RebuildMidiControllerTable(slot, name, multiMode);
             ChooseSlotPreferencesFolder(record, name, loaded.mPath);
         }
     }
-    if (reload)
-        onOwnerThread([&] {
-            record.mPreferences.Load();
-            ApplySlotPreferences(slot);
-        });
+    onOwnerThread([&] {
+        record.mPreferences.Load();
+        ApplySlotPreferences(slot);
+    });
 }
 
 void BaseController::RebuildMidiControllerTable(std::uint32_t slot, const std::string& name, bool alternate)
