@@ -77,8 +77,8 @@ IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, 
                             Ipp8u* pMemSpec, Ipp8u* pMemInit);
 
 // The transforms allocate nothing and take no lock. pSrc and pDst may be the same buffer
-// (then it needs N + 2 floats). They need the work buffer, except the out-of-place forward
-// transform of a 64-byte aligned input (ippsMalloc_*), which also runs fastest.
+// (then it needs N + 2 floats). They need the work buffer, except the forward transform of a
+// 64-byte aligned input (ippsMalloc_*), out of place or in place, which also runs fastest.
 IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
 IppStatus ippsFFTInv_CCSToR_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
 IppStatus ippsFFTFwd_RToCCS_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);

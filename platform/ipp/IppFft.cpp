@@ -16,6 +16,7 @@ enum PlanKind : int
 {
     kForwardOutOfPlace,
     kInverseOutOfPlace,
+    kForwardInPlace, // aligned only: the unaligned variant slot stays empty
     kPlanKindCount
 };
 
@@ -72,8 +73,8 @@ public:
         }
         auto& slots = mPlans[static_cast<std::size_t>(order)];
         bool missing = false;
-        for (fftwf_plan p : slots)
-            missing = missing || p == nullptr;
+        for (int s = 0; s < kPlanSlots; ++s)
+            missing = missing || (Needed(s) && slots[static_cast<std::size_t>(s)] == nullptr);
         if (missing && !MakePlans(order, slots))
             return false;
         out = slots;
@@ -91,6 +92,9 @@ public:
                     p = nullptr;
                 }
     }
+
+    // Every slot but the in-place forward's unaligned one (never planned, never used).
+    static bool Needed(int slot) { return slot != Slot(kForwardInPlace, false); }
 
 private:
     PlanCache() = default;
@@ -125,11 +129,13 @@ private:
             };
             make(kForwardOutOfPlace, [&] { return fftwf_plan_dft_r2c_1d(n, a, complexOf(out), flags); });
             make(kInverseOutOfPlace, [&] { return fftwf_plan_dft_c2r_1d(n, complexOf(a), out, flags); });
+            if (aligned)
+                make(kForwardInPlace, [&] { return fftwf_plan_dft_r2c_1d(n, a, complexOf(a), alignedFlags); });
         }
         fftwf_free(a);
         fftwf_free(b);
-        for (fftwf_plan p : slots)
-            if (p == nullptr)
+        for (int s = 0; s < kPlanSlots; ++s)
+            if (Needed(s) && slots[static_cast<std::size_t>(s)] == nullptr)
                 return false;
         return true;
     }
@@ -244,10 +250,13 @@ IppStatus ippsFFTInit_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, 
     return ippStsNoErr;
 }
 
-// FFTW's in-place plans (and some of its unaligned ones) allocate buffers while they execute;
-// its out-of-place plans with an aligned input do not. So every transform here runs out of
-// place, reading from an aligned array: the in-place forms and the inverse (whose FFTW form
-// overwrites its input) first copy their input into the work buffer, scaling on the way.
+// FFTW's in-place inverse plans (and some of its unaligned ones) allocate buffers while they
+// execute; its out-of-place plans with an aligned input and its aligned in-place forward plans do
+// not. So the in-place forward transform of an aligned array runs in place, needing no work
+// buffer (the convolution makes spectra in its only spare buffer that way); every other transform
+// runs out of place, reading from an aligned array: the unaligned in-place forward and the
+// inverse (whose FFTW form overwrites its input) first copy their input into the work buffer,
+// scaling on the way.
 
 IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
@@ -255,11 +264,12 @@ IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTS
         return ippStsNullPtrErr;
     const int n = pFFTSpec->length;
     const float scale = pFFTSpec->forwardScale;
-    if (pSrc != pDst && Aligned(pFFTSpec, pSrc))
+    if (Aligned(pFFTSpec, pSrc))
     {
-        // Real-to-complex out of place keeps its input.
-        fftwf_execute_dft_r2c(pFFTSpec->plans[Slot(kForwardOutOfPlace, Aligned(pFFTSpec, pDst))], const_cast<float*>(pSrc),
-                              AsComplex(pDst));
+        // Out of place keeps the input; in place it needs the work buffer no more than out of place.
+        const fftwf_plan plan = pSrc == pDst ? pFFTSpec->plans[Slot(kForwardInPlace, true)]
+                                             : pFFTSpec->plans[Slot(kForwardOutOfPlace, Aligned(pFFTSpec, pDst))];
+        fftwf_execute_dft_r2c(plan, const_cast<float*>(pSrc), AsComplex(pDst));
         if (scale != 1.0f)
             Scale(pDst, n + 2, scale);
         return ippStsNoErr;

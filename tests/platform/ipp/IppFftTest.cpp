@@ -229,6 +229,40 @@ TEST(RealFft, RefusesBadArguments)
     EXPECT_EQ(out, std::vector<float>(16, 7.0f));
 }
 
+// The forward transform of an aligned input needs no work buffer, in place as out of place (the
+// convolution makes spectra in place in its only spare buffer), and gives the spectrum the
+// transform with a work buffer gives (within rounding: FFTW may pick other algorithms).
+TEST(RealFft, AlignedForwardRunsWithoutAWorkBuffer)
+{
+    for (int order : {4, 11, 16})
+    {
+        const int n = 1 << order;
+        FftSetup fft(order, IPP_FFT_DIV_INV_BY_N);
+        const std::vector<float> signal = Noise(static_cast<std::size_t>(n), 77u);
+        IppFloats reference(ippsMalloc_32f(n + 2));
+        IppFloats unaligned(ippsMalloc_32f(n + 3));
+        std::copy(signal.begin(), signal.end(), unaligned.get() + 1);
+        ASSERT_EQ(ippsFFTFwd_RToCCS_32f_I(unaligned.get() + 1, fft.spec, fft.work.get()), ippStsNoErr);
+        std::copy(unaligned.get() + 1, unaligned.get() + 1 + n + 2, reference.get());
+
+        IppFloats inPlace(ippsMalloc_32f(n + 2));
+        std::copy(signal.begin(), signal.end(), inPlace.get());
+        IppFloats source(ippsMalloc_32f(n));
+        std::copy(signal.begin(), signal.end(), source.get());
+        IppFloats outOfPlace(ippsMalloc_32f(n + 2));
+        Quorvel::test::AllocationCounter counter;
+        ASSERT_EQ(ippsFFTFwd_RToCCS_32f_I(inPlace.get(), fft.spec, nullptr), ippStsNoErr);
+        ASSERT_EQ(ippsFFTFwd_RToCCS_32f(source.get(), outOfPlace.get(), fft.spec, nullptr), ippStsNoErr);
+        EXPECT_EQ(counter.Count(), 0u);
+        const float tolerance = 1e-5f * std::sqrt(static_cast<float>(n)) * static_cast<float>(order);
+        for (int i = 0; i < n + 2; ++i)
+        {
+            ASSERT_NEAR(inPlace.get()[i], reference.get()[i], tolerance) << "order " << order << " float " << i;
+            ASSERT_NEAR(outOfPlace.get()[i], reference.get()[i], tolerance) << "order " << order << " float " << i;
+        }
+    }
+}
+
 // FFTW allocates inside some of its plans while they execute (in-place and unaligned ones);
 // the layer must never run those.
 class RealFftAllocation : public testing::TestWithParam<int>
