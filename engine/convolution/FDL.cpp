@@ -1,15 +1,67 @@
 #include "engine/convolution/FDL.h"
 
+#include "basictools/CException.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <string>
 
 namespace Quorvel::dsp
 {
+namespace
+{
+// The transforms scale the inverse by 1 / L, as a RealFftPlan's do.
+constexpr int kFftFlag = IPP_FFT_DIV_INV_BY_N;
+
+int OrderOf(std::uint64_t length)
+{
+    if (length == 0 || !std::has_single_bit(length))
+        QUORVEL_THROW("FDLTransform: length " + std::to_string(length) + " is not a power of two");
+    return std::countr_zero(length);
+}
+} // namespace
+
+void FDLTransform::Init(std::uint64_t length)
+{
+    const int order = OrderOf(length);
+    int specSize = 0, initSize = 0, workSize = 0;
+    if (ippsFFTGetSize_R_32f(order, kFftFlag, ippAlgHintFast, &specSize, &initSize, &workSize) != ippStsNoErr)
+        QUORVEL_THROW("FDLTransform: no FFT of length " + std::to_string(length));
+    std::unique_ptr<Ipp8u, IppFree> memory(ippsMalloc_8u(specSize));
+    std::unique_ptr<Ipp8u, IppFree> init(initSize > 0 ? ippsMalloc_8u(initSize) : nullptr);
+    IppsFFTSpec_R_32f* spec = nullptr;
+    if (memory == nullptr || (initSize > 0 && init == nullptr)
+        || ippsFFTInit_R_32f(&spec, order, kFftFlag, ippAlgHintFast, memory.get(), init.get()) != ippStsNoErr)
+        QUORVEL_THROW("FDLTransform: FFT set-up failed for length " + std::to_string(length));
+    mMemory = std::move(memory);
+    mSpec = spec;
+    mLength = length;
+}
+
+std::uint64_t FDLTransform::WorkFloats(std::uint64_t length)
+{
+    int specSize = 0, initSize = 0, workSize = 0;
+    if (ippsFFTGetSize_R_32f(OrderOf(length), kFftFlag, ippAlgHintFast, &specSize, &initSize, &workSize) != ippStsNoErr)
+        QUORVEL_THROW("FDLTransform: no FFT of length " + std::to_string(length));
+    return (static_cast<std::uint64_t>(workSize) + sizeof(float) - 1) / sizeof(float);
+}
+
+void FDLScratch::Reserve(std::uint64_t transformLength)
+{
+    const std::uint64_t spectrum = transformLength + 4;
+    if (accumulator.Data() == nullptr || accumulator.Length() < spectrum)
+        accumulator = IppFloatBuffer(spectrum);
+    const std::uint64_t spareLength = std::max(spectrum, FDLTransform::WorkFloats(transformLength));
+    if (spare.Data() == nullptr || spare.Length() < spareLength)
+        spare = IppFloatBuffer(spareLength);
+}
 
 void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
-               std::uint64_t offset, FDLScratch* shared, bool wholeBlocks)
+               std::uint64_t offset, FDLScratch* shared, bool wholeBlocks, bool sampledPartitions)
 {
     mWholeBlocks = wholeBlocks;
+    mSampled = sampledPartitions;
     mKernels = &ActiveConvolutionKernels();
     mBlockSize = blockSize;
     mOffset = offset;
@@ -23,15 +75,10 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
     else
         mOwnScratch.reset();
     mScratch = shared;
-    if (mScratch->transform.Length() != L || mScratch->transform.Spec() == nullptr)
-    {
-        mScratch->transform.SetLength(L);
-        mScratch->transform.Init();
-    }
-    if (mScratch->accumulator.Length() < L + 4 || mScratch->accumulator.Data() == nullptr)
-        mScratch->accumulator = IppFloatBuffer(L + 4);
+    mScratch->Reserve(L);
+    if (mTransform.Length() != L || mTransform.Spec() == nullptr)
+        mTransform.Init(L);
     mWindow = IppFloatBuffer(wholeBlocks ? blockSize : L);
-    const RealFftPlan& transform = mScratch->transform;
     // A single partition needs no spectrum of earlier blocks: the block's own spectrum is made in
     // the scratch and multiplied there, so the line holds no ring at all.
     mRing.clear();
@@ -45,19 +92,50 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
     Reset();
     // The spectra depend only on the samples and the partitioning: delay lines of other engines
     // cut from the same response (every instance playing the same room) share them.
-    mPartitions = PartitionSpectraCache::Get(irLength, irData, blockSize, partitions, offset, [&] {
+    const IppsFFTSpec_R_32f* spec = mTransform.Spec();
+    float* work = mScratch->spare.Data();
+    mPartitions = PartitionSpectraCache::Get(irLength, irData, blockSize, partitions, offset, sampledPartitions, [&] {
         PartitionSpectra spectra;
         spectra.reserve(partitions);
         for (std::uint64_t i = 0; i < partitions; ++i)
         {
-            float* h = spectra.emplace_back(L + 4).Data();
             const std::uint64_t start = offset + i * blockSize;
-            if (irData != nullptr && start < irLength)
-                std::memcpy(h, irData + start, std::min(blockSize, irLength - start) * sizeof(float));
-            ippsFFTFwd_RToCCS_32f_I(h, transform.Spec(), transform.WorkBuffer());
+            const std::uint64_t count =
+                irData != nullptr && start < irLength ? std::min(blockSize, irLength - start) : 0;
+            if (sampledPartitions)
+            {
+                // Only the samples there are: a partition past the response's end holds none.
+                IppFloatBuffer& samples = spectra.emplace_back();
+                if (count > 0)
+                {
+                    samples = IppFloatBuffer(count);
+                    std::memcpy(samples.Data(), irData + start, count * sizeof(float));
+                }
+                continue;
+            }
+            float* h = spectra.emplace_back(L + 4).Data();
+            std::memcpy(h, irData + start, count * sizeof(float));
+            ippsFFTFwd_RToCCS_32f_I(h, spec, reinterpret_cast<Ipp8u*>(work));
         }
         return spectra;
     });
+}
+
+const float* FDL::PartitionSpectrum(std::uint64_t i)
+{
+    const IppFloatBuffer& partition = (*mPartitions)[i];
+    if (!mSampled)
+        return partition.Data();
+    if (partition.Data() == nullptr)
+        return nullptr;
+    // The samples zero-padded to L, transformed in place (an aligned buffer needs no work buffer);
+    // the four floats past the CCS spectrum stay zero for the products.
+    float* h = mScratch->spare.Data();
+    const std::uint64_t count = partition.Length();
+    std::memcpy(h, partition.Data(), count * sizeof(float));
+    std::memset(h + count, 0, (mTransformLength + 4 - count) * sizeof(float));
+    ippsFFTFwd_RToCCS_32f_I(h, mTransform.Spec(), nullptr);
+    return h;
 }
 
 void FDL::Reset()
@@ -124,45 +202,51 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
     if (cancelled())
         return false;
     const std::uint64_t P = mRing.size();
-    const RealFftPlan& transform = mScratch->transform;
+    const IppsFFTSpec_R_32f* spec = mTransform.Spec();
+    Ipp8u* work = reinterpret_cast<Ipp8u*>(mScratch->spare.Data());
     const std::uint64_t spectrumLength = L + 4;
-    const PartitionSpectra& h = *mPartitions;
     if (P == 0)
     {
         // One partition: the frame is transformed where it lies and multiplied in place (the
         // scratch's four padding floats past the CCS spectrum must be zero for the products).
         if (frame != acc)
             std::memcpy(acc, frame, L * sizeof(float));
-        ippsFFTFwd_RToCCS_32f_I(acc, transform.Spec(), transform.WorkBuffer());
+        ippsFFTFwd_RToCCS_32f_I(acc, spec, work);
         std::memset(acc + L + 2, 0, 2 * sizeof(float));
         if (cancelled())
             return false;
-        mKernels->multiply(acc, h[0].Data(), acc, spectrumLength);
+        if (const float* h = PartitionSpectrum(0))
+            mKernels->multiply(acc, h, acc, spectrumLength);
+        else
+            std::memset(acc, 0, spectrumLength * sizeof(float));
     }
     else
     {
         float* newest = mRing[mRingIndex].Data();
-        ippsFFTFwd_RToCCS_32f(frame, newest, transform.Spec(), transform.WorkBuffer());
+        ippsFFTFwd_RToCCS_32f(frame, newest, spec, work);
         mEmpty[mRingIndex] = 0;
         if (cancelled())
             return false;
-        mKernels->multiply(newest, h[0].Data(), acc, spectrumLength);
+        if (const float* h = PartitionSpectrum(0))
+            mKernels->multiply(newest, h, acc, spectrumLength);
+        else
+            std::memset(acc, 0, spectrumLength * sizeof(float));
     }
     for (std::uint64_t i = 1; i < P; ++i)
     {
         std::uint64_t e = mRingIndex + i;
         if (e >= P)
             e -= P;
-        if (!mEmpty[e])
-        {
-            mKernels->multiplyAccumulate(mRing[e].Data(), h[i].Data(), acc, spectrumLength);
-            if (cancelled())
-                return false;
-        }
+        if (mEmpty[e])
+            continue;
+        if (const float* h = PartitionSpectrum(i))
+            mKernels->multiplyAccumulate(mRing[e].Data(), h, acc, spectrumLength);
+        if (cancelled())
+            return false;
     }
     if (P > 0)
         mRingIndex = (mRingIndex == 0 ? P : mRingIndex) - 1;
-    ippsFFTInv_CCSToR_32f_I(acc, transform.Spec(), transform.WorkBuffer());
+    ippsFFTInv_CCSToR_32f_I(acc, spec, work);
     if (cancelled())
         return false;
     mReadPosition = 0;
@@ -180,8 +264,11 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
 StereoFDL::StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
                      std::uint64_t partitions, std::uint64_t offset)
 {
-    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, &mScratch, true);
-    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, &mScratch, true);
+    const bool sampled = blockSize >= kSampledBlockSize;
+    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, &mScratch, true,
+              sampled);
+    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, &mScratch,
+               true, sampled);
 }
 
 } // namespace Quorvel::dsp

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "basictools/RealFftPlan.h"
 #include "engine/convolution/ConvolutionKernels.h"
 #include "engine/convolution/PartitionSpectraCache.h"
 #include "engine/dsp/IppFloatBuffer.h"
+#include "platform/ipp/Ipp.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,13 +14,39 @@
 namespace Quorvel::dsp
 {
 
-// The transform and the frequency-domain sum of a delay line's block: only needed while the
-// block is computed, so the delay lines of a stage, which compute their blocks one after
-// another, share one.
+// The FFT state of one transform length. Unlike a RealFftPlan it holds no work buffer: the
+// delay lines pass their scratch's spare buffer, which every line computing in that scratch
+// shares. Made off the audio thread; throws CException when the layer has no such transform.
+class FDLTransform
+{
+public:
+    void Init(std::uint64_t length);
+    const IppsFFTSpec_R_32f* Spec() const { return mSpec; }
+    std::uint64_t Length() const { return mLength; }
+    // Floats of work buffer the transforms of `length` samples need.
+    static std::uint64_t WorkFloats(std::uint64_t length);
+
+private:
+    struct IppFree
+    {
+        void operator()(Ipp8u* p) const { ippsFree(p); }
+    };
+    std::unique_ptr<Ipp8u, IppFree> mMemory;
+    IppsFFTSpec_R_32f* mSpec = nullptr;
+    std::uint64_t mLength = 0;
+};
+
+// What a delay line's block needs only while it is computed, so delay lines that compute their
+// blocks one after another share one: the frequency-domain sum (then the block's output) and a
+// spare buffer, where spectra of partitions kept as samples are made and which the inverse
+// transform then takes as its work buffer.
 struct FDLScratch
 {
-    RealFftPlan transform;
+    // Grows both buffers for transforms of up to `transformLength` samples; off the audio thread.
+    void Reserve(std::uint64_t transformLength);
+
     IppFloatBuffer accumulator;
+    IppFloatBuffer spare;
 };
 
 // Frequency-domain delay line: uniformly partitioned overlap-save convolution of one channel
@@ -29,6 +55,11 @@ struct FDLScratch
 //
 // Spectra are CCS (L = 2N real FFT, L + 2 floats) padded to L + 4 floats so that products run
 // four floats at a time; DC and Nyquist have zero imaginary parts and multiply as plain pairs.
+//
+// Partitions are kept as spectra, or with `sampledPartitions` as their samples (N floats, the
+// last only up to the response's end), each spectrum made again in the scratch whenever a block
+// needs it: half the memory or less for one more transform per partition and block, the trade
+// the longest blocks take (see StereoFDL).
 class FDL
 {
 public:
@@ -43,7 +74,8 @@ public:
     // holds until any delay line sharing it runs its next block. With `wholeBlocks` it takes only
     // whole blocks of N samples and keeps just the previous one (N floats instead of 2N).
     void Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
-              std::uint64_t offset, FDLScratch* shared = nullptr, bool wholeBlocks = false);
+              std::uint64_t offset, FDLScratch* shared = nullptr, bool wholeBlocks = false,
+              bool sampledPartitions = false);
     // Takes n <= N input samples (exactly N for whole blocks); false (nothing changed) otherwise.
     // When the input window fills, a new output block of N samples is ready (ReadPosition() == 0).
     bool Process(std::uint64_t n, const float* input);
@@ -69,17 +101,23 @@ public:
     std::uint64_t PartitionCount() const { return mPartitions ? mPartitions->size() : 0; }
     // Floats of input spectra the line holds (none for a single partition).
     std::uint64_t RingFloats() const { return mRing.size() * (mTransformLength + 4); }
-    // The partition spectra, shared with every delay line cut from the same samples alike.
+    // The partition spectra (or samples), shared with every delay line cut from the same samples alike.
     const PartitionSpectra* Spectra() const { return mPartitions.get(); }
+    bool SampledPartitions() const { return mSampled; }
 
 private:
     template <bool Cancelable>
     bool Run(std::uint64_t n, const float* input, const std::atomic<std::int32_t>* cancel);
+    // Partition i's spectrum: the stored one, or made from its samples in the scratch's spare
+    // buffer (valid until the next call); null when the partition is all zero.
+    const float* PartitionSpectrum(std::uint64_t i);
 
     const ConvolutionKernels* mKernels = nullptr; // chosen by Init
     std::uint64_t mBlockSize = 0;
     std::uint64_t mOffset = 0;
     std::uint64_t mTransformLength = 0;
+    FDLTransform mTransform;
+    bool mSampled = false;
     std::unique_ptr<FDLScratch> mOwnScratch; // when none is shared
     FDLScratch* mScratch = nullptr;
     std::shared_ptr<const PartitionSpectra> mPartitions; // H, read-only
@@ -95,10 +133,14 @@ private:
 };
 
 // A left and a right delay line over the same segment, taking whole blocks and computing in one
-// scratch.
+// scratch. Blocks of kSampledBlockSize samples and more keep their partitions as samples: their
+// spectra are most of the engine's memory, while one more transform per partition costs the
+// worker little, its blocks coming a second or less apart.
 class StereoFDL
 {
 public:
+    static constexpr std::uint64_t kSampledBlockSize = 32768;
+
     StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
               std::uint64_t partitions, std::uint64_t offset);
     // Asks for both delay lines to be reset before their next block. Any thread; the reset itself

@@ -17,11 +17,12 @@ struct Key
     std::uint64_t samples = 0; // samples of the response inside the segment
     std::uint64_t fnv = 0;
     std::uint64_t mix = 0;
+    bool asSamples = false;
 
     bool operator<(const Key& other) const
     {
-        return std::tie(blockSize, partitions, samples, fnv, mix) <
-               std::tie(other.blockSize, other.partitions, other.samples, other.fnv, other.mix);
+        return std::tie(blockSize, partitions, samples, fnv, mix, asSamples) <
+               std::tie(other.blockSize, other.partitions, other.samples, other.fnv, other.mix, other.asSamples);
     }
 };
 
@@ -34,9 +35,10 @@ std::uint64_t SplitMix(std::uint64_t x)
 }
 
 Key MakeKey(std::uint64_t irLength, const float* ir, std::uint64_t blockSize, std::uint64_t partitions,
-            std::uint64_t offset)
+            std::uint64_t offset, bool asSamples)
 {
     Key key;
+    key.asSamples = asSamples;
     key.blockSize = blockSize;
     key.partitions = partitions;
     const std::uint64_t end = std::min(irLength, offset + partitions * blockSize);
@@ -76,10 +78,10 @@ Store& GetStore()
 
 std::shared_ptr<const PartitionSpectra> PartitionSpectraCache::Get(std::uint64_t irLength, const float* ir,
                                                                    std::uint64_t blockSize, std::uint64_t partitions,
-                                                                   std::uint64_t offset,
+                                                                   std::uint64_t offset, bool asSamples,
                                                                    const std::function<PartitionSpectra()>& build)
 {
-    const Key key = MakeKey(irLength, ir, blockSize, partitions, offset);
+    const Key key = MakeKey(irLength, ir, blockSize, partitions, offset, asSamples);
     Store& store = GetStore();
     {
         std::lock_guard<std::mutex> lock(store.mutex);

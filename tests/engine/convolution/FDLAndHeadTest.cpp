@@ -107,12 +107,15 @@ TEST(FDL, WholeBlockLinesSharingAScratchMatchALineOfItsOwn)
 
 // Every partition count the engine's plans use, one partition included (its line keeps no ring of
 // input spectra): the output, taken block by block at its output times, is the segment's
-// convolution with the input, whether the input comes in whole blocks or in odd pieces.
+// convolution with the input, whether the input comes in whole blocks or in odd pieces, and
+// whether the partitions are kept as spectra or as samples (then no more than the segment's
+// samples are kept: the last partition, cut by the response's end, only its own).
 struct SegmentCase
 {
     const char* name;
     std::uint64_t partitions;
     bool wholeBlocks;
+    bool sampled;
 };
 
 class FDLSegments : public ::testing::TestWithParam<SegmentCase>
@@ -133,9 +136,13 @@ TEST_P(FDLSegments, OutputIsTheSegmentsConvolutionWithTheInput)
     const auto expected = test::DirectConvolution(input, segment, input.size());
 
     FDL line;
-    line.Init(ir.size(), ir.data(), N, P, O, nullptr, c.wholeBlocks);
+    line.Init(ir.size(), ir.data(), N, P, O, nullptr, c.wholeBlocks, c.sampled);
     EXPECT_EQ(line.PartitionCount(), P);
     EXPECT_EQ(line.RingFloats(), P == 1 ? 0u : P * (2 * N + 4));
+    std::uint64_t kept = 0;
+    for (const IppFloatBuffer& partition : *line.Spectra())
+        kept += partition.Length();
+    EXPECT_EQ(kept, c.sampled ? segment.size() : P * (2 * N + 4));
     std::vector<float> output(input.size() + O, 0.0f);
     const std::uint64_t piece = c.wholeBlocks ? N : 100;
     for (std::uint64_t start = 0; start < input.size(); start += piece)
@@ -159,10 +166,14 @@ TEST_P(FDLSegments, OutputIsTheSegmentsConvolutionWithTheInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(PartitionCounts, FDLSegments,
-                         ::testing::Values(SegmentCase{"one_partition_whole_blocks", 1, true},
-                                           SegmentCase{"one_partition_odd_pieces", 1, false},
-                                           SegmentCase{"three_partitions_whole_blocks", 3, true},
-                                           SegmentCase{"eight_partitions_odd_pieces", 8, false}),
+                         ::testing::Values(SegmentCase{"one_partition_whole_blocks", 1, true, false},
+                                           SegmentCase{"one_partition_odd_pieces", 1, false, false},
+                                           SegmentCase{"three_partitions_whole_blocks", 3, true, false},
+                                           SegmentCase{"eight_partitions_odd_pieces", 8, false, false},
+                                           SegmentCase{"one_sampled_partition_whole_blocks", 1, true, true},
+                                           SegmentCase{"one_sampled_partition_odd_pieces", 1, false, true},
+                                           SegmentCase{"three_sampled_partitions_whole_blocks", 3, true, true},
+                                           SegmentCase{"eight_sampled_partitions_odd_pieces", 8, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct HeadCase
