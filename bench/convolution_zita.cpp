@@ -10,7 +10,8 @@
 // Figures per engine (medians over the runs), then ours / zita:
 //   cpu_us    CPU time of the engine (its process calls and its threads) per host block
 //   audio_us  CPU time of the audio thread's process call per host block
-//   MB        heap held by the engine once ready to play (malloc statistics)
+//   MB        heap held by the engine once ready to play (malloc statistics); BM_MemoryBesideZita
+//             gives this figure alone in seconds
 //   late      blocks heard incomplete, summed over the runs: zita's late cycles, our engine's
 //             late or dropped blocks
 //
@@ -183,10 +184,9 @@ struct EngineFigures
     double megabytes = 0.0;
 };
 
-EngineFigures RunOurs(const StereoImpulse& ir, unsigned block, double seconds)
+// Our engine with the reverb's own plan, prepared and ready to play.
+std::unique_ptr<ConvolutionEngine> MakeOurs(const StereoImpulse& ir, unsigned block)
 {
-    EngineFigures result;
-    const double before = HeapBytes();
     auto engine = std::make_unique<ConvolutionEngine>(
         "ConvolutionEngine", ConvolutionReverb::MakeConvoEngineConfig(ConvolutionReverb::kConfigTemplate)(
                                  ir.left.size(), block, kRate),
@@ -194,6 +194,28 @@ EngineFigures RunOurs(const StereoImpulse& ir, unsigned block, double seconds)
         simd::aligned_vector<float>(ir.right.begin(), ir.right.end()));
     engine->Prepare(block, kRate);
     engine->Reset(true);
+    return engine;
+}
+
+// zita-convolver on the same impulse, its partitions from the host block up to its largest;
+// null when it refuses the configuration. Its threads are not started.
+std::unique_ptr<Convproc> MakeZita(const StereoImpulse& ir, unsigned block)
+{
+    std::vector<float> left = ir.left, right = ir.right;
+    auto convolver = std::make_unique<Convproc>();
+    const auto length = static_cast<std::uint32_t>(left.size());
+    if (convolver->configure(2, 2, length, block, block, Convproc::MAXPART, 0.0f) != 0
+        || convolver->impdata_create(0, 0, 1, left.data(), 0, static_cast<int>(length)) != 0
+        || convolver->impdata_create(1, 1, 1, right.data(), 0, static_cast<int>(length)) != 0)
+        return nullptr;
+    return convolver;
+}
+
+EngineFigures RunOurs(const StereoImpulse& ir, unsigned block, double seconds)
+{
+    EngineFigures result;
+    const double before = HeapBytes();
+    auto engine = MakeOurs(ir, block);
     result.megabytes = (HeapBytes() - before) / 1e6;
     // The workers name themselves as they start.
     for (int wait = 0; wait < 100 && RaiseThreads("ConvoEngine", kRealTimePriority - 1) < engine->WorkerCount(); ++wait)
@@ -214,13 +236,9 @@ EngineFigures RunOurs(const StereoImpulse& ir, unsigned block, double seconds)
 EngineFigures RunZita(const StereoImpulse& ir, unsigned block, double seconds)
 {
     EngineFigures result;
-    std::vector<float> left = ir.left, right = ir.right;
     const double before = HeapBytes();
-    auto convolver = std::make_unique<Convproc>();
-    const auto length = static_cast<std::uint32_t>(left.size());
-    if (convolver->configure(2, 2, length, block, block, Convproc::MAXPART, 0.0f) != 0
-        || convolver->impdata_create(0, 0, 1, left.data(), 0, static_cast<int>(length)) != 0
-        || convolver->impdata_create(1, 1, 1, right.data(), 0, static_cast<int>(length)) != 0)
+    auto convolver = MakeZita(ir, block);
+    if (!convolver)
         return result;
     if (convolver->start_process(kRealTimePriority, SCHED_FIFO) != 0)
         convolver->start_process(0, SCHED_OTHER);
@@ -298,8 +316,42 @@ void BM_OursBesideZita(benchmark::State& state)
     }
 }
 
+// Heap held once ready to play, without the paced runs (seconds instead of minutes): one engine of
+// each built and dropped first, so that what lives as long as the process (our FFT plans, FFTW's
+// planner tables) is left out of both figures alike, as in BM_OursBesideZita.
+void BM_MemoryBesideZita(benchmark::State& state)
+{
+    const auto impulseSeconds = static_cast<std::size_t>(state.range(0));
+    const auto block = static_cast<unsigned>(state.range(1));
+    const StereoImpulse ir = DecayingNoise(impulseSeconds * static_cast<std::size_t>(kRate));
+    MakeOurs(ir, block).reset();
+    if (auto zita = MakeZita(ir, block))
+        zita->cleanup();
+    double megabytes[2] = {0.0, 0.0};
+    for (auto _ : state)
+    {
+        double before = HeapBytes();
+        auto ours = MakeOurs(ir, block);
+        megabytes[0] = (HeapBytes() - before) / 1e6;
+        ours.reset();
+        before = HeapBytes();
+        auto zita = MakeZita(ir, block);
+        megabytes[1] = (HeapBytes() - before) / 1e6;
+        if (zita)
+            zita->cleanup();
+    }
+    state.counters["ours_MB"] = megabytes[0];
+    state.counters["zita_MB"] = megabytes[1];
+    state.counters["ratio_MB"] = megabytes[1] > 0.0 ? megabytes[0] / megabytes[1] : 0.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_MemoryBesideZita)
+    ->ArgNames({"impulse_s", "block"})
+    ->ArgsProduct({{1, 3, 10}, {64, 256}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursBesideZita)
     ->ArgNames({"impulse_s", "block"})
     ->ArgsProduct({{1, 3, 10}, {64, 256}})
