@@ -65,7 +65,14 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
     mKernels = &ActiveConvolutionKernels();
     mBlockSize = blockSize;
     mOffset = offset;
-    mTransformLength = 2 * blockSize;
+    // A single partition kept as samples is filtered in pieces just long enough for its M samples:
+    // the previous block's last M - 1 samples are all it needs of the past.
+    const std::uint64_t firstSamples =
+        irData != nullptr && offset < irLength ? std::min(blockSize, irLength - offset) : 0;
+    mPiece = wholeBlocks && sampledPartitions && partitions == 1
+                 ? std::min(blockSize, std::max(std::bit_ceil(std::max<std::uint64_t>(firstSamples, 1)), kMinPiece))
+                 : 0;
+    mTransformLength = mPiece > 0 ? 2 * mPiece : 2 * blockSize;
     const std::uint64_t L = mTransformLength;
     if (shared == nullptr)
     {
@@ -78,7 +85,9 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
     mScratch->Reserve(L);
     if (mTransform.Length() != L || mTransform.Spec() == nullptr)
         mTransform.Init(L);
-    mWindow = IppFloatBuffer(wholeBlocks ? blockSize : L);
+    const std::uint64_t windowLength =
+        mPiece > 0 ? (firstSamples > 0 ? firstSamples - 1 : 0) : wholeBlocks ? blockSize : L;
+    mWindow = windowLength > 0 ? IppFloatBuffer(windowLength) : IppFloatBuffer();
     // A single partition needs no spectrum of earlier blocks: the block's own spectrum is made in
     // the scratch and multiplied there, so the line holds no ring at all.
     mRing.clear();
@@ -145,7 +154,7 @@ void FDL::Reset()
     mFill = mBlockSize;
     mReadPosition = mBlockSize;
     if (mWindow.Data() != nullptr)
-        std::memset(mWindow.Data(), 0, mBlockSize * sizeof(float));
+        std::memset(mWindow.Data(), 0, std::min(mWindow.Length(), mBlockSize) * sizeof(float));
     mConsumed = 0;
 }
 
@@ -159,48 +168,130 @@ bool FDL::ProcessCancelable(std::uint64_t n, const float* input, const std::atom
     return Run<true>(n, input, &cancel);
 }
 
+bool FDL::ProcessBlockInPlace(float* block, const std::atomic<std::int32_t>* cancel)
+{
+    if (!mWholeBlocks)
+        return false;
+    if (mPiece > 0)
+        return cancel != nullptr ? RunPieces<true>(block, cancel) : RunPieces<false>(block, nullptr);
+    return cancel != nullptr ? RunBlock<true>(block, cancel) : RunBlock<false>(block, nullptr);
+}
+
+namespace
+{
+template <bool Cancelable>
+bool IsCancelled(const std::atomic<std::int32_t>* cancel)
+{
+    if constexpr (Cancelable)
+        return cancel->load(std::memory_order_acquire) > 0;
+    else
+        return false;
+}
+} // namespace
+
+template <bool Cancelable>
+bool FDL::RunBlock(float* block, const std::atomic<std::int32_t>* cancel)
+{
+    if (IsCancelled<Cancelable>(cancel))
+        return false;
+    const std::uint64_t N = mBlockSize;
+    float* window = mWindow.Data();
+    float* acc = mScratch->accumulator.Data();
+    // The previous block and this one put together in the scratch, which holds nothing else until
+    // the products.
+    std::memcpy(acc, window, N * sizeof(float));
+    std::memcpy(acc + N, block, N * sizeof(float));
+    std::memcpy(window, block, N * sizeof(float));
+    if (!Convolve<Cancelable>(acc, cancel))
+        return false;
+    std::memcpy(block, acc + N, N * sizeof(float));
+    mReadPosition = N;
+    mOutputTime = mConsumed + mOffset;
+    mConsumed += N;
+    return true;
+}
+
+// Piece by piece, each output piece replacing its input once transformed: the frame of a piece is
+// the window (the M - 1 samples before it) and the piece, and the window then moves on to the
+// piece's last samples.
+template <bool Cancelable>
+bool FDL::RunPieces(float* block, const std::atomic<std::int32_t>* cancel)
+{
+    if (IsCancelled<Cancelable>(cancel))
+        return false;
+    const std::uint64_t N = mBlockSize;
+    const std::uint64_t B = mPiece;
+    const std::uint64_t W = mWindow.Length();
+    const std::uint64_t spectrumLength = 2 * B + 4;
+    float* window = mWindow.Data();
+    float* acc = mScratch->accumulator.Data();
+    const IppsFFTSpec_R_32f* spec = mTransform.Spec();
+    Ipp8u* work = reinterpret_cast<Ipp8u*>(mScratch->spare.Data());
+    if ((*mPartitions)[0].Data() == nullptr)
+        std::memset(block, 0, N * sizeof(float));
+    else
+        for (std::uint64_t start = 0; start < N; start += B)
+        {
+            float* piece = block + start;
+            std::memset(acc, 0, (B - W) * sizeof(float));
+            if (W > 0)
+            {
+                std::memcpy(acc + B - W, window, W * sizeof(float));
+                std::memcpy(window, piece + B - W, W * sizeof(float));
+            }
+            std::memcpy(acc + B, piece, B * sizeof(float));
+            ippsFFTFwd_RToCCS_32f_I(acc, spec, work);
+            std::memset(acc + 2 * B + 2, 0, 2 * sizeof(float));
+            if (IsCancelled<Cancelable>(cancel))
+                return false;
+            mKernels->multiply(acc, PartitionSpectrum(0), acc, spectrumLength);
+            ippsFFTInv_CCSToR_32f_I(acc, spec, work);
+            std::memcpy(piece, acc + B, B * sizeof(float));
+            if (IsCancelled<Cancelable>(cancel))
+                return false;
+        }
+    mReadPosition = N;
+    mOutputTime = mConsumed + mOffset;
+    mConsumed += N;
+    return true;
+}
+
 template <bool Cancelable>
 bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_t>* cancel)
 {
-    auto cancelled = [cancel] {
-        if constexpr (Cancelable)
-            return cancel->load(std::memory_order_acquire) > 0;
-        else
-            return false;
-    };
-    if (n > mBlockSize || cancelled())
+    if (n > mBlockSize || mWholeBlocks || IsCancelled<Cancelable>(cancel))
         return false;
     const std::uint64_t L = mTransformLength;
     const std::uint64_t N = mBlockSize;
     float* window = mWindow.Data();
-    float* acc = mScratch->accumulator.Data();
-    // The 2N samples transformed: the window, or for whole blocks the previous block and this one
-    // put together in the scratch, which holds nothing else until the products.
-    const float* frame = window;
-    std::uint64_t c = n;
-    if (mWholeBlocks)
+    if (mFill + n < L)
     {
-        if (n != N)
-            return false;
-        std::memcpy(acc, window, N * sizeof(float));
-        std::memcpy(acc + N, input, N * sizeof(float));
-        std::memcpy(window, input, N * sizeof(float));
-        frame = acc;
+        std::memcpy(window + mFill, input, n * sizeof(float));
+        mFill += n;
+        mConsumed += n;
+        return true;
     }
-    else
-    {
-        if (mFill + n < L)
-        {
-            std::memcpy(window + mFill, input, n * sizeof(float));
-            mFill += n;
-            mConsumed += n;
-            return true;
-        }
-        c = L - mFill;
-        std::memcpy(window + mFill, input, c * sizeof(float));
-    }
+    const std::uint64_t c = L - mFill;
+    std::memcpy(window + mFill, input, c * sizeof(float));
+    if (!Convolve<Cancelable>(window, cancel))
+        return false;
+    mReadPosition = 0;
+    mOutputTime = mConsumed - mFill + N + mOffset;
+    std::memmove(window, window + N, N * sizeof(float));
+    std::memcpy(window + N, input + c, (n - c) * sizeof(float));
+    mFill = N + (n - c);
+    mConsumed += n;
+    return true;
+}
+
+template <bool Cancelable>
+bool FDL::Convolve(const float* frame, const std::atomic<std::int32_t>* cancel)
+{
+    auto cancelled = [cancel] { return IsCancelled<Cancelable>(cancel); };
     if (cancelled())
         return false;
+    const std::uint64_t L = mTransformLength;
+    float* acc = mScratch->accumulator.Data();
     const std::uint64_t P = mRing.size();
     const IppsFFTSpec_R_32f* spec = mTransform.Spec();
     Ipp8u* work = reinterpret_cast<Ipp8u*>(mScratch->spare.Data());
@@ -249,15 +340,6 @@ bool FDL::Run(std::uint64_t n, const float* input, const std::atomic<std::int32_
     ippsFFTInv_CCSToR_32f_I(acc, spec, work);
     if (cancelled())
         return false;
-    mReadPosition = 0;
-    mOutputTime = mConsumed - mFill + N + mOffset;
-    if (!mWholeBlocks)
-    {
-        std::memmove(window, window + N, N * sizeof(float));
-        std::memcpy(window + N, input + c, (n - c) * sizeof(float));
-        mFill = N + (n - c);
-    }
-    mConsumed += n;
     return true;
 }
 

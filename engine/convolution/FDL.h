@@ -72,16 +72,26 @@ public:
     // irData may be null: every partition is then zero. Call once on a new delay line. With
     // `shared` the delay line computes in that scratch (sized here if needed): its Output() then
     // holds until any delay line sharing it runs its next block. With `wholeBlocks` it takes only
-    // whole blocks of N samples and keeps just the previous one (N floats instead of 2N).
+    // whole blocks of N samples, through ProcessBlockInPlace, and keeps just what it needs of the
+    // previous one (N floats instead of 2N; a single partition kept as samples, M of them, only
+    // the last M - 1, and it filters in pieces of the least power of two >= M, at least
+    // kMinPiece: transforms of 2 pieces instead of 2N).
     void Init(std::uint64_t irLength, const float* irData, std::uint64_t blockSize, std::uint64_t partitions,
               std::uint64_t offset, FDLScratch* shared = nullptr, bool wholeBlocks = false,
               bool sampledPartitions = false);
-    // Takes n <= N input samples (exactly N for whole blocks); false (nothing changed) otherwise.
-    // When the input window fills, a new output block of N samples is ready (ReadPosition() == 0).
+    // Takes n <= N input samples; false (nothing changed) otherwise, and always for whole-block
+    // lines. When the input window fills, a new output block of N samples is ready
+    // (ReadPosition() == 0).
     bool Process(std::uint64_t n, const float* input);
     // The same for worker threads: false as soon as `cancel` is above zero at one of its checks,
     // leaving the delay line partly advanced (it must be reset before further use).
     bool ProcessCancelable(std::uint64_t n, const float* input, const std::atomic<std::int32_t>& cancel);
+    // Whole-block lines: takes the N samples of `block` and leaves the block's output, due at
+    // OutputTime(), in their place (Available() stays 0). With `cancel` it stops as soon as that
+    // is above zero at one of its checks and returns false, the block and the line partly
+    // advanced (the line must be reset before further use).
+    bool ProcessBlockInPlace(float* block, const std::atomic<std::int32_t>* cancel = nullptr);
+    static constexpr std::uint64_t kMinPiece = 1024;
     // Forgets all input; keeps the partition spectra.
     void Reset();
 
@@ -108,6 +118,14 @@ public:
 private:
     template <bool Cancelable>
     bool Run(std::uint64_t n, const float* input, const std::atomic<std::int32_t>* cancel);
+    template <bool Cancelable>
+    bool RunBlock(float* block, const std::atomic<std::int32_t>* cancel);
+    template <bool Cancelable>
+    bool RunPieces(float* block, const std::atomic<std::int32_t>* cancel);
+    // The frame's 2N samples through every partition, leaving the output block in the scratch's
+    // accumulator from N on.
+    template <bool Cancelable>
+    bool Convolve(const float* frame, const std::atomic<std::int32_t>* cancel);
     // Partition i's spectrum: the stored one, or made from its samples in the scratch's spare
     // buffer (valid until the next call); null when the partition is all zero.
     const float* PartitionSpectrum(std::uint64_t i);
@@ -126,6 +144,7 @@ private:
     std::uint64_t mRingIndex = ~std::uint64_t(0);
     IppFloatBuffer mWindow; // the previous block's input, then the current block's as it comes
     bool mWholeBlocks = false;
+    std::uint64_t mPiece = 0; // a single sampled partition's pieces; 0 for every other line
     std::uint64_t mFill = 0;
     std::uint64_t mReadPosition = 0;
     std::uint64_t mConsumed = 0;

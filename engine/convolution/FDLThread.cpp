@@ -46,13 +46,7 @@ void FDLRequest::Compute(StereoFDL& stage, const std::atomic<std::int32_t>* canc
     bool ok = true;
     for (unsigned c = 0; c < std::min(outputs, 2u) && ok; ++c)
     {
-        FDL& line = *lines[c];
-        ok = !isCancelled() && line.ProcessCancelable(blockSize, buffers[c], counter) && !isCancelled();
-        if (ok && line.Available() >= blockSize)
-        {
-            std::memcpy(buffers[c], line.Output(), blockSize * sizeof(float));
-            line.Advance(blockSize);
-        }
+        ok = !isCancelled() && lines[c]->ProcessBlockInPlace(buffers[c], &counter) && !isCancelled();
     }
     // The block's output lands its stage offset after its first input sample; taken from the
     // block's own start time, so a block lost earlier cannot shift the later ones.

@@ -88,19 +88,21 @@ TEST(FDL, WholeBlockLinesSharingAScratchMatchALineOfItsOwn)
         shared[c].Init(irs[c]->size(), irs[c]->data(), N, P, O, &scratch, true);
         own[c].Init(irs[c]->size(), irs[c]->data(), N, P, O);
     }
-    std::vector<float> partial(N - 1, 1.0f);
-    EXPECT_FALSE(shared[0].Process(N - 1, partial.data()));
+    std::vector<float> partial(N, 1.0f);
+    EXPECT_FALSE(shared[0].Process(N - 1, partial.data())) << "whole blocks come in place";
+    EXPECT_FALSE(own[0].ProcessBlockInPlace(partial.data())) << "a window line takes no whole blocks in place";
     const auto noise = test::NoiseImpulse(6 * N, 6);
     const std::vector<float> input(noise.begin(), noise.end());
     for (std::uint64_t b = 0; b < 6; ++b)
     {
         for (int c = 0; c < 2; ++c)
         {
-            ASSERT_TRUE(own[c].Process(N, input.data() + b * N));
-            ASSERT_TRUE(shared[c].Process(N, input.data() + b * N));
+            std::vector<float> block(input.begin() + b * N, input.begin() + (b + 1) * N);
+            ASSERT_TRUE(own[c].Process(N, block.data()));
+            ASSERT_TRUE(shared[c].ProcessBlockInPlace(block.data()));
             ASSERT_EQ(shared[c].OutputTime(), own[c].OutputTime());
             for (std::uint64_t i = 0; i < N; ++i)
-                ASSERT_EQ(shared[c].Output()[i], own[c].Output()[i]) << "channel " << c << " block " << b;
+                ASSERT_EQ(block[i], own[c].Output()[i]) << "channel " << c << " block " << b;
         }
     }
 }
@@ -109,13 +111,17 @@ TEST(FDL, WholeBlockLinesSharingAScratchMatchALineOfItsOwn)
 // input spectra): the output, taken block by block at its output times, is the segment's
 // convolution with the input, whether the input comes in whole blocks or in odd pieces, and
 // whether the partitions are kept as spectra or as samples (then no more than the segment's
-// samples are kept: the last partition, cut by the response's end, only its own).
+// samples are kept: the last partition, cut by the response's end, only its own). A single
+// partition kept as samples and much shorter than the block is filtered in pieces; one past the
+// response's end is silent.
 struct SegmentCase
 {
     const char* name;
     std::uint64_t partitions;
     bool wholeBlocks;
     bool sampled;
+    std::uint64_t blockSize = 256;
+    std::uint64_t cut = 100; // samples of the last partition past the response's end
 };
 
 class FDLSegments : public ::testing::TestWithParam<SegmentCase>
@@ -125,10 +131,10 @@ class FDLSegments : public ::testing::TestWithParam<SegmentCase>
 TEST_P(FDLSegments, OutputIsTheSegmentsConvolutionWithTheInput)
 {
     const SegmentCase& c = GetParam();
-    const std::uint64_t N = 256, O = 300, P = c.partitions;
+    const std::uint64_t N = c.blockSize, O = 300, P = c.partitions;
     const std::uint64_t blocks = P + 6;
     // The response ends inside the last partition, as a plan's last stage usually does.
-    const auto ir = test::NoiseImpulse(O + P * N - 100, 7);
+    const auto ir = test::NoiseImpulse(O + P * N - c.cut, 7);
     simd::aligned_vector<float> segment(ir.begin() + O, ir.end());
     std::vector<float> input(blocks * N, 0.0f);
     const auto noise = test::NoiseImpulse(input.size(), 8, 100.0);
@@ -148,8 +154,15 @@ TEST_P(FDLSegments, OutputIsTheSegmentsConvolutionWithTheInput)
     for (std::uint64_t start = 0; start < input.size(); start += piece)
     {
         const std::uint64_t n = std::min(piece, input.size() - start);
-        if (c.wholeBlocks && n < N)
-            break;
+        if (c.wholeBlocks)
+        {
+            if (n < N)
+                break;
+            std::vector<float> block(input.begin() + start, input.begin() + start + N);
+            ASSERT_TRUE(line.ProcessBlockInPlace(block.data()));
+            std::copy(block.begin(), block.end(), output.begin() + line.OutputTime());
+            continue;
+        }
         ASSERT_TRUE(line.Process(n, input.data() + start));
         if (line.Available() > 0)
         {
@@ -173,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(PartitionCounts, FDLSegments,
                                            SegmentCase{"one_sampled_partition_whole_blocks", 1, true, true},
                                            SegmentCase{"one_sampled_partition_odd_pieces", 1, false, true},
                                            SegmentCase{"three_sampled_partitions_whole_blocks", 3, true, true},
-                                           SegmentCase{"eight_sampled_partitions_odd_pieces", 8, false, true}),
+                                           SegmentCase{"eight_sampled_partitions_odd_pieces", 8, false, true},
+                                           SegmentCase{"short_sampled_partition_in_pieces", 1, true, true, 4096, 3000},
+                                           SegmentCase{"sampled_partition_past_the_end", 1, true, true, 256, 256}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct HeadCase
