@@ -153,12 +153,13 @@ private:
 
 // A left and a right delay line over the same segment, taking whole blocks and computing in one
 // scratch. Blocks of kSampledBlockSize samples and more keep their partitions as samples: their
-// spectra are most of the engine's memory, while one more transform per partition costs the
-// worker little, its blocks coming a second or less apart.
+// spectra are most of the engine's memory, while one more transform per partition costs their
+// worker little, its blocks coming tens of milliseconds to a second or more apart. The shortest
+// blocks, computed most often, keep their spectra.
 class StereoFDL
 {
 public:
-    static constexpr std::uint64_t kSampledBlockSize = 32768;
+    static constexpr std::uint64_t kSampledBlockSize = 4096;
 
     StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
               std::uint64_t partitions, std::uint64_t offset);
