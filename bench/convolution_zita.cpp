@@ -318,15 +318,21 @@ void BM_OursBesideZita(benchmark::State& state)
 
 // Heap held once ready to play, without the paced runs (seconds instead of minutes): one engine of
 // each built and dropped first, so that what lives as long as the process (our FFT plans, FFTW's
-// planner tables) is left out of both figures alike, as in BM_OursBesideZita.
+// planner tables) is left out of both figures alike, as in BM_OursBesideZita. That first engine's
+// leftovers are given apart (kept_MB; ours hold the FFT plans every later engine shares, zita's
+// plans are its own and counted in its figure), the first case of the run holding most of them.
 void BM_MemoryBesideZita(benchmark::State& state)
 {
     const auto impulseSeconds = static_cast<std::size_t>(state.range(0));
     const auto block = static_cast<unsigned>(state.range(1));
     const StereoImpulse ir = DecayingNoise(impulseSeconds * static_cast<std::size_t>(kRate));
+    double kept[2] = {HeapBytes(), 0.0};
     MakeOurs(ir, block).reset();
+    kept[1] = HeapBytes();
+    kept[0] = kept[1] - kept[0];
     if (auto zita = MakeZita(ir, block))
         zita->cleanup();
+    kept[1] = HeapBytes() - kept[1];
     double megabytes[2] = {0.0, 0.0};
     for (auto _ : state)
     {
@@ -343,6 +349,8 @@ void BM_MemoryBesideZita(benchmark::State& state)
     state.counters["ours_MB"] = megabytes[0];
     state.counters["zita_MB"] = megabytes[1];
     state.counters["ratio_MB"] = megabytes[1] > 0.0 ? megabytes[0] / megabytes[1] : 0.0;
+    state.counters["ours_kept_MB"] = kept[0] / 1e6;
+    state.counters["zita_kept_MB"] = kept[1] / 1e6;
 }
 
 } // namespace
