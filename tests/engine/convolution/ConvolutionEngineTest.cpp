@@ -234,7 +234,9 @@ TEST(ConvolutionEngine, ResetWithBlocksInFlightLeavesNoTraceOfEarlierInput)
 
 TEST(ConvolutionEngine, ProcessAndResetAllocateNothingOnTheCallingThread)
 {
-    auto engine = MakeEngine(kReverbPlan, test::NoiseImpulse(60000, 10), {}, 64);
+    // The last stage's one partition (11,088 samples) is filtered in pieces, the others' partitions
+    // are kept as samples or spectra: every form runs on this thread in the second pass.
+    auto engine = MakeEngine(kReverbPlan, test::NoiseImpulse(50000, 10), {}, 64);
     std::vector<float> in(64, 0.1f), l(64), r(64);
     const float* inputs[2] = {in.data(), nullptr};
     float* outputs[2] = {l.data(), r.data()};
