@@ -30,8 +30,8 @@ void ConvolutionEngine::DeleteFDLThreads()
     mWorkers.reset();
     mWorkerCount = 0;
     // Commands that never ran are gone with the workers: nothing is outstanding any more.
-    for (StageInfo& stage : mStages)
-        stage.outstanding->store(0, std::memory_order_release);
+    for (auto& share : mShares)
+        share->outstanding.store(0, std::memory_order_release);
 }
 
 void ConvolutionEngine::Prepare(unsigned maxBlockSize, float sampleRate)
@@ -117,6 +117,9 @@ void ConvolutionEngine::BuildFilters(const std::map<std::int64_t, std::int64_t>&
     std::span<const float> rightIr = mono ? leftIr : std::span<const float>(mRight.data(), mRight.size());
 
     mStages.clear();
+    mShares.clear();
+    for (std::size_t i = 0; i <= workerIndex.size(); ++i)
+        mShares.push_back(std::make_unique<ThreadShare>());
     std::uint64_t offset = T;
     for (const FDLStage& stage : mConfig.stages)
     {
@@ -129,8 +132,10 @@ void ConvolutionEngine::BuildFilters(const std::map<std::int64_t, std::int64_t>&
         info.blockSize = stage.blockSize;
         info.offset = offset;
         info.worker = stage.worker >= 0 ? workerIndex.at(stage.worker) : -1;
-        info.lines = std::make_unique<StereoFDL>(leftIr, rightIr, stage.blockSize, stage.partitionCount, offset);
-        info.outstanding = std::make_unique<std::atomic<std::int32_t>>(0);
+        ThreadShare& share = *mShares[static_cast<std::size_t>(info.worker + 1)];
+        info.lines = std::make_unique<StereoFDL>(leftIr, rightIr, stage.blockSize, stage.partitionCount, offset,
+                                                 &share.scratch);
+        info.outstanding = &share.outstanding;
         mStages.push_back(std::move(info));
         offset += stage.blockSize * stage.partitionCount;
     }
@@ -273,7 +278,7 @@ void ConvolutionEngine::Dispatch(StageInfo& stage, FDLRequest& request, unsigned
     FDLRequest* job = &request;
     StereoFDL* lines = stage.lines.get();
     std::atomic<std::int32_t>* cancel = &worker->CancelCounter();
-    std::atomic<std::int32_t>* outstanding = stage.outstanding.get();
+    std::atomic<std::int32_t>* outstanding = stage.outstanding;
     outstanding->fetch_add(1, std::memory_order_acq_rel);
     const bool queued = worker->Commands().Enqueue(
         [job, lines, cancel, outstanding, outputs] {

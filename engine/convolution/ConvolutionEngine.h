@@ -72,9 +72,16 @@ private:
         std::int64_t worker = -1; // dense worker index, -1 for the audio thread
         std::size_t firstRequest = 0;
         std::size_t endRequest = 0;
-        // Commands of this stage queued on or running in its worker; while any is left the
-        // audio thread must not touch the stage's delay lines itself.
-        std::unique_ptr<std::atomic<std::int32_t>> outstanding;
+        // Commands of this stage's worker queued or running (every stage of that worker counts
+        // here); while any is left the audio thread must not compute the stage itself, the worker
+        // using the stage's delay lines or the scratch its stages share.
+        std::atomic<std::int32_t>* outstanding = nullptr;
+    };
+    // What the stages computed on one thread share: they compute their blocks one after another.
+    struct ThreadShare
+    {
+        FDLScratch scratch;
+        std::atomic<std::int32_t> outstanding{0};
     };
 
     void Collect(StageInfo& stage, const float* in0, const float* in1, unsigned inputs, unsigned outputs,
@@ -85,6 +92,8 @@ private:
     void BuildFilters(const std::map<std::int64_t, std::int64_t>& workerIndex);
 
     FIRHead mHead;
+    // One per worker (index w + 1) and one for the stages of the audio thread (index 0).
+    std::vector<std::unique_ptr<ThreadShare>> mShares;
     std::vector<StageInfo> mStages;
     std::uint64_t mMaxBlock = 0;
     std::vector<std::unique_ptr<FDLRequest>> mRequests;

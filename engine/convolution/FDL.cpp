@@ -344,12 +344,13 @@ bool FDL::Convolve(const float* frame, const std::atomic<std::int32_t>* cancel)
 }
 
 StereoFDL::StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
-                     std::uint64_t partitions, std::uint64_t offset)
+                     std::uint64_t partitions, std::uint64_t offset, FDLScratch* shared)
 {
     const bool sampled = blockSize >= kSampledBlockSize;
-    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, &mScratch, true,
+    FDLScratch* scratch = shared != nullptr ? shared : &mScratch;
+    left.Init(leftIr.size(), leftIr.empty() ? nullptr : leftIr.data(), blockSize, partitions, offset, scratch, true,
               sampled);
-    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, &mScratch,
+    right.Init(rightIr.size(), rightIr.empty() ? nullptr : rightIr.data(), blockSize, partitions, offset, scratch,
                true, sampled);
 }
 

@@ -152,7 +152,7 @@ private:
 };
 
 // A left and a right delay line over the same segment, taking whole blocks and computing in one
-// scratch. Blocks of kSampledBlockSize samples and more keep their partitions as samples: their
+// scratch: their own, or one shared with other stages computed on the same thread. Blocks of kSampledBlockSize samples and more keep their partitions as samples: their
 // spectra are most of the engine's memory, while one more transform per partition costs their
 // worker little, its blocks coming tens of milliseconds to a second or more apart. The shortest
 // blocks, computed most often, keep their spectra.
@@ -162,7 +162,7 @@ public:
     static constexpr std::uint64_t kSampledBlockSize = 4096;
 
     StereoFDL(std::span<const float> leftIr, std::span<const float> rightIr, std::uint64_t blockSize,
-              std::uint64_t partitions, std::uint64_t offset);
+              std::uint64_t partitions, std::uint64_t offset, FDLScratch* shared = nullptr);
     // Asks for both delay lines to be reset before their next block. Any thread; the reset itself
     // happens on whichever thread computes that block, so it needs no queue slot and cannot be
     // lost when the worker's queue is full.
@@ -182,7 +182,7 @@ public:
     FDL right;
 
 private:
-    FDLScratch mScratch; // shared by both; built before the constructor's body sets them up
+    FDLScratch mScratch; // both lines' unless one is shared; built before the constructor's body
     std::atomic<std::uint32_t> mResetRequested{0};
     std::uint32_t mResetApplied = 0;
 };

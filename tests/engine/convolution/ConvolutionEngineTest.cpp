@@ -137,6 +137,45 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{"head_only_block37", &kHeadOnlyPlan, 3000, 37, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The stages of one worker share their scratch with each other and, while workers are not
+// allowed, with the audio thread computing them: a block that finds work of its worker still
+// queued or running goes to the worker too. Workers allowed on every other host block (those that
+// complete the 4,096-sample blocks among them), waited for only after the blocks without, leave
+// such work behind each time; the output stays the direct convolution.
+TEST(ConvolutionEngine, WorkersAllowedOnEveryOtherBlockStillConvolveExactly)
+{
+    const auto left = test::NoiseImpulse(50000, 21), right = test::NoiseImpulse(50000, 22);
+    const std::size_t block = 1024;
+    auto engine = MakeEngine(kReverbPlan, left, right, block);
+    const std::size_t length = 90000;
+    const std::vector<float> inLeft = BurstInput(length, 23), inRight = BurstInput(length, 24);
+    test::FlushDenormals ftz;
+    RunResult out;
+    out.left.assign(length, 0.0f);
+    out.right.assign(length, 0.0f);
+    for (std::size_t start = 0, index = 0; start < length; start += block, ++index)
+    {
+        const std::size_t n = std::min(block, length - start);
+        const float* inputs[2] = {inLeft.data() + start, inRight.data() + start};
+        float* outputs[2] = {out.left.data() + start, out.right.data() + start};
+        ModuleProcessContext io;
+        io.mInputs = inputs;
+        io.mOutputs = outputs;
+        io.mInputCount = io.mOutputCount = 2;
+        io.mFrameCount = static_cast<std::uint32_t>(n);
+        const bool useWorkers = index % 2 == 1;
+        engine->SetUseWorkers(useWorkers);
+        engine->Process(io);
+        // Every block is due at least 1,024 samples after its last input sample: the host block
+        // after the one that handed it over hears none of it.
+        while (!useWorkers && engine->HasComputingRequests())
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(engine->LateBlockCount(), 0u);
+    EXPECT_LT(test::RelativeErrorDb(out.left, test::DirectConvolution(inLeft, left, length)), -100.0);
+    EXPECT_LT(test::RelativeErrorDb(out.right, test::DirectConvolution(inRight, right, length)), -100.0);
+}
+
 TEST(ConvolutionEngine, ImpulseComesOutAtSampleZeroAndTheWholeResponseFollows)
 {
     const auto ir = test::NoiseImpulse(45000, 5);
