@@ -123,7 +123,8 @@ void FDL::Init(std::uint64_t irLength, const float* irData, std::uint64_t blockS
                 continue;
             }
             float* h = spectra.emplace_back(L + 4).Data();
-            std::memcpy(h, irData + start, count * sizeof(float));
+            if (count > 0)
+                std::memcpy(h, irData + start, count * sizeof(float));
             ippsFFTFwd_RToCCS_32f_I(h, spec, reinterpret_cast<Ipp8u*>(work));
         }
         return spectra;

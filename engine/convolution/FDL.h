@@ -91,6 +91,7 @@ public:
     // is above zero at one of its checks and returns false, the block and the line partly
     // advanced (the line must be reset before further use).
     bool ProcessBlockInPlace(float* block, const std::atomic<std::int32_t>* cancel = nullptr);
+    // Pieces shorter than this would cost more in transform calls than they save in memory.
     static constexpr std::uint64_t kMinPiece = 1024;
     // Forgets all input; keeps the partition spectra.
     void Reset();
@@ -113,7 +114,6 @@ public:
     std::uint64_t RingFloats() const { return mRing.size() * (mTransformLength + 4); }
     // The partition spectra (or samples), shared with every delay line cut from the same samples alike.
     const PartitionSpectra* Spectra() const { return mPartitions.get(); }
-    bool SampledPartitions() const { return mSampled; }
 
 private:
     template <bool Cancelable>
@@ -152,10 +152,11 @@ private:
 };
 
 // A left and a right delay line over the same segment, taking whole blocks and computing in one
-// scratch: their own, or one shared with other stages computed on the same thread. Blocks of kSampledBlockSize samples and more keep their partitions as samples: their
-// spectra are most of the engine's memory, while one more transform per partition costs their
-// worker little, its blocks coming tens of milliseconds to a second or more apart. The shortest
-// blocks, computed most often, keep their spectra.
+// scratch: their own, or one shared with other stages computed on the same thread. Blocks of
+// kSampledBlockSize samples and more keep their partitions as samples: their spectra are most of
+// the engine's memory, while one more transform per partition costs their worker little, its
+// blocks coming tens of milliseconds to a second or more apart. The shortest blocks, computed
+// most often, keep their spectra.
 class StereoFDL
 {
 public:
