@@ -4,7 +4,6 @@
 #include "engine/convolution/FDLRequest.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Quorvel::dsp
 {
