@@ -73,6 +73,30 @@ bool IsCombMode(int mode)
     return mode == 19 || mode == 20;
 }
 
+// One state-variable stage: updates the stage's two integrator states from its input and returns
+// the mode's mix of input, band-pass and low-pass. T is a float, or a vector that steps both
+// channels at once (ChannelPair); with Saturating the states pass through the saturator. Always
+// inlined, so that a caller compiled for a wider path compiles it for that path too.
+template <bool Saturating = false, typename T>
+__attribute__((always_inline)) inline T StateVariableStage(T x, T& ic1, T& ic2, float a1, float a2, float a3,
+                                                           float m0, float m1, float m2)
+{
+    const T d = x - ic2;
+    const T bp = a1 * ic1 + a2 * d;
+    const T lp = ic2 + a2 * ic1 + a3 * d;
+    if constexpr (Saturating)
+    {
+        ic1 = Saturate(2.0f * bp - ic1);
+        ic2 = Saturate(2.0f * lp - ic2);
+    }
+    else
+    {
+        ic1 = 2.0f * bp - ic1;
+        ic2 = 2.0f * lp - ic2;
+    }
+    return m0 * x + m1 * bp + m2 * lp;
+}
+
 } // namespace
 
 MultiModeFilter::MultiModeFilter(std::string name) : UnitModule(std::move(name), 7, 2, std::size_t{NumParams})
@@ -575,8 +599,7 @@ struct StateVariablePass
 
 // The stereo, non-saturating stages with coefficients that only ramp (no per-frame FM), in
 // registers: the float form keeps its states in the filter object, where each frame's output
-// stores may alias them and every step goes through memory. Always inlined, so that a caller
-// compiled for a wider path compiles it for that path too.
+// stores may alias them and every step goes through memory. Always inlined, as the stage is.
 template <int Stages>
 __attribute__((always_inline)) inline void StateVariablePairs(StateVariablePass& p, const float* inL,
                                                               const float* inR, float* outL, float* outR,
@@ -595,14 +618,7 @@ __attribute__((always_inline)) inline void StateVariablePairs(StateVariablePass&
         m1 += p.m1Inc;
         ChannelPair x{inL[i], inR[i], 0.0f, 0.0f};
         for (int s = 0; s < Stages; ++s)
-        {
-            const ChannelPair d = x - ic2[s];
-            const ChannelPair bp = a1 * ic1[s] + a2 * d;
-            const ChannelPair lp = ic2[s] + a2 * ic1[s] + a3 * d;
-            ic1[s] = 2.0f * bp - ic1[s];
-            ic2[s] = 2.0f * lp - ic2[s];
-            x = m0 * x + m1 * bp + m2 * lp;
-        }
+            x = StateVariableStage(x, ic1[s], ic2[s], a1, a2, a3, m0, m1, m2);
         const ChannelPair y = x * gains[i];
         outL[i] = y[0];
         outR[i] = y[1];
@@ -679,24 +695,7 @@ void MultiModeFilter::ProcessStateVariable(const float* const* in, float* const*
             if constexpr (Saturating)
                 x *= mDriveGain * mDriveBuffer[i];
             for (int s = 0; s < stages; ++s)
-            {
-                float& ic1 = mIc1[s][c];
-                float& ic2 = mIc2[s][c];
-                const float d = x - ic2;
-                const float bp = mA1 * ic1 + mA2 * d;
-                const float lp = ic2 + mA2 * ic1 + mA3 * d;
-                if constexpr (Saturating)
-                {
-                    ic1 = Saturate(2.0f * bp - ic1);
-                    ic2 = Saturate(2.0f * lp - ic2);
-                }
-                else
-                {
-                    ic1 = 2.0f * bp - ic1;
-                    ic2 = 2.0f * lp - ic2;
-                }
-                x = mM0 * x + mM1 * bp + mM2 * lp;
-            }
+                x = StateVariableStage<Saturating>(x, mIc1[s][c], mIc2[s][c], mA1, mA2, mA3, mM0, mM1, mM2);
             if constexpr (Saturating)
                 out[c][i] = x * gain / mDriveBuffer[i];
             else

@@ -260,7 +260,7 @@ void ReadGraphics(SmartComponent& component, const XmlNode* node, BuildContext& 
         constants.erase(name);
     for (const XmlNode* e = graphics->first_node(); e != nullptr; e = e->next_sibling())
     {
-        const XmlNode* style = UIBuilderUtils::GetStyleNode(context, e->first_attribute("predefined-style"));
+        const XmlNode* style = UIBuilderUtils::GetStyleOf(context, e);
         const XmlAttribute* title = e->first_attribute("title");
         RequireAttribute(title, kSource, __LINE__, "title");
         const std::string drawableName = XMLUtils::ResolveStringConstants(Reader::Raw(title), context.mStringConstants,

@@ -32,9 +32,7 @@ std::unique_ptr<EnvelopeTabbedGroup> EnvelopeTabbedGroup::Create(const void* nod
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const auto parameters = DeclarativeUI::ResolveParamAttribute(element, title, context, "param");
-    XmlNode* style = nullptr;
-    if (const auto* styleName = element->first_attribute("predefined-style"))
-        style = DeclarativeUI::UIBuilderUtils::GetStyleNode(context, styleName);
+    XmlNode* style = DeclarativeUI::UIBuilderUtils::GetStyleOf(context, element);
     bool synced = true;
     if (const auto* flag = XMLUtils::FindAttribute("synced-param", element, style))
         synced = xml_tools::ParseBool(XMLUtils::ValueOf(flag), XMLUtils::NameOf(element), "synced-param");

@@ -273,8 +273,7 @@ ModulationManager::~ModulationManager()
     const auto& listened = GetListenedComponents();
     for (SmartComponent* component : std::vector<SmartComponent*>(listened.begin(), listened.end()))
         component->RemoveListener(this);
-    for (int timer = kHoverTimer; timer <= kFocusOnHoveredDestinationTimer; ++timer)
-        stopTimer(timer);
+    stopTimer(kHoverTimer);
 }
 
 bool ModulationManager::IsBound(Position position) const
@@ -493,20 +492,15 @@ void ModulationManager::timerCallback(int timerId)
 {
     stopTimer(timerId);
     if (timerId == kHoverTimer) {
-        const std::int64_t source = mHoveredSource >= 0 ? mHoveredSource : mFocusedSource >= 0 ? mFocusedSource : mCurrentSource;
+        const std::int64_t source = mHoveredSource >= 0 ? mHoveredSource : mCurrentSource;
         BindDestinationsToSource(source, -1);
         mFocusedSrc(static_cast<int>(source + 1));
-    } else if (timerId == kSelectDestinationTimer) {
-        SelectDestination(mHoveredDestination >= 0 ? mHoveredDestination : mCurrentDestination);
     }
 }
 
 void ModulationManager::OnNotifyFocusedSrc()
 {
-    if (mFocusedSource >= 0)
-        mFocusedSrc(static_cast<int>(mFocusedSource + 1));
-    else
-        mFocusedSrc(mCurrentSource >= 0 ? static_cast<int>(mCurrentSource + 1) : 0);
+    mFocusedSrc(mCurrentSource >= 0 ? static_cast<int>(mCurrentSource + 1) : 0);
 }
 
 void ModulationManager::OnUnselectModSrc()

@@ -132,9 +132,9 @@ public:
         kFirstSideChainAmount,
         kFirstSideChainActivated
     };
+    // The only timer so far: the mouse hover over sources and destinations is not followed yet, so
+    // "SetCurrentSrcHovered" is the one way a source gets hovered.
     static constexpr int kHoverTimer = 0;
-    static constexpr int kSelectDestinationTimer = 1;
-    static constexpr int kFocusOnHoveredDestinationTimer = 2;
     static constexpr int kHoverPeriodMs = 50;
 
     // Reads a `modulationmanager` node; throws CException on a malformed one.
@@ -196,9 +196,7 @@ private:
     std::int64_t mFirstActivatedId = -1;
     std::int64_t mFirstSideChainId = -1;
     std::int64_t mFirstSideChainAmountId = -1;
-    std::int64_t mFocusedSource = -1;
     std::int64_t mHoveredSource = -1;
-    std::int64_t mHoveredDestination = -1;
     std::int64_t mCurrentSource = -1;
     std::int64_t mCurrentDestination = -1;
     boost::signals2::signal<void(int)> mFocusedSrc;

@@ -32,9 +32,7 @@ std::unique_ptr<MsegPanelManager> MsegPanelManager::Create(const void* node, con
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
     const auto parameters = DeclarativeUI::ResolveParamAttribute(element, title, context, "param");
-    XmlNode* style = nullptr;
-    if (const auto* styleName = element->first_attribute("predefined-style"))
-        style = DeclarativeUI::UIBuilderUtils::GetStyleNode(context, styleName);
+    XmlNode* style = DeclarativeUI::UIBuilderUtils::GetStyleOf(context, element);
     const int envelopes = XMLUtils::GetIntAttribute("nb-envs", element, style, 0, context.mDoubleConstants, INT_MAX);
     auto manager = std::make_unique<MsegPanelManager>(title, context.mGenerator, parameters.ids, envelopes);
     if (static_cast<long long>(parameters.ids.size()) != static_cast<long long>(envelopes) + 1)

@@ -93,9 +93,7 @@ std::unique_ptr<ParamBlockModifier> ParamBlockModifier::Create(const void* node,
                                                                DeclarativeUI::BuildContext& context)
 {
     auto* element = static_cast<XmlNode*>(const_cast<void*>(node));
-    XmlNode* style = nullptr;
-    if (const auto* styleName = element->first_attribute("predefined-style"))
-        style = DeclarativeUI::UIBuilderUtils::GetStyleNode(context, styleName);
+    XmlNode* style = DeclarativeUI::UIBuilderUtils::GetStyleOf(context, element);
     const int startValue = XMLUtils::GetIntAttribute("start-value", element, nullptr, 1, context.mDoubleConstants, INT_MAX);
     bool alphabetical = false;
     if (const auto* flag = element->first_attribute("use-alphabetical-index"))

@@ -65,12 +65,11 @@ SampleMissingPopup::~SampleMissingPopup()
     for (const Manager& entry : mManagers)
         entry.manager->RemoveListener(this);
     mManagers.clear();
-    for (auto& button : mRowButtons)
-        button->RemoveListener(this);
+    for (MissingSample& row : mMissingSamples)
+        row.button->RemoveListener(this);
     if (mOkButton != nullptr)
         mOkButton->RemoveListener(this);
-    mRowButtons.clear();
-    mRowTextBoxes.clear();
+    mMissingSamples.clear();
 }
 
 std::unique_ptr<SmartComponent> SampleMissingPopup::Create(const XmlNode* node, const std::string& title,
@@ -162,14 +161,13 @@ void SampleMissingPopup::SamplesManagerReplaced(ISamplesManager* oldManager, ISa
 
 void SampleMissingPopup::AddOrUpdateRow(std::int32_t sampleIndex, const std::string& path)
 {
-    for (std::size_t i = 0; i < mMissingSamples.size(); ++i)
-        if (mMissingSamples[i].index == sampleIndex)
+    for (MissingSample& row : mMissingSamples)
+        if (row.index == sampleIndex)
         {
-            mMissingSamples[i].path = path;
-            mRowTextBoxes[i]->SetText(path);
+            row.path = path;
+            row.textBox->SetText(path);
             return;
         }
-    mMissingSamples.push_back({sampleIndex, path});
     auto button = std::make_unique<IButton>("");
     auto textBox = std::make_unique<TextBox>("");
     button->SetText(mCopyOnLocate ? "Reimport" : "Locate");
@@ -188,8 +186,7 @@ void SampleMissingPopup::AddOrUpdateRow(std::int32_t sampleIndex, const std::str
     button->AddListener(this);
     addAndMakeVisible(*button);
     addAndMakeVisible(*textBox);
-    mRowButtons.push_back(std::move(button));
-    mRowTextBoxes.push_back(std::move(textBox));
+    mMissingSamples.push_back({sampleIndex, path, std::move(button), std::move(textBox)});
     FitHeight();
 }
 
@@ -199,11 +196,8 @@ void SampleMissingPopup::RemoveRow(std::int32_t sampleIndex)
                                     [&](const MissingSample& m) { return m.index == sampleIndex; });
     if (entry == mMissingSamples.end())
         return;
-    const auto row = static_cast<std::size_t>(entry - mMissingSamples.begin());
+    entry->button->RemoveListener(this);
     mMissingSamples.erase(entry);
-    mRowButtons[row]->RemoveListener(this);
-    mRowButtons.erase(mRowButtons.begin() + static_cast<std::ptrdiff_t>(row));
-    mRowTextBoxes.erase(mRowTextBoxes.begin() + static_cast<std::ptrdiff_t>(row));
     FitHeight();
 }
 
@@ -273,9 +267,9 @@ void SampleMissingPopup::UpdateLayout()
         for (std::size_t i = 0; i < mMissingSamples.size(); ++i)
         {
             const int top = mTopPart->getY() + mTopPart->getHeight() + gap + static_cast<int>(i) * rowHeight;
-            mRowTextBoxes[i]->setBounds(margin, top, boxWidth, elementHeight);
+            mMissingSamples[i].textBox->setBounds(margin, top, boxWidth, elementHeight);
             const int buttonX = margin + boxWidth + margin;
-            mRowButtons[i]->setBounds(buttonX, top, w - margin - buttonX, elementHeight);
+            mMissingSamples[i].button->setBounds(buttonX, top, w - margin - buttonX, elementHeight);
         }
     }
     mTextFont = mTextFont.withPointHeight(mTextFontRatio * width);
@@ -291,11 +285,11 @@ void SampleMissingPopup::onSmartComponentClicked(SmartComponent* component, cons
             CloseComponent();
             return;
         }
-        for (std::size_t i = 0; i < mRowButtons.size(); ++i)
-            if (mRowButtons[i].get() == button)
+        for (const MissingSample& row : mMissingSamples)
+            if (row.button.get() == button)
             {
                 // The chooser never opens inside the click: the request goes through the queue.
-                postMessage(new LocateMessage(mMissingSamples[i].index, mMissingSamples[i].path));
+                postMessage(new LocateMessage(row.index, row.path));
                 return;
             }
     }
@@ -350,18 +344,20 @@ void SampleMissingPopup::ApplyLocatedFile(const std::string& oldPath, const std:
         if (!folder.empty() && fs::copy_file(chosen, target, fs::copy_options::overwrite_existing, error) && !error)
             newPath = fs::absolute(target, error).string();
     }
-    std::vector<MissingSample> rows;
-    std::copy_if(mMissingSamples.begin(), mMissingSamples.end(), std::back_inserter(rows),
-                 [&](const MissingSample& row) { return row.path == oldPath; });
-    for (const MissingSample& row : rows)
+    // The indices first: each answer may remove rows.
+    std::vector<std::int32_t> indices;
+    for (const MissingSample& row : mMissingSamples)
+        if (row.path == oldPath)
+            indices.push_back(row.index);
+    for (const std::int32_t index : indices)
     {
         mStatusArrived = false;
-        ISamplesManager* manager = FindManagerOf(row.index);
+        ISamplesManager* manager = FindManagerOf(index);
         if (manager == nullptr)
             continue;
-        const std::int32_t status = manager->SetSamplePath(newPath, row.index, true);
+        const std::int32_t status = manager->SetSamplePath(newPath, index, true);
         if (!mStatusArrived)
-            SampleStatusChanged(row.index, status, newPath);
+            SampleStatusChanged(index, status, newPath);
     }
 }
 

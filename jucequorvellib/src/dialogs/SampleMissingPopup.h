@@ -35,10 +35,13 @@ public:
     // A row's height at the width the popup has when it is set up.
     static constexpr int kRowHeightAtSetUp = 100;
 
+    // One row: the sample, the text box showing its path and its locate button.
     struct MissingSample
     {
         std::int32_t index;
         std::string path;
+        std::unique_ptr<IButton> button;
+        std::unique_ptr<TextBox> textBox;
     };
 
     // Asks the user for the file that replaces `oldPath`: `done` gets the chosen file's full path,
@@ -76,8 +79,8 @@ public:
     // trunc(w x top ratio) + trunc(w x bottom ratio) + trunc(w x row ratio x rows).
     int GetExpectedHeight() const;
     const std::vector<MissingSample>& GetMissingSamples() const { return mMissingSamples; }
-    IButton* GetRowButton(std::size_t row) const { return mRowButtons.at(row).get(); }
-    TextBox* GetRowTextBox(std::size_t row) const { return mRowTextBoxes.at(row).get(); }
+    IButton* GetRowButton(std::size_t row) const { return mMissingSamples.at(row).button.get(); }
+    TextBox* GetRowTextBox(std::size_t row) const { return mMissingSamples.at(row).textBox.get(); }
     std::size_t GetManagerCount() const { return mManagers.size(); }
     bool IsCopyOnLocate() const { return mCopyOnLocate; }
     void SetCopyOnLocate(bool copy) { mCopyOnLocate = copy; }
@@ -103,8 +106,6 @@ private:
 
     bool mCopyOnLocate = false;
     std::vector<MissingSample> mMissingSamples;
-    std::vector<std::unique_ptr<IButton>> mRowButtons;
-    std::vector<std::unique_ptr<TextBox>> mRowTextBoxes;
     std::vector<Manager> mManagers;
     float mTopRatio = 0.0f;
     float mBottomRatio = 0.0f;

@@ -49,26 +49,6 @@ TEST(SharedNames, FixedTexts)
     EXPECT_EQ(LegacyNodeName, "##LEGACY");
 }
 
-TEST(SharedNames, EasingFromName)
-{
-    struct Case
-    {
-        const char* name;
-        Easing::EasingType type;
-    };
-    const Case cases[] = {
-        {"Linear", Easing::Linear},         {"InQuad", Easing::InQuad},
-        {"InOutQuint", Easing::InOutQuint}, {"SineEaseIn", Easing::SineEaseIn},
-        {"BounceEaseInOut", Easing::BounceEaseInOut}, {"inquad", Easing::Linear},
-        {"InQuadEase", Easing::Linear},     {"", Easing::Linear},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Easing::FromName(c.name), c.type) << c.name;
-    EXPECT_EQ(static_cast<int>(Easing::BounceEaseInOut), 30);
-    for (size_t i = 0; i < Easing::Names.size(); ++i)
-        EXPECT_EQ(static_cast<size_t>(Easing::FromName(Easing::Names[i])), i);
-}
-
 TEST(TutorialVocabulary, StylesInEveryContainer)
 {
     const std::pair<const char*, int> styles[] = {

@@ -65,10 +65,16 @@ TEST(EasingTest, EveryCurveStartsAtZeroAndEndsAtOne)
 TEST(EasingTest, NamesNumberTheCurvesInOrderAndUnknownNamesAreLinear)
 {
     EXPECT_EQ(Easing::FromName("Linear"), 0);
+    EXPECT_EQ(Easing::FromName("InQuad"), 1);
+    EXPECT_EQ(Easing::FromName("InOutQuint"), 12);
     EXPECT_EQ(Easing::FromName("SineEaseIn"), 13);
     EXPECT_EQ(Easing::FromName("ExponentialEaseInOut"), 21);
     EXPECT_EQ(Easing::FromName("BounceEaseInOut"), 30);
-    for (const char* name : {"", "linear", "InQuad ", "EaseIn", "Bounce"})
+    EXPECT_EQ(static_cast<int>(Easing::BounceEaseInOut), 30);
+    // Every listed name reads back as its own position.
+    for (std::size_t i = 0; i < Easing::Names.size(); ++i)
+        EXPECT_EQ(static_cast<std::size_t>(Easing::FromName(Easing::Names[i])), i) << Easing::Names[i];
+    for (const char* name : {"", "linear", "inquad", "InQuad ", "InQuadEase", "EaseIn", "Bounce"})
         EXPECT_EQ(Easing::FromName(name), Easing::Linear) << name;
     EXPECT_FLOAT_EQ(Easing::Apply(0.4F, static_cast<Easing::EasingType>(99)), 0.4F);
 }

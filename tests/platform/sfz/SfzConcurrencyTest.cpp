@@ -28,6 +28,9 @@ TEST(SfzConcurrency, LoadsOnAnotherThreadWhileRendering)
     ASSERT_TRUE(SFZPlayerV31::Load(engine, files[0].c_str()));
 
     std::atomic<bool> stop{false};
+    // A failed block stops the audio thread; the test asserts it after the join (an assertion
+    // on that thread would neither stop the test nor be safe to record there).
+    std::atomic<bool> processFailed{false};
     std::atomic<int> blocksWithSound{0};
     std::thread audio([&] {
         Quorvel::test::FlushDenormals ftz;
@@ -36,7 +39,11 @@ TEST(SfzConcurrency, LoadsOnAnotherThreadWhileRendering)
         {
             const std::uint32_t words[] = {NoteOn(69, 100), NoteOff(69)};
             SFZPlayerV31::SetParameter(engine, -1, 284, 0.8);
-            ASSERT_TRUE(SFZPlayerV31::Process(engine, left, right, 256, block % 4 == 0 ? words : words + 1, 1));
+            if (!SFZPlayerV31::Process(engine, left, right, 256, block % 4 == 0 ? words : words + 1, 1))
+            {
+                processFailed = true;
+                return;
+            }
             blocksWithSound += Rms(std::vector<float>(left, left + 256)) > 0.0 ? 1 : 0;
         }
     });
@@ -46,11 +53,12 @@ TEST(SfzConcurrency, LoadsOnAnotherThreadWhileRendering)
         SFZPlayerV31::SetDSPSettings(engine, 256, 0, round % 2 ? 44100.0 : 96000.0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (blocksWithSound < 50 && std::chrono::steady_clock::now() < deadline)
+    while (blocksWithSound < 50 && !processFailed && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    EXPECT_GE(blocksWithSound.load(), 50);
     stop = true;
     audio.join();
+    EXPECT_FALSE(processFailed) << "a block failed to render";
+    EXPECT_GE(blocksWithSound.load(), 50);
     SFZPlayerV31::Destroy(engine);
 }
 
@@ -70,19 +78,24 @@ TEST(SfzConcurrency, ControlsSetOnAnotherThreadReachSoundingVoices)
 
     std::atomic<double> level{-1.0};
     std::atomic<bool> stop{false};
+    std::atomic<bool> processFailed{false}; // asserted after the join, as above
     std::thread audio([&] {
         Quorvel::test::FlushDenormals ftz;
         float left[256], right[256];
         const std::uint32_t strike = NoteOn(69, 100);
         for (int block = 0; !stop; ++block)
         {
-            ASSERT_TRUE(SFZPlayerV31::Process(engine, left, right, 256, &strike, block == 0 ? 1 : 0));
+            if (!SFZPlayerV31::Process(engine, left, right, 256, &strike, block == 0 ? 1 : 0))
+            {
+                processFailed = true;
+                return;
+            }
             level = Rms(std::vector<float>(left, left + 256));
         }
     });
     const auto waitFor = [&](auto reached) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!reached(level.load()) && std::chrono::steady_clock::now() < deadline)
+        while (!reached(level.load()) && !processFailed && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         return reached(level.load());
     };
@@ -96,6 +109,7 @@ TEST(SfzConcurrency, ControlsSetOnAnotherThreadReachSoundingVoices)
     }
     stop = true;
     audio.join();
+    EXPECT_FALSE(processFailed) << "a block failed to render";
     SFZPlayerV31::Destroy(engine);
 }
 

@@ -103,6 +103,16 @@ TEST_F(ControllerMidi, TheChannelSettingAnswersOnlyItsChannel)
     EXPECT_EQ(Ask(0, 120), std::nullopt);
 }
 
+TEST_F(ControllerMidi, TheHostMappingAndTheProgramChangesReadTheChannelSettingAlike)
+{
+    // 0.22 of the 17 items ("All", then channels 1 to 16) selects item 3, channel 3; rounding
+    // 0.22 x 16 gave channel 4 to the host while program changes listened to channel 3.
+    Set("MIDI Channel", 0.22f);
+    EXPECT_EQ(mController->GetMirrors().mMidiChannelSetting, 3);
+    EXPECT_EQ(Ask(2, 74), FirstHelper() + 2 * 130 + 74);
+    EXPECT_EQ(Ask(3, 74), std::nullopt);
+}
+
 TEST_F(ControllerMidi, TheChannelSettingFiltersAlsoWhenStoredWithoutTellingListeners)
 {
     // A locked parameter restored tells no listener at once: the host's question must still

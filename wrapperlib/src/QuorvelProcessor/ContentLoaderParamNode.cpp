@@ -122,6 +122,22 @@ void SetFlag(std::uint64_t& flags, std::uint64_t flag, bool on)
     flags = on ? (flags | flag) : (flags & ~flag);
 }
 
+// A versioned item list or mapping of `d`, appended after the others: `what` names the kind
+// in the error a version lower than the last one raises.
+VersionedParamEntry& AppendVersionedEntry(ParamDescriptor& d, const VersionNumber& v, const char* what)
+{
+    if (!d.mVersionedEntries.empty()) {
+        const auto& last = d.mVersionedEntries.back();
+        if (v < VersionNumber{last.mMajor, last.mMinor, last.mPatch})
+            QUORVEL_THROW(std::string("Versionned ") + what + " must be ordered by version number");
+    }
+    VersionedParamEntry& entry = d.mVersionedEntries.emplace_back();
+    entry.mMajor = v.major;
+    entry.mMinor = v.minor;
+    entry.mPatch = v.patch;
+    return entry;
+}
+
 } // namespace
 
 void ContentLoader::ReadParamNode(ParamDescriptor& d, const XmlNode& node, SPredefinedInfo& info, bool isVst,
@@ -324,18 +340,7 @@ void ContentLoader::ReadParamNode(ParamDescriptor& d, const XmlNode& node, SPred
                     QUORVEL_THROW("Item List " + Text(listName) + " not existing");
                 const XmlAttribute* version = Attribute(*child, "version");
                 RequireAttribute(version, __FILE__, __LINE__, "version");
-                const VersionNumber v = ReadVersionText(version, info);
-                if (!d.mVersionedEntries.empty()) {
-                    const auto& last = d.mVersionedEntries.back();
-                    if (v < VersionNumber{last.mMajor, last.mMinor, last.mPatch})
-                        QUORVEL_THROW("Versionned item lists must be ordered by version number");
-                }
-                VersionedParamEntry entry;
-                entry.mMajor = v.major;
-                entry.mMinor = v.minor;
-                entry.mPatch = v.patch;
-                entry.mItemList = found->second;
-                d.mVersionedEntries.push_back(std::move(entry));
+                AppendVersionedEntry(d, ReadVersionText(version, info), "item lists").mItemList = found->second;
                 d.mItemList = found->second;
             }
         }
@@ -463,17 +468,7 @@ void ContentLoader::ReadParamNode(ParamDescriptor& d, const XmlNode& node, SPred
             auto childMapping = ReadMappingElement(*child, d.mName, info);
             if (!childMapping)
                 fail(": missing mapping info in <mapping> child node.");
-            if (!d.mVersionedEntries.empty()) {
-                const auto& last = d.mVersionedEntries.back();
-                if (v < VersionNumber{last.mMajor, last.mMinor, last.mPatch})
-                    QUORVEL_THROW("Versionned mappings must be ordered by version number");
-            }
-            VersionedParamEntry entry;
-            entry.mMajor = v.major;
-            entry.mMinor = v.minor;
-            entry.mPatch = v.patch;
-            entry.mMapping = *childMapping;
-            d.mVersionedEntries.push_back(std::move(entry));
+            AppendVersionedEntry(d, v, "mappings").mMapping = *childMapping;
             versionedMapping = true;
         }
         if (versionedMapping)

@@ -687,6 +687,10 @@ private:
     void InitMidiControllers();
     void FinishInitialize();
     void RebuildMidiControllerTable(std::uint32_t slot, const std::string& name, bool alternate);
+    // The helper ids an instrument's description names, offset by its slot's `base`; none where
+    // it has no such parameter (all of them without a description).
+    static void FindMidiHelperIdsByName(ReservedParamTables::IdGroups& groups, const ParameterDescriptors* descriptors,
+                                        std::uint32_t base);
     void ChooseSlotPreferencesFolder(SlotRecord& record, const std::string& name, const std::string& descriptionPath);
     std::function<std::vector<std::string>()> mMidiDeviceLister;
     std::unique_ptr<OutputMidiManager> mOutputMidi;

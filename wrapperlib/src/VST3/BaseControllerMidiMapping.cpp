@@ -195,11 +195,11 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinb
         if (!mpe)
         {
             // The parameter itself, not the controller's mirror of it: a value stored without
-            // telling listeners (a locked parameter restored) leaves the mirror behind.
+            // telling listeners (a locked parameter restored) leaves the mirror behind. Read by the
+            // mirror's rule, so that the host's mapping and the program changes agree on a channel.
             const auto channelId = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u);
             const BaseParameter* p = channelId ? FindParameterQuietly(*channelId, false) : nullptr;
-            const int setting =
-                p != nullptr && p->GetValue().IsFloat() ? static_cast<int>(std::lround(p->GetValue().GetFloat() * 16.0f)) : 0;
+            const int setting = p != nullptr && p->GetValue().IsFloat() ? ItemOf(p, p->GetValue().GetFloat()) : 0;
             if (setting != 0 && channel != setting - 1)
                 return Steinberg::kResultFalse;
         }

@@ -105,19 +105,26 @@ bool BaseController::AddParams(SlotData& data, ReservedParamTables& tables, std:
             tables.mReservedInternalParamIds[slot][k] = idOf(kReservedInternalParamNames[k]);
     }
     if (slot < kSlotCount)
-        for (std::size_t k = 0; k < kMidiHelperKeyCount; ++k)
-        {
-            const std::string name = kMidiHelperParamNames[k];
-            auto& group = tables.mMidiHelperParamIds[slot][k];
-            const auto full = [&](std::optional<std::uint32_t> local) -> std::optional<std::uint32_t> {
-                return local ? std::optional<std::uint32_t>(*local + base) : std::nullopt;
-            };
-            group[0] = full(descriptors.FindParamIdByName(name));
-            for (std::uint32_t c = 1; c <= 16; ++c)
-                group[c] = full(descriptors.FindParamIdByName("Channel" + std::to_string(c) + "_" + name));
-        }
+        FindMidiHelperIdsByName(tables.mMidiHelperParamIds[slot], &descriptors, base);
     record.mInstrumentId = instrumentId;
     return true;
+}
+
+void BaseController::FindMidiHelperIdsByName(ReservedParamTables::IdGroups& groups,
+                                             const ParameterDescriptors* descriptors, std::uint32_t base)
+{
+    for (std::size_t k = 0; k < kMidiHelperKeyCount; ++k)
+    {
+        const std::string name = kMidiHelperParamNames[k];
+        auto& group = groups[k];
+        const auto full = [&](const std::string& paramName) -> std::optional<std::uint32_t> {
+            const auto local = descriptors != nullptr ? descriptors->FindParamIdByName(paramName) : std::nullopt;
+            return local ? std::optional<std::uint32_t>(*local + base) : std::nullopt;
+        };
+        group[0] = full(name);
+        for (std::uint32_t c = 1; c <= 16; ++c)
+            group[c] = full("Channel" + std::to_string(c) + "_" + name);
+    }
 }
 
 BaseParameter* BaseController::FindParameterQuietly(std::uint32_t id, bool alternate) const

@@ -180,24 +180,19 @@ void BaseController::RebuildMidiControllerTable(std::uint32_t slot, const std::s
     if (loaded)
         configs.SelectControllerConfig(mOutputMidi != nullptr ? mOutputMidi->GetCurrentControllerName() : std::string());
 
+    // The names again, though AddParams has just found them for a new instrument: it leaves an
+    // unchanged instrument's table alone, stand-ins of an earlier configuration included.
     const std::uint32_t base = slot * kSlotIdStride;
+    FindMidiHelperIdsByName(groups, descriptors, base);
+    if (!loaded)
+        return;
     for (std::size_t k = 0; k < kMidiHelperKeyCount; ++k)
     {
         const auto& helper = ParameterDescriptors::kVst3MidiControllers[k];
         for (std::uint32_t variant = 0; variant < kMidiHelperVariants; ++variant)
         {
             auto& entry = groups[k][variant];
-            entry.reset();
-            const std::string paramName =
-                variant == 0 ? std::string(helper.mName)
-                             : "Channel" + std::to_string(variant) + "_" + helper.mName;
-            if (descriptors != nullptr)
-                if (const auto local = descriptors->FindParamIdByName(paramName))
-                {
-                    entry = *local + base;
-                    continue;
-                }
-            if (!loaded)
+            if (entry)
                 continue;
             // A controller the configuration assigns stands in, unless it would drive a host
             // parameter of the part.

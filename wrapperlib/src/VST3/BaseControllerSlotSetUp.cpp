@@ -42,13 +42,6 @@ float FloatOf(const BaseParameter* parameter)
     return value.GetFloat();
 }
 
-// The item a list parameter's normalised value selects (0 without items).
-int ItemOf(const BaseParameter* parameter, float value)
-{
-    const int items = parameter != nullptr ? parameter->GetItemCount() : 0;
-    return items > 0 ? std::clamp(static_cast<int>(static_cast<float>(items) * value), 0, items - 1) : 0;
-}
-
 } // namespace
 
 // ---- Preferences -------------------------------------------------------------------------------
