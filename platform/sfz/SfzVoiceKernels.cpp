@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace Quorvel::sfz {
 
 namespace {
@@ -39,6 +41,41 @@ inline __m128 PairSum(__m128 a, __m128 b)
     return _mm_add_ps(t, _mm_movehl_ps(t, t));
 }
 
+// Asks for the cache lines that the read kReadAheadRuns runs of this length later will use. A
+// hundred voices' sample streams, each moving on a line or two per run, are more streams than
+// the hardware prefetchers follow: unasked, nearly every run would wait on memory for its first
+// window. Runs come a control period apart, and a voice renders a host block's periods one
+// after another: four runs ahead is the same period of the next block at the usual 128 frames,
+// and its lines come in while the other voices render. Samples [0, readable) only, a few lines.
+constexpr int kReadAheadRuns = 4;
+
+// GCC 12 deletes a loop of nothing but _mm_prefetch calls as if it did nothing.
+inline void PrefetchLine(const void* p)
+{
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+}
+
+template <bool Stereo, typename T>
+inline void ReadAhead(const T* left, const T* right, double position, double step, int frames, std::int64_t readable)
+{
+    constexpr std::int64_t kLine = 64 / sizeof(T);
+    const double span = double(frames) * step;
+    const double from = position + double(kReadAheadRuns) * span;
+    if (!(from < double(readable - 1)))
+        return;
+    const auto first = std::max<std::int64_t>(static_cast<std::int64_t>(from) - 1, 0);
+    // The vector paths load windows of up to 32 samples from a group's first tap on.
+    const std::int64_t last =
+        std::min(first + std::min<std::int64_t>(static_cast<std::int64_t>(span), 8 * kLine) + 32, readable - 1);
+    for (std::int64_t at = first; at < last + kLine; at += kLine)
+    {
+        const std::int64_t i = std::min(at, last);
+        PrefetchLine(left + i);
+        if constexpr (Stereo)
+            PrefetchLine(right + i);
+    }
+}
+
 template <bool Stereo, typename T>
 inline double ReadFramesSse2(const T* left, const T* right, double position, double step, float scale, float* outL,
                              float* outR, int frames)
@@ -64,24 +101,28 @@ inline double ReadFramesSse2(const T* left, const T* right, double position, dou
 }
 
 double ReadStereo16Sse2(const std::int16_t* l, const std::int16_t* r, double position, double step, float scale,
-                        float* outL, float* outR, int frames, std::int64_t /*readable*/)
+                        float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
+double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
 
 double ReadStereo32Sse2(const float* l, const float* r, double position, double step, float scale, float* outL,
-                        float* outR, int frames, std::int64_t /*readable*/)
+                        float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
+double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
 
@@ -365,23 +406,27 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
 HARLOWE_AVX2 double ReadStereo16Avx2(const std::int16_t* l, const std::int16_t* r, double position, double step,
                                      float scale, float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadMono16Avx2(const std::int16_t* x, double position, double step, float scale, float* out,
                                    int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadStereo32Avx2(const float* l, const float* r, double position, double step, float scale,
                                      float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadMono32Avx2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
@@ -568,24 +613,28 @@ HARLOWE_AVX512 inline double ReadFramesAvx512(const T* left, const T* right, dou
 HARLOWE_AVX512 double ReadStereo16Avx512(const std::int16_t* l, const std::int16_t* r, double position, double step,
                                          float scale, float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesAvx512<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX512 double ReadMono16Avx512(const std::int16_t* x, double position, double step, float scale, float* out,
                                        int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesAvx512<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
 HARLOWE_AVX512 double ReadStereo32Avx512(const float* l, const float* r, double position, double step, float scale,
                                          float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesAvx512<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX512 double ReadMono32Avx512(const float* x, double position, double step, float scale, float* out,
                                        int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesAvx512<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
