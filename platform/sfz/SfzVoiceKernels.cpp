@@ -41,13 +41,13 @@ inline __m128 PairSum(__m128 a, __m128 b)
     return _mm_add_ps(t, _mm_movehl_ps(t, t));
 }
 
-// Asks for the cache lines that the read kReadAheadRuns runs of this length later will use. A
-// hundred voices' sample streams, each moving on a line or two per run, are more streams than
-// the hardware prefetchers follow: unasked, nearly every run would wait on memory for its first
-// window. Runs come a control period apart, and a voice renders a host block's periods one
-// after another: four runs ahead is the same period of the next block at the usual 128 frames,
-// and its lines come in while the other voices render. Samples [0, readable) only, a few lines.
-constexpr int kReadAheadRuns = 4;
+// Asks for the cache lines that the voice's reads a host block or so later will use. A hundred
+// voices' sample streams, each moving on a line or two per control period, are more streams
+// than the hardware prefetchers follow: unasked, nearly every read would wait on memory for its
+// first window. At a fixed distance in frames, each read asks for the lines its own frames
+// will have moved the far end by, so a voice's successive reads ask for each line once whatever
+// their lengths; the lines come in while the other voices render. Samples [0, readable) only.
+constexpr double kReadAheadFrames = 160.0;
 
 // GCC 12 deletes a loop of nothing but _mm_prefetch calls as if it did nothing.
 inline void PrefetchLine(const void* p)
@@ -59,14 +59,13 @@ template <bool Stereo, typename T>
 inline void ReadAhead(const T* left, const T* right, double position, double step, int frames, std::int64_t readable)
 {
     constexpr std::int64_t kLine = 64 / sizeof(T);
-    const double span = double(frames) * step;
-    const double from = position + double(kReadAheadRuns) * span;
+    // The vector paths load windows of up to 32 samples from a group's first tap on.
+    const double from = position + kReadAheadFrames * step + 32.0;
     if (!(from < double(readable - 1)))
         return;
-    const auto first = std::max<std::int64_t>(static_cast<std::int64_t>(from) - 1, 0);
-    // The vector paths load windows of up to 32 samples from a group's first tap on.
+    const auto first = static_cast<std::int64_t>(from);
     const std::int64_t last =
-        std::min(first + std::min<std::int64_t>(static_cast<std::int64_t>(span), 8 * kLine) + 32, readable - 1);
+        std::min(first + std::min(static_cast<std::int64_t>(double(frames) * step), 8 * kLine), readable - 1);
     for (std::int64_t at = first; at < last + kLine; at += kLine)
     {
         const std::int64_t i = std::min(at, last);
