@@ -655,16 +655,7 @@ constexpr SfzVoiceKernels kAvx512{ReadStereo16Avx512, ReadMono16Avx512, ReadSter
 
 const SfzVoiceKernels& SfzVoiceKernelsFor(SimdPath path)
 {
-    switch (path)
-    {
-    case SimdPath::kAvx512:
-        return kAvx512;
-    case SimdPath::kAvx2Fma:
-        return kAvx2Fma;
-    case SimdPath::kSse2:
-        break;
-    }
-    return kSse2;
+    return ForSimdPath(path, kSse2, kAvx2Fma, kAvx512);
 }
 
 const SfzVoiceKernels& ActiveSfzVoiceKernels()
