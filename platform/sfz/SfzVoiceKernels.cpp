@@ -476,6 +476,7 @@ HARLOWE_AVX2 void FilterChainStereoAvx2(const SfzFilterChain& chain, float* left
 // GCC 12 takes the conversions' deliberately undefined start values for uninitialised reads.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 struct Taps16
 {
@@ -493,17 +494,22 @@ HARLOWE_AVX512 inline __m512 HighHalves16(__m512i v)
     return _mm512_cvtepi32_ps(_mm512_srai_epi32(v, 16));
 }
 
-HARLOWE_AVX512 inline Taps16 GatherTaps16(const std::int16_t* first, __m512i offsets)
+// Lanes outside `lanes` load nothing (their offsets may point past the readable samples).
+HARLOWE_AVX512 inline Taps16 GatherTaps16(const std::int16_t* first, __m512i offsets, __mmask16 lanes)
 {
-    const __m512i low = _mm512_i32gather_epi32(offsets, first, 2);
-    const __m512i high = _mm512_i32gather_epi32(offsets, first + 2, 2);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_mask_i32gather_epi32(zero, lanes, offsets, first, 2);
+    const __m512i high = _mm512_mask_i32gather_epi32(zero, lanes, offsets, first + 2, 2);
     return {LowHalves16(low), HighHalves16(low), LowHalves16(high), HighHalves16(high)};
 }
 
-HARLOWE_AVX512 inline Taps16 GatherTaps16(const float* first, __m512i offsets)
+HARLOWE_AVX512 inline Taps16 GatherTaps16(const float* first, __m512i offsets, __mmask16 lanes)
 {
-    return {_mm512_i32gather_ps(offsets, first, 4), _mm512_i32gather_ps(offsets, first + 1, 4),
-            _mm512_i32gather_ps(offsets, first + 2, 4), _mm512_i32gather_ps(offsets, first + 3, 4)};
+    const __m512 zero = _mm512_setzero_ps();
+    return {_mm512_mask_i32gather_ps(zero, lanes, offsets, first, 4),
+            _mm512_mask_i32gather_ps(zero, lanes, offsets, first + 1, 4),
+            _mm512_mask_i32gather_ps(zero, lanes, offsets, first + 2, 4),
+            _mm512_mask_i32gather_ps(zero, lanes, offsets, first + 3, 4)};
 }
 
 struct Window32
@@ -562,51 +568,78 @@ HARLOWE_AVX512 inline __m512 Interpolate16(const Taps16& t, const Weights16& w)
                          _mm512_fmadd_ps(w.w3, t.afterNext, _mm512_mul_ps(w.w1, t.at)));
 }
 
+// What every group of a run shares: the sixteen frames' offsets from the first in steps, the
+// scale, and whether a window holds their taps.
+struct Run16
+{
+    __m512d low, high; // 0 .. 7 and 8 .. 15 steps
+    __m512 gain;
+    bool windowed;
+    std::int64_t windowEnd; // the last first-whole-frame whose window ends inside the samples
+};
+
+HARLOWE_AVX512 inline Run16 PrepareRun16(double step, float scale, std::int64_t readable)
+{
+    const __m512d stepV = _mm512_set1_pd(step);
+    // Sixteen frames' taps fit a 32-sample window when the last frame's whole part, below
+    // 1 + 15 step, is at most 28; the window must end inside the readable samples.
+    return {_mm512_mul_pd(_mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0), stepV),
+            _mm512_mul_pd(_mm512_setr_pd(8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0), stepV),
+            _mm512_set1_ps(scale), 15.0 * step < 28.0, readable - 31};
+}
+
+// Up to sixteen frames from `position` on; the lanes past `count` are neither loaded nor stored,
+// so a run's last few frames take one masked group.
+template <bool Stereo, typename T>
+HARLOWE_AVX512 inline void ReadGroup16(const Run16& run, const T* left, const T* right, double position, int count,
+                                       float* outL, float* outR)
+{
+    // As in the AVX2 path: positions from the group's first whole frame, so that their whole
+    // parts fit 32 bits and their fractions are exact differences.
+    const std::int64_t base = static_cast<std::int64_t>(position);
+    const __m512d start = _mm512_set1_pd(position - double(base));
+    const __m512d relativeLow = _mm512_add_pd(start, run.low), relativeHigh = _mm512_add_pd(start, run.high);
+    const __m256i wholeLow = _mm512_cvttpd_epi32(relativeLow), wholeHigh = _mm512_cvttpd_epi32(relativeHigh);
+    const __m256 fractionLow = _mm512_cvtpd_ps(_mm512_sub_pd(relativeLow, _mm512_cvtepi32_pd(wholeLow)));
+    const __m256 fractionHigh = _mm512_cvtpd_ps(_mm512_sub_pd(relativeHigh, _mm512_cvtepi32_pd(wholeHigh)));
+    const __m512i offsets = _mm512_inserti64x4(_mm512_castsi256_si512(wholeLow), wholeHigh, 1);
+    const __m512 fractions = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(fractionLow)),
+                                                                 _mm256_castps_pd(fractionHigh), 1));
+    const Weights16 w = CubicWeights16(fractions, run.gain);
+    const auto lanes = static_cast<__mmask16>((1u << count) - 1u);
+    if (run.windowed && base <= run.windowEnd)
+    {
+        _mm512_mask_storeu_ps(outL, lanes, Interpolate16(WindowTaps16(left + base - 1, offsets), w));
+        if constexpr (Stereo)
+            _mm512_mask_storeu_ps(outR, lanes, Interpolate16(WindowTaps16(right + base - 1, offsets), w));
+    }
+    else
+    {
+        _mm512_mask_storeu_ps(outL, lanes, Interpolate16(GatherTaps16(left + base - 1, offsets, lanes), w));
+        if constexpr (Stereo)
+            _mm512_mask_storeu_ps(outR, lanes, Interpolate16(GatherTaps16(right + base - 1, offsets, lanes), w));
+    }
+}
+
 template <bool Stereo, typename T>
 HARLOWE_AVX512 inline double ReadFramesAvx512(const T* left, const T* right, double position, double step,
                                               float scale, float* outL, float* outR, int frames,
                                               std::int64_t readable)
 {
-    const __m512d stepV = _mm512_set1_pd(step);
-    const __m512d low = _mm512_mul_pd(_mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0), stepV);
-    const __m512d high = _mm512_mul_pd(_mm512_setr_pd(8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0), stepV);
+    const Run16 run = PrepareRun16(step, scale, readable);
     const double step16 = 16.0 * step;
-    const __m512 gain = _mm512_set1_ps(scale);
-    // Sixteen frames' taps fit a 32-sample window when the last frame's whole part, below
-    // 1 + 15 step, is at most 28; the window must end inside the readable samples.
-    const bool windowed = 15.0 * step < 28.0;
-    const std::int64_t windowEnd = readable - 31;
     int k = 0;
     for (; k + 16 <= frames; k += 16)
     {
-        // As in the AVX2 path: positions from the group's first whole frame, so that their whole
-        // parts fit 32 bits and their fractions are exact differences.
-        const std::int64_t base = static_cast<std::int64_t>(position);
-        const __m512d from = _mm512_set1_pd(position - double(base));
-        const __m512d relativeLow = _mm512_add_pd(from, low), relativeHigh = _mm512_add_pd(from, high);
-        const __m256i wholeLow = _mm512_cvttpd_epi32(relativeLow), wholeHigh = _mm512_cvttpd_epi32(relativeHigh);
-        const __m256 fractionLow = _mm512_cvtpd_ps(_mm512_sub_pd(relativeLow, _mm512_cvtepi32_pd(wholeLow)));
-        const __m256 fractionHigh = _mm512_cvtpd_ps(_mm512_sub_pd(relativeHigh, _mm512_cvtepi32_pd(wholeHigh)));
-        const __m512i offsets = _mm512_inserti64x4(_mm512_castsi256_si512(wholeLow), wholeHigh, 1);
-        const __m512 fractions = _mm512_castpd_ps(
-            _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(fractionLow)), _mm256_castps_pd(fractionHigh), 1));
-        const Weights16 w = CubicWeights16(fractions, gain);
-        if (windowed && base <= windowEnd)
-        {
-            _mm512_storeu_ps(outL + k, Interpolate16(WindowTaps16(left + base - 1, offsets), w));
-            if constexpr (Stereo)
-                _mm512_storeu_ps(outR + k, Interpolate16(WindowTaps16(right + base - 1, offsets), w));
-        }
-        else
-        {
-            _mm512_storeu_ps(outL + k, Interpolate16(GatherTaps16(left + base - 1, offsets), w));
-            if constexpr (Stereo)
-                _mm512_storeu_ps(outR + k, Interpolate16(GatherTaps16(right + base - 1, offsets), w));
-        }
+        ReadGroup16<Stereo>(run, left, right, position, 16, outL + k, outR + k);
         position += step16;
     }
-    // The rest (a control period's 32 frames leave none) eight and four at a time.
-    return ReadFramesAvx2<Stereo>(left, right, position, step, scale, outL + k, outR + k, frames - k, readable);
+    if (k < frames)
+    {
+        ReadGroup16<Stereo>(run, left, right, position, frames - k, outL + k, outR + k);
+        position += double(frames - k) * step;
+    }
+    return position;
 }
 
 HARLOWE_AVX512 double ReadStereo16Avx512(const std::int16_t* l, const std::int16_t* r, double position, double step,
