@@ -31,4 +31,11 @@ SimdPath ActiveSimdPath();
 
 const char* SimdPathName(SimdPath path);
 
+// Of a set of kernels built once per path, the one of `path`.
+template <typename T>
+constexpr const T& ForSimdPath(SimdPath path, const T& sse2, const T& avx2Fma, const T& avx512)
+{
+    return path == SimdPath::kAvx512 ? avx512 : path == SimdPath::kAvx2Fma ? avx2Fma : sse2;
+}
+
 } // namespace Quorvel

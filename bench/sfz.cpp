@@ -3,10 +3,15 @@
 // filters, three EQ bands, amplitude and pitch LFOs, stereo samples), and, when the build has
 // generated it, the instrument's acoustic sound: load time, resident memory and render load.
 //
+// The voices' reads alone, on each vector path: "ns_per_voice_frame" for 128 stereo 16-bit voices
+// that read a control period (32 frames) each in turn, from samples that together outgrow the
+// caches (as an instrument's do) or from one short sample that stays in them.
+//
 // Counters: "cpu_percent" is the share of one core that real-time rendering takes
 // (render CPU time / audio time × 100).
 
 #include "platform/sfz/SFZPlayerV31.h"
+#include "platform/sfz/SfzVoiceKernels.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -239,5 +244,57 @@ void BM_SfzGeneratedInstrumentVoices(benchmark::State& state)
     SFZPlayerV31::Destroy(engine);
 }
 BENCHMARK(BM_SfzGeneratedInstrumentVoices)->Arg(16)->Arg(64)->Arg(128);
+
+// Reads 32 frames per voice per pass, each voice from its own sample (or all from one, in cache).
+void BM_SfzVoiceReads(benchmark::State& state)
+{
+    const auto path = static_cast<Quorvel::SimdPath>(state.range(0));
+    const bool cached = state.range(1) != 0;
+    if (!Quorvel::CpuRuns(path))
+    {
+        state.SkipWithError("this CPU does not run the path");
+        return;
+    }
+    const Quorvel::sfz::SfzVoiceKernels& kernels = Quorvel::sfz::SfzVoiceKernelsFor(path);
+    constexpr int kVoices = 128, kPeriod = 32;
+    // A second of 48 kHz audio per voice: 24 MB for all of them, more than the caches hold.
+    const std::int64_t length = cached ? 4096 : 48000;
+    std::vector<std::vector<std::int16_t>> samples(cached ? 1 : kVoices);
+    std::mt19937 random(5);
+    for (auto& sample : samples)
+    {
+        sample.resize(std::size_t(2 * length));
+        for (std::int16_t& x : sample)
+            x = static_cast<std::int16_t>(int(random() % 65536) - 32768);
+    }
+    std::vector<double> positions(kVoices), steps(kVoices);
+    for (int v = 0; v < kVoices; ++v)
+    {
+        positions[v] = 1.0 + double(random() % 1000);
+        steps[v] = 1.0884 * std::pow(2.0, (double(random() % 200) - 100.0) / 1200.0); // 48 kHz at 44.1, ±1 semitone
+    }
+    float outL[kPeriod], outR[kPeriod];
+    std::int64_t frames = 0;
+    for (auto _ : state)
+    {
+        for (int v = 0; v < kVoices; ++v)
+        {
+            const std::int16_t* left = samples[cached ? 0 : std::size_t(v)].data();
+            if (positions[v] + kPeriod * steps[v] + 4.0 >= double(length))
+                positions[v] = 1.0;
+            positions[v] = kernels.readStereo16(left, left + length, positions[v], steps[v], 1.0f / 32768.0f, outL,
+                                                outR, kPeriod, length);
+            benchmark::DoNotOptimize(outL);
+            benchmark::DoNotOptimize(outR);
+        }
+        frames += std::int64_t(kVoices) * kPeriod;
+    }
+    state.counters["ns_per_voice_frame"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::string(Quorvel::SimdPathName(path)) + (cached ? ", in cache" : ", 128 samples"));
+}
+BENCHMARK(BM_SfzVoiceReads)
+    ->ArgsProduct({{int(Quorvel::SimdPath::kSse2), int(Quorvel::SimdPath::kAvx2Fma), int(Quorvel::SimdPath::kAvx512)},
+                   {0, 1}});
 
 } // namespace

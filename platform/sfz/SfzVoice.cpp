@@ -334,6 +334,7 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
     const PreparedRegion& r = *mRegion;
     const std::int64_t loopStart = r.loopStart, loopEnd = r.loopEnd;
     const double loopLength = double(loopEnd - loopStart);
+    const std::int64_t readable = r.sample->frames + SampleData::kPadding;
 
     int n = 0;
     while (n < frames)
@@ -349,15 +350,19 @@ int SfzVoice::ReadFrom(const T* left, const T* right, bool stereo, float scale, 
         }
 
         // Frames that need neither a wrap nor an end check: the four taps stay inside the loop,
-        // or (without a loop) inside the sample and its silent padding.
+        // or (without a loop) inside the sample and its silent padding. Nearly always every
+        // frame left is one of them, which a product shows without a division.
         const double limit = mLooping ? double(loopEnd - 2) : double(r.endFrame);
+        const int wanted = frames - n;
         int run = 0;
-        if (mPosition < limit)
-            run = static_cast<int>(std::min<double>(frames - n, std::floor((limit - mPosition) / mStep)));
+        if (mPosition + double(wanted - 1) * mStep < limit)
+            run = wanted;
+        else if (mPosition < limit)
+            run = static_cast<int>(std::min<double>(wanted, std::floor((limit - mPosition) / mStep)));
         if (run > 0)
         {
             mPosition = ReadRun(*mKernels, left, right, stereo, mPosition, mStep, scale, mBufferL + n, mBufferR + n, run,
-                                mRegion->sample->frames + SampleData::kPadding);
+                                readable);
             n += run;
             continue;
         }

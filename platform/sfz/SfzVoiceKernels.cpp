@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace Quorvel::sfz {
 
 namespace {
@@ -39,6 +41,40 @@ inline __m128 PairSum(__m128 a, __m128 b)
     return _mm_add_ps(t, _mm_movehl_ps(t, t));
 }
 
+// Asks for the cache lines that the voice's reads a host block or so later will use. A hundred
+// voices' sample streams, each moving on a line or two per control period, are more streams
+// than the hardware prefetchers follow: unasked, nearly every read would wait on memory for its
+// first window. At a fixed distance in frames, each read asks for the lines its own frames
+// will have moved the far end by, so a voice's successive reads ask for each line once whatever
+// their lengths; the lines come in while the other voices render. Samples [0, readable) only.
+constexpr double kReadAheadFrames = 160.0;
+
+// GCC 12 deletes a loop of nothing but _mm_prefetch calls as if it did nothing.
+inline void PrefetchLine(const void* p)
+{
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+}
+
+template <bool Stereo, typename T>
+inline void ReadAhead(const T* left, const T* right, double position, double step, int frames, std::int64_t readable)
+{
+    constexpr std::int64_t kLine = 64 / sizeof(T);
+    // The vector paths load windows of up to 32 samples from a group's first tap on.
+    const double from = position + kReadAheadFrames * step + 32.0;
+    if (!(from < double(readable - 1)))
+        return;
+    const auto first = static_cast<std::int64_t>(from);
+    const std::int64_t last =
+        std::min(first + std::min(static_cast<std::int64_t>(double(frames) * step), 8 * kLine), readable - 1);
+    for (std::int64_t at = first; at < last + kLine; at += kLine)
+    {
+        const std::int64_t i = std::min(at, last);
+        PrefetchLine(left + i);
+        if constexpr (Stereo)
+            PrefetchLine(right + i);
+    }
+}
+
 template <bool Stereo, typename T>
 inline double ReadFramesSse2(const T* left, const T* right, double position, double step, float scale, float* outL,
                              float* outR, int frames)
@@ -64,24 +100,28 @@ inline double ReadFramesSse2(const T* left, const T* right, double position, dou
 }
 
 double ReadStereo16Sse2(const std::int16_t* l, const std::int16_t* r, double position, double step, float scale,
-                        float* outL, float* outR, int frames, std::int64_t /*readable*/)
+                        float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
+double ReadMono16Sse2(const std::int16_t* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
 
 double ReadStereo32Sse2(const float* l, const float* r, double position, double step, float scale, float* outL,
-                        float* outR, int frames, std::int64_t /*readable*/)
+                        float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesSse2<true>(l, r, position, step, scale, outL, outR, frames);
 }
 
-double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t /*readable*/)
+double ReadMono32Sse2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesSse2<false>(x, x, position, step, scale, out, out, frames);
 }
 
@@ -365,23 +405,27 @@ HARLOWE_AVX2 inline double ReadFramesAvx2(const T* left, const T* right, double 
 HARLOWE_AVX2 double ReadStereo16Avx2(const std::int16_t* l, const std::int16_t* r, double position, double step,
                                      float scale, float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadMono16Avx2(const std::int16_t* x, double position, double step, float scale, float* out,
                                    int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadStereo32Avx2(const float* l, const float* r, double position, double step, float scale,
                                      float* outL, float* outR, int frames, std::int64_t readable)
 {
+    ReadAhead<true>(l, r, position, step, frames, readable);
     return ReadFramesAvx2<true>(l, r, position, step, scale, outL, outR, frames, readable);
 }
 
 HARLOWE_AVX2 double ReadMono32Avx2(const float* x, double position, double step, float scale, float* out, int frames, std::int64_t readable)
 {
+    ReadAhead<false>(x, x, position, step, frames, readable);
     return ReadFramesAvx2<false>(x, x, position, step, scale, out, out, frames, readable);
 }
 
@@ -425,6 +469,209 @@ HARLOWE_AVX2 void FilterChainStereoAvx2(const SfzFilterChain& chain, float* left
     HARLOWE_CHAIN_CASES()
 }
 
+// ---- AVX-512: sixteen frames at a time. One two-source permute spreads a 32-sample window
+// over sixteen frames' taps, where AVX2 needs two permutes and a blend for eight.
+
+#define HARLOWE_AVX512 __attribute__((target("avx512f,avx2,fma")))
+// GCC 12 takes the conversions' deliberately undefined start values for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+struct Taps16
+{
+    __m512 before, at, after, afterNext; // taps i - 1, i, i + 1, i + 2 of sixteen frames
+};
+
+// The sign-extended lower and upper 16-bit halves of each 32-bit lane, as floats.
+HARLOWE_AVX512 inline __m512 LowHalves16(__m512i v)
+{
+    return _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(v, 16), 16));
+}
+
+HARLOWE_AVX512 inline __m512 HighHalves16(__m512i v)
+{
+    return _mm512_cvtepi32_ps(_mm512_srai_epi32(v, 16));
+}
+
+// Lanes outside `lanes` load nothing (their offsets may point past the readable samples).
+HARLOWE_AVX512 inline Taps16 GatherTaps16(const std::int16_t* first, __m512i offsets, __mmask16 lanes)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_mask_i32gather_epi32(zero, lanes, offsets, first, 2);
+    const __m512i high = _mm512_mask_i32gather_epi32(zero, lanes, offsets, first + 2, 2);
+    return {LowHalves16(low), HighHalves16(low), LowHalves16(high), HighHalves16(high)};
+}
+
+HARLOWE_AVX512 inline Taps16 GatherTaps16(const float* first, __m512i offsets, __mmask16 lanes)
+{
+    const __m512 zero = _mm512_setzero_ps();
+    return {_mm512_mask_i32gather_ps(zero, lanes, offsets, first, 4),
+            _mm512_mask_i32gather_ps(zero, lanes, offsets, first + 1, 4),
+            _mm512_mask_i32gather_ps(zero, lanes, offsets, first + 2, 4),
+            _mm512_mask_i32gather_ps(zero, lanes, offsets, first + 3, 4)};
+}
+
+struct Window32
+{
+    __m512 low, high; // samples 0 .. 15 and 16 .. 31 of the window
+};
+
+// 16-bit samples widen as they load: the conversion costs two instructions per 32 samples,
+// however many frames read them.
+HARLOWE_AVX512 inline Window32 LoadWindow32(const std::int16_t* first)
+{
+    return {_mm512_cvtepi32_ps(_mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)))),
+            _mm512_cvtepi32_ps(
+                _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 16))))};
+}
+
+HARLOWE_AVX512 inline Window32 LoadWindow32(const float* first)
+{
+    return {_mm512_loadu_ps(first), _mm512_loadu_ps(first + 16)};
+}
+
+// Index bit 4 picks the window's upper half: offsets + 3 must stay below 32.
+template <typename T>
+HARLOWE_AVX512 inline Taps16 WindowTaps16(const T* first, __m512i offsets)
+{
+    const Window32 w = LoadWindow32(first);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i at = _mm512_add_epi32(offsets, one), after = _mm512_add_epi32(at, one);
+    return {_mm512_permutex2var_ps(w.low, offsets, w.high), _mm512_permutex2var_ps(w.low, at, w.high),
+            _mm512_permutex2var_ps(w.low, after, w.high),
+            _mm512_permutex2var_ps(w.low, _mm512_add_epi32(after, one), w.high)};
+}
+
+struct Weights16
+{
+    __m512 w0, w1, w2, w3;
+};
+
+// CubicWeights8's arithmetic on sixteen fractions.
+HARLOWE_AVX512 inline Weights16 CubicWeights16(__m512 f, __m512 scale)
+{
+    const __m512 half = _mm512_set1_ps(0.5f);
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 w0 = _mm512_mul_ps(_mm512_fmsub_ps(_mm512_fnmadd_ps(half, f, one), f, half), f);
+    const __m512 w1 =
+        _mm512_fmadd_ps(_mm512_mul_ps(_mm512_fmsub_ps(_mm512_set1_ps(1.5f), f, _mm512_set1_ps(2.5f)), f), f, one);
+    const __m512 w2 = _mm512_mul_ps(
+        _mm512_fmadd_ps(_mm512_fnmadd_ps(_mm512_set1_ps(1.5f), f, _mm512_set1_ps(2.0f)), f, half), f);
+    const __m512 w3 = _mm512_mul_ps(_mm512_mul_ps(_mm512_fmsub_ps(half, f, half), f), f);
+    return {_mm512_mul_ps(w0, scale), _mm512_mul_ps(w1, scale), _mm512_mul_ps(w2, scale), _mm512_mul_ps(w3, scale)};
+}
+
+HARLOWE_AVX512 inline __m512 Interpolate16(const Taps16& t, const Weights16& w)
+{
+    return _mm512_add_ps(_mm512_fmadd_ps(w.w2, t.after, _mm512_mul_ps(w.w0, t.before)),
+                         _mm512_fmadd_ps(w.w3, t.afterNext, _mm512_mul_ps(w.w1, t.at)));
+}
+
+// What every group of a run shares: the sixteen frames' offsets from the first in steps, the
+// scale, and whether a window holds their taps.
+struct Run16
+{
+    __m512d low, high; // 0 .. 7 and 8 .. 15 steps
+    __m512 gain;
+    bool windowed;
+    std::int64_t windowEnd; // the last first-whole-frame whose window ends inside the samples
+};
+
+HARLOWE_AVX512 inline Run16 PrepareRun16(double step, float scale, std::int64_t readable)
+{
+    const __m512d stepV = _mm512_set1_pd(step);
+    // Sixteen frames' taps fit a 32-sample window when the last frame's whole part, below
+    // 1 + 15 step, is at most 28; the window must end inside the readable samples.
+    return {_mm512_mul_pd(_mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0), stepV),
+            _mm512_mul_pd(_mm512_setr_pd(8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0), stepV),
+            _mm512_set1_ps(scale), 15.0 * step < 28.0, readable - 31};
+}
+
+// Up to sixteen frames from `position` on; the lanes past `count` are neither loaded nor stored,
+// so a run's last few frames take one masked group.
+template <bool Stereo, typename T>
+HARLOWE_AVX512 inline void ReadGroup16(const Run16& run, const T* left, const T* right, double position, int count,
+                                       float* outL, float* outR)
+{
+    // As in the AVX2 path: positions from the group's first whole frame, so that their whole
+    // parts fit 32 bits and their fractions are exact differences.
+    const std::int64_t base = static_cast<std::int64_t>(position);
+    const __m512d start = _mm512_set1_pd(position - double(base));
+    const __m512d relativeLow = _mm512_add_pd(start, run.low), relativeHigh = _mm512_add_pd(start, run.high);
+    const __m256i wholeLow = _mm512_cvttpd_epi32(relativeLow), wholeHigh = _mm512_cvttpd_epi32(relativeHigh);
+    const __m256 fractionLow = _mm512_cvtpd_ps(_mm512_sub_pd(relativeLow, _mm512_cvtepi32_pd(wholeLow)));
+    const __m256 fractionHigh = _mm512_cvtpd_ps(_mm512_sub_pd(relativeHigh, _mm512_cvtepi32_pd(wholeHigh)));
+    const __m512i offsets = _mm512_inserti64x4(_mm512_castsi256_si512(wholeLow), wholeHigh, 1);
+    const __m512 fractions = _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(fractionLow)),
+                                                                 _mm256_castps_pd(fractionHigh), 1));
+    const Weights16 w = CubicWeights16(fractions, run.gain);
+    const auto lanes = static_cast<__mmask16>((1u << count) - 1u);
+    if (run.windowed && base <= run.windowEnd)
+    {
+        _mm512_mask_storeu_ps(outL, lanes, Interpolate16(WindowTaps16(left + base - 1, offsets), w));
+        if constexpr (Stereo)
+            _mm512_mask_storeu_ps(outR, lanes, Interpolate16(WindowTaps16(right + base - 1, offsets), w));
+    }
+    else
+    {
+        _mm512_mask_storeu_ps(outL, lanes, Interpolate16(GatherTaps16(left + base - 1, offsets, lanes), w));
+        if constexpr (Stereo)
+            _mm512_mask_storeu_ps(outR, lanes, Interpolate16(GatherTaps16(right + base - 1, offsets, lanes), w));
+    }
+}
+
+template <bool Stereo, typename T>
+HARLOWE_AVX512 inline double ReadFramesAvx512(const T* left, const T* right, double position, double step,
+                                              float scale, float* outL, float* outR, int frames,
+                                              std::int64_t readable)
+{
+    const Run16 run = PrepareRun16(step, scale, readable);
+    const double step16 = 16.0 * step;
+    int k = 0;
+    for (; k + 16 <= frames; k += 16)
+    {
+        ReadGroup16<Stereo>(run, left, right, position, 16, outL + k, outR + k);
+        position += step16;
+    }
+    if (k < frames)
+    {
+        ReadGroup16<Stereo>(run, left, right, position, frames - k, outL + k, outR + k);
+        position += double(frames - k) * step;
+    }
+    return position;
+}
+
+HARLOWE_AVX512 double ReadStereo16Avx512(const std::int16_t* l, const std::int16_t* r, double position, double step,
+                                         float scale, float* outL, float* outR, int frames, std::int64_t readable)
+{
+    ReadAhead<true>(l, r, position, step, frames, readable);
+    return ReadFramesAvx512<true>(l, r, position, step, scale, outL, outR, frames, readable);
+}
+
+HARLOWE_AVX512 double ReadMono16Avx512(const std::int16_t* x, double position, double step, float scale, float* out,
+                                       int frames, std::int64_t readable)
+{
+    ReadAhead<false>(x, x, position, step, frames, readable);
+    return ReadFramesAvx512<false>(x, x, position, step, scale, out, out, frames, readable);
+}
+
+HARLOWE_AVX512 double ReadStereo32Avx512(const float* l, const float* r, double position, double step, float scale,
+                                         float* outL, float* outR, int frames, std::int64_t readable)
+{
+    ReadAhead<true>(l, r, position, step, frames, readable);
+    return ReadFramesAvx512<true>(l, r, position, step, scale, outL, outR, frames, readable);
+}
+
+HARLOWE_AVX512 double ReadMono32Avx512(const float* x, double position, double step, float scale, float* out,
+                                       int frames, std::int64_t readable)
+{
+    ReadAhead<false>(x, x, position, step, frames, readable);
+    return ReadFramesAvx512<false>(x, x, position, step, scale, out, out, frames, readable);
+}
+
+#pragma GCC diagnostic pop
+#undef HARLOWE_AVX512
 #undef HARLOWE_CHAIN_CASES
 #undef HARLOWE_AVX2
 
@@ -432,13 +679,16 @@ constexpr SfzVoiceKernels kSse2{ReadStereo16Sse2, ReadMono16Sse2, ReadStereo32Ss
                                 FilterChainStereoSse2};
 constexpr SfzVoiceKernels kAvx2Fma{ReadStereo16Avx2, ReadMono16Avx2, ReadStereo32Avx2, ReadMono32Avx2, MixAvx2,
                                    FilterChainStereoAvx2};
+// The mix and the filter chain gain nothing from wider vectors: 32 frames at most per call, and
+// the chain's recursions run one frame after another.
+constexpr SfzVoiceKernels kAvx512{ReadStereo16Avx512, ReadMono16Avx512, ReadStereo32Avx512, ReadMono32Avx512,
+                                  MixAvx2, FilterChainStereoAvx2};
 
 } // namespace
 
 const SfzVoiceKernels& SfzVoiceKernelsFor(SimdPath path)
 {
-    // AVX-512 gains nothing on frames that come 32 at most per control period.
-    return path == SimdPath::kSse2 ? kSse2 : kAvx2Fma;
+    return ForSimdPath(path, kSse2, kAvx2Fma, kAvx512);
 }
 
 const SfzVoiceKernels& ActiveSfzVoiceKernels()

@@ -30,7 +30,9 @@ struct SfzVoiceKernels
     // The results are scaled by `scale` (integer samples to floats). Returns the position after
     // the last frame. `frames` stays below 2^31 / step; no buffer needs any alignment. Samples
     // [0, readable) of each channel may be read beyond the taps (a path may load a window of
-    // them at once; the taps alone decide the results).
+    // them at once; the taps alone decide the results). Each read also asks the cache for the
+    // samples a host block or so further on (inside [0, readable)), where a voice's next reads
+    // will be.
     double (*readStereo16)(const std::int16_t* left, const std::int16_t* right, double position, double step,
                            float scale, float* outLeft, float* outRight, int frames, std::int64_t readable);
     double (*readMono16)(const std::int16_t* samples, double position, double step, float scale, float* out,

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -95,8 +98,10 @@ struct ReadCase
 std::vector<ReadCase> ReadCases()
 {
     std::vector<ReadCase> cases;
-    for (int frames : {1, 3, 7, 8, 9, 12, 16, 31, 32, 33, 255, 4096})
-        for (double step : {0.25, 1.0, 1.4142135623, 1.71, 5.75})
+    // 1.71 and 1.86 lie just below the steps whose eight or sixteen frames outgrow a window of 16 or
+    // 32 samples; 1.9 just above.
+    for (int frames : {1, 3, 7, 8, 9, 12, 16, 17, 31, 32, 33, 255, 4096})
+        for (double step : {0.25, 1.0, 1.4142135623, 1.71, 1.86, 1.9, 5.75})
             cases.push_back({frames, step, static_cast<std::size_t>(frames % 5)});
     return cases;
 }
@@ -194,7 +199,7 @@ TEST_P(SfzVoiceKernelPaths, MonoReadsOfFloatSamplesMatchTheExactCubic)
 // NaN).
 TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
 {
-    for (int frames : {8, 9, 12, 13, 17, 24, 40})
+    for (int frames : {8, 9, 12, 13, 17, 24, 40, 64})
     {
         // Frames at positions 1 .. frames (step 1, fraction 0.5): taps 0 .. frames + 2.
         std::vector<float> storage(frames + 3 + 16, std::nanf(""));
@@ -212,6 +217,77 @@ TEST_P(SfzVoiceKernelPaths, ReadsTouchOnlyTheFourTapsAroundEachFrame)
         for (float x : outR)
             EXPECT_FLOAT_EQ(x, 0.25f) << frames << " frames";
     }
+}
+
+// `count` samples that end where an unreadable page begins: a read past them faults.
+template <typename T>
+class SamplesBeforeGuardPage
+{
+public:
+    explicit SamplesBeforeGuardPage(std::size_t count, unsigned seed)
+    {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t dataPages = (count * sizeof(T) + page - 1) / page;
+        mSize = (dataPages + 1) * page;
+        mMapping = static_cast<char*>(mmap(nullptr, mSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        EXPECT_NE(mMapping, MAP_FAILED);
+        EXPECT_EQ(mprotect(mMapping + dataPages * page, page, PROT_NONE), 0);
+        mData = reinterpret_cast<T*>(mMapping + dataPages * page) - count;
+        const std::vector<T> noise = NoiseSamples<T>(count, seed);
+        std::copy(noise.begin(), noise.end(), mData);
+    }
+    ~SamplesBeforeGuardPage() { munmap(mMapping, mSize); }
+    SamplesBeforeGuardPage(const SamplesBeforeGuardPage&) = delete;
+    SamplesBeforeGuardPage& operator=(const SamplesBeforeGuardPage&) = delete;
+    const T* Data() const { return mData; }
+
+private:
+    char* mMapping = nullptr;
+    std::size_t mSize = 0;
+    T* mData = nullptr;
+};
+
+// Reads whose last taps are the last readable samples, windowed and gathered alike, load nothing
+// past them (they would fault) and still give the exact cubic.
+TEST_P(SfzVoiceKernelPaths, ReadsEndingAtTheLastReadableSampleStayInsideIt)
+{
+    constexpr std::int64_t kReadable = 3000;
+    const SamplesBeforeGuardPage<std::int16_t> left16(kReadable, 7), right16(kReadable, 8);
+    const SamplesBeforeGuardPage<float> left32(kReadable, 9), right32(kReadable, 10);
+    for (int frames : {1, 5, 16, 31, 32, 33, 64, 200})
+        for (double step : {0.5, 1.0, 1.6, 1.8, 1.86, 3.0})
+        {
+            // The last frame's fraction 0.25, its tap + 2 the last readable sample.
+            const double start = double(kReadable - 3) + 0.25 - (frames - 1) * step;
+            std::vector<float> outL(frames), outR(frames), mono(frames);
+            const std::string where = std::to_string(frames) + " frames, step " + std::to_string(step);
+            for (const bool wide : {false, true})
+            {
+                if (wide)
+                {
+                    Path().readStereo32(left32.Data(), right32.Data(), start, step, 1.0f, outL.data(), outR.data(),
+                                        frames, kReadable);
+                    Path().readMono32(left32.Data(), start, step, 1.0f, mono.data(), frames, kReadable);
+                }
+                else
+                {
+                    Path().readStereo16(left16.Data(), right16.Data(), start, step, 1.0f, outL.data(), outR.data(),
+                                        frames, kReadable);
+                    Path().readMono16(left16.Data(), start, step, 1.0f, mono.data(), frames, kReadable);
+                }
+                for (int k = 0; k < frames; ++k)
+                {
+                    const double position = start + k * step;
+                    const auto [exactL, magnitudeL] = wide ? ExactCubic(left32.Data(), position, 1.0)
+                                                           : ExactCubic(left16.Data(), position, 1.0);
+                    const auto [exactR, magnitudeR] = wide ? ExactCubic(right32.Data(), position, 1.0)
+                                                           : ExactCubic(right16.Data(), position, 1.0);
+                    ASSERT_NEAR(outL[k], exactL, kRounding * magnitudeL) << where << ", frame " << k;
+                    ASSERT_NEAR(outR[k], exactR, kRounding * magnitudeR) << where << ", frame " << k;
+                    ASSERT_NEAR(mono[k], exactL, kRounding * magnitudeL) << where << ", frame " << k;
+                }
+            }
+        }
 }
 
 TEST_P(SfzVoiceKernelPaths, MixAddsUnderTheEnvelopeAndTheGainRamp)

@@ -228,6 +228,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"SustainEndsAtRelease", "loop_mode=loop_sustain", true, 0.5, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Past its loop's end a voice reads the loop's start, never the samples after the end (here the
+// file's silent padding, where the loop's start holds the sine's peak): across a dozen wraps the
+// tone stays as clean as the cubic makes it, at pitch steps that read through each vector
+// path's windows and gathers.
+class LoopSeam : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(LoopSeam, WrapsWithoutAStep)
+{
+    const int key = GetParam();
+    Fixture f;
+    SineSpec spec;
+    spec.frequency = 480.0; // 100 samples a cycle
+    spec.seconds = 4825.5 / 48000.0; // 4,825 samples: the loop [25, 4825) holds 48 cycles from a peak on
+    WriteSine(f.folder.Path() / "short.wav", spec);
+    Engine engine;
+    ASSERT_TRUE(engine.Load(
+        f.Sfz("<region> sample=short.wav key=" + std::to_string(key) +
+              " pitch_keycenter=60 loop_mode=loop_continuous loop_start=25 loop_end=4824")));
+    engine.Send(NoteOn(key, 127));
+    const std::vector<float> out = engine.Render(0.6);
+    const double frequency = 480.0 * std::pow(2.0, (key - 60) / 12.0);
+    EXPECT_LT(ResidualAfterSineFitDb(out, frequency, kRate, At(0.05), At(0.6)), -90.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sfz, LoopSeam, ::testing::Values(60, 61, 67, 70, 72, 79),
+                         [](const auto& info) { return "key" + std::to_string(info.param); });
+
 TEST(SfzVoice, OneShotIgnoresNoteOffAndOffsetEndBoundThePlayback)
 {
     Fixture f;
