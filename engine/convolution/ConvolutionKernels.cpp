@@ -262,16 +262,7 @@ constexpr ConvolutionKernels kAvx512{DirectFormAvx512, MultiplyAccumulateAvx2, M
 
 const ConvolutionKernels& ConvolutionKernelsFor(SimdPath path)
 {
-    switch (path)
-    {
-    case SimdPath::kAvx512:
-        return kAvx512;
-    case SimdPath::kAvx2Fma:
-        return kAvx2Fma;
-    case SimdPath::kSse2:
-        break;
-    }
-    return kSse2;
+    return ForSimdPath(path, kSse2, kAvx2Fma, kAvx512);
 }
 
 const ConvolutionKernels& ActiveConvolutionKernels()
