@@ -69,6 +69,13 @@ public:
     // The first head's delay in samples as the glide has reached it.
     float HeadDelaySamples(unsigned channel) const { return mChannels[channel].heads[0]; }
     unsigned HeadCount() const { return mHeadCount; }
+    // Seeds the wow and flutter's random drift and the next Reset's oscillator phases (normally
+    // from the clock), so two runs can be compared sample for sample. 0 keeps the current seed.
+    void SeedNoise(uint32_t seed)
+    {
+        if (seed != 0)
+            mNoise = seed;
+    }
     const TapeToneStack& ToneStack(unsigned channel) const { return mChannels[channel].tone; }
 
 private:
