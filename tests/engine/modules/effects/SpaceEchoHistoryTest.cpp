@@ -47,6 +47,7 @@ struct HistoryCase
     double loudUntil; // input sounds until this second, silence after it
     std::vector<Event> events;
     uint64_t expected;
+    bool storesEverySample = false; // calls shorter than the block: the fallback
 };
 
 Event Mode(double s, float mode)
@@ -71,7 +72,7 @@ Event Sync(double s, float on)
 }
 
 // Runs the case and hashes every output sample's bits (FNV-1a), both channels.
-uint64_t RunCase(const HistoryCase& c)
+uint64_t RunCase(const HistoryCase& c, bool& stores)
 {
     auto echo = std::make_unique<Echo>();
     echo->SeedNoise(0x2545F491u);
@@ -126,6 +127,7 @@ uint64_t RunCase(const HistoryCase& c)
             }
         done += frames;
     }
+    stores = echo->StoresEverySample(0);
     return hash;
 }
 
@@ -141,8 +143,10 @@ class SpaceEchoHistory : public ::testing::TestWithParam<HistoryCase>
 TEST_P(SpaceEchoHistory, OutputIsTheSameToTheBit)
 {
     const HistoryCase& c = GetParam();
-    const uint64_t hash = RunCase(c);
+    bool stores = false;
+    const uint64_t hash = RunCase(c, stores);
     EXPECT_EQ(hash, c.expected) << c.name << ": 0x" << std::hex << hash;
+    EXPECT_EQ(stores, c.storesEverySample);
 }
 
 std::vector<HistoryCase> Cases()
@@ -162,7 +166,7 @@ std::vector<HistoryCase> Cases()
                      {Tempo(3.0, 60.0f), Tempo(8.0, 200.0f), Tempo(11.0, 0.0f), Sync(15.0, 0.0f), Tempo(16.0, 90.0f)},
                      0x38cf454e5c3315f7ull});
     cases.push_back({"OneHeadLongGlidesOddBlocks", 8000.0f, 48, odd, 0.0, true, 1.0f, 100.0f, false, 120.0f, 2, 40.0, 30.0,
-                     {Repeat(2.0, 14000.0f), Repeat(18.0, 300.0f), Repeat(26.0, 16000.0f)}, 0x95999e0e304ccdaaull});
+                     {Repeat(2.0, 14000.0f), Repeat(18.0, 300.0f), Repeat(26.0, 16000.0f)}, 0x95999e0e304ccdaaull, true});
     cases.push_back({"ThirdHeadGlideUp", 48000.0f, 48, {}, 0.0, false, 3.0f, 200.0f, false, 120.0f, 2, 20.0, 20.0,
                      {Repeat(1.0, 5000.0f), Mode(9.0, 8.0f), Repeat(12.0, 50.0f)}, 0x605f8e673827ff7dull});
     cases.push_back({"SilenceModeChangeAndReset", 44100.0f, 44, {}, 0.0, false, 2.0f, 700.0f, false, 120.0f, 2, 26.0, 6.0,
@@ -170,7 +174,7 @@ std::vector<HistoryCase> Cases()
     cases.push_back({"MonoSource", 48000.0f, 48, {}, 0.0, true, 1.0f, 500.0f, false, 120.0f, 1, 18.0, 18.0,
                      {Repeat(5.0, 2500.0f)}, 0xb454eb4da9f3a4afull});
     cases.push_back({"SmallBlocksAfterEngineBlocks", 16000.0f, 64, odd, 9.0, false, 11.0f, 400.0f, false, 120.0f, 2, 24.0,
-                     24.0, {Repeat(4.0, 3000.0f)}, 0x26ff85927d9c1fbdull});
+                     24.0, {Repeat(4.0, 3000.0f)}, 0x26ff85927d9c1fbdull, true});
     return cases;
 }
 
