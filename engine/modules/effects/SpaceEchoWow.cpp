@@ -1,5 +1,7 @@
 #include "engine/modules/effects/SpaceEchoWow.h"
 
+#include <type_traits>
+
 namespace Quorvel::dsp {
 
 void SpaceEchoWow::Configure(int32_t lineSize, unsigned maxFrames, const SpaceEchoBiquad& drift,
@@ -16,6 +18,7 @@ void SpaceEchoWow::Configure(int32_t lineSize, unsigned maxFrames, const SpaceEc
     // Enough records for the line's length in calls of the longest block, plus the call being
     // made and one partly needed at the far end.
     mCapacity = static_cast<std::size_t>(mLineSize) / mMaxFrames + 3;
+    static_assert(std::is_trivially_default_constructible_v<Record>, "records must stay untouched until written");
     mRecords = std::make_unique_for_overwrite<Record[]>(mCapacity);
     mLine.Resize(mLineSize);
     Reset();
@@ -57,7 +60,10 @@ void SpaceEchoWow::Generate(uint32_t& noise, float last, float step, const Depth
     mPending.depthEpsilon = depthBefore.epsilon;
     mPending.noise = noise;
     mPending.frames = frames;
-    mPending.drift = mDrift;
+    mPending.drift[0] = mDrift.x1;
+    mPending.drift[1] = mDrift.x2;
+    mPending.drift[2] = mDrift.y1;
+    mPending.drift[3] = mDrift.y2;
     mPending.last = last;
     mPending.step = step;
     Fill(noise, mDrift, mDriftFilter, last, step, depthRamp, mDepthScale, mBlock.get(), frames);
@@ -71,7 +77,7 @@ void SpaceEchoWow::Replay(const Record& r, float* out)
     mDepthReplay.mEpsilon = r.depthEpsilon;
     mDepthReplay.TickBlock(mDepthScratch.get(), r.frames);
     uint32_t noise = r.noise;
-    SpaceEchoBiquadState drift = r.drift;
+    SpaceEchoBiquadState drift{r.drift[0], r.drift[1], r.drift[2], r.drift[3]};
     Fill(noise, drift, mDriftFilter, r.last, r.step, mDepthScratch.get(), mDepthScale, out, r.frames);
 }
 

@@ -98,7 +98,7 @@ private:
         double depthCurrent, depthTarget, depthEpsilon;
         uint32_t noise;
         uint32_t frames;
-        SpaceEchoBiquadState drift;
+        float drift[4]; // the drift filter's x1, x2, y1, y2
         float last, step;
     };
 
