@@ -6,6 +6,7 @@
 #include "support/AllocationCounter.h"
 #include "support/FlushDenormals.h"
 #include "support/ModuleRunner.h"
+#include "support/SpectrumAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,69 @@ std::vector<HistoryCase> Cases()
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpaceEchoHistory, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
+
+TEST(SpaceEchoHistory, AModeChangeAfterALongSilenceStartsClean)
+{
+    const float rate = 16000.0f;
+    Echo echo;
+    echo.SeedNoise(7u);
+    echo.SetParameterNormalized(Echo::kSingleHead, 0.0f);
+    echo.SetParameterValue(Echo::kModeSelector, 1.0f);
+    echo.SetParameterValue(Echo::kRepeatRate, 300.0f);
+    echo.SetParameterValue(Echo::kIntensity, 0.5f);
+    echo.SetParameterValue(Echo::kWownFlutter, 1.0f);
+    echo.SetParameterValue(Echo::kEchoVolume, 1.0f);
+    ModuleRunner runner(echo, 2, 2, 64, rate);
+    const auto seconds = [rate](double s) { return static_cast<std::size_t>(s * rate); };
+    runner.Run({Signals::Noise(seconds(2.0), 3u, 0.5)});
+    runner.Run({Signals::Silence(seconds(20.0))});
+    // All three heads now, the third 0.9 s back: what they read was recorded in the silence.
+    echo.SetParameterValue(Echo::kModeSelector, 11.0f);
+    const auto quiet = runner.Run({Signals::Silence(seconds(1.5))});
+    EXPECT_LT(Peak(quiet[0]), 1e-6);
+    EXPECT_LT(Peak(quiet[1]), 1e-6);
+    // A click comes back from each head in turn, after its delay and not before.
+    const auto out = runner.Run({Signals::Impulse(seconds(1.0), 0, 0.5f)});
+    EXPECT_LT(Peak(std::vector<float>(out[0].begin(), out[0].begin() + seconds(0.29))), 1e-6);
+    EXPECT_GT(Peak(std::vector<float>(out[0].begin() + seconds(0.29), out[0].begin() + seconds(0.35))), 1e-3);
+    EXPECT_GT(Peak(std::vector<float>(out[0].begin() + seconds(0.85), out[0].end())), 1e-3);
+}
+
+TEST(SpaceEchoHistory, ModesGlidesResetsRatesAndShortCallsAllocateNothing)
+{
+    Echo echo;
+    echo.SetParameterNormalized(Echo::kSingleHead, 0.0f);
+    echo.SetParameterValue(Echo::kWownFlutter, 0.7f);
+    echo.SetParameterValue(Echo::kIntensity, 0.6f);
+    echo.SetParameterValue(Echo::kRepeatRate, 200.0f);
+    ModuleRunner runner(echo, 2, 2, 48, 8000.0f);
+    for (unsigned i = 0; i < 48; ++i)
+        runner.Input(0)[i] = runner.Input(1)[i] = 0.2f * std::sin(0.11f * static_cast<float>(i));
+    for (const float rate : {8000.0f, 12000.0f})
+    {
+        // A new rate reallocates off the audio thread; processing at it allocates nothing.
+        echo.Init(48, rate);
+        FlushDenormals ftz;
+        AllocationCounter counter;
+        const auto blocks = static_cast<int>(24.0f * rate / 48.0f);
+        for (int n = 0; n < 3 * blocks; ++n)
+        {
+            if (n % 500 == 0)
+                echo.SetParameterValue(Echo::kModeSelector, static_cast<float>((n / 500) % 12));
+            if (n % 1700 == 0)
+                echo.SetParameterValue(Echo::kRepeatRate, (n / 1700) % 2 == 0 ? 4000.0f : 150.0f);
+            if (n == blocks / 3)
+                echo.SetParameterValue(Echo::kMidiSync, 1.0f);
+            if (n == blocks / 2)
+                echo.ResetModule(false);
+            // Short calls late in the run (more of them than the records hold): the wow falls back
+            // to storing every sample.
+            runner.RunBlock(n > blocks * 2 / 3 ? 4u + 4u * static_cast<unsigned>(n % 3) : 48u);
+        }
+        EXPECT_EQ(counter.Count(), 0u) << rate;
+        EXPECT_TRUE(echo.StoresEverySample(0)) << rate;
+    }
+}
 
 } // namespace
 } // namespace Quorvel::test
