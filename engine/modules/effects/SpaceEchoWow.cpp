@@ -38,16 +38,23 @@ void SpaceEchoWow::Reset()
 void SpaceEchoWow::Fill(uint32_t& noise, SpaceEchoBiquadState& drift, const SpaceEchoBiquad& f, float last,
                         float step, const float* depth, float scale, float* out, unsigned frames)
 {
+    // The state in locals: the stores to `out` could otherwise alias it and force a reload per
+    // sample.
+    uint32_t n = noise;
+    SpaceEchoBiquadState s = drift;
+    const SpaceEchoBiquad c = f;
     for (unsigned j = 0; j < frames; ++j)
     {
         const float banks = last + static_cast<float>(j + 1) * step;
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        const float u = static_cast<float>(noise) * 9.3132257e-10f - 2.0f;
-        const float d = drift.Tick(f, u);
+        n ^= n << 13;
+        n ^= n >> 17;
+        n ^= n << 5;
+        const float u = static_cast<float>(n) * 9.3132257e-10f - 2.0f;
+        const float d = s.Tick(c, u);
         out[j] = (banks * 0.8f + d * 561.01245f) * depth[j] * scale;
     }
+    noise = n;
+    drift = s;
 }
 
 void SpaceEchoWow::Generate(uint32_t& noise, float last, float step, const DepthState& depthBefore,

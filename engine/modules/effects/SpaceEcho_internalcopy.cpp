@@ -358,16 +358,28 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
     const bool resting = d == ch.heads[0] && ch.falling.mCurrent == dd && ch.falling.mTarget == dd &&
                          ch.rising.mCurrent == dd && ch.rising.mTarget == dd;
 
+    // The per-sample state and coefficients in locals for the block: the stores to the tape and
+    // the output could otherwise alias them and force a reload and a store per sample.
+    BiquadState tapeLowPass[4] = {ch.tapeLowPass[0], ch.tapeLowPass[1], ch.tapeLowPass[2], ch.tapeLowPass[3]};
+    BiquadState playbackLowPass = ch.playbackLowPass;
+    BiquadState highPass = ch.highPass;
+    TapeToneStack tone = ch.tone;
+    float couplingX1 = ch.couplingX1, couplingY1 = ch.couplingY1;
+    float headOffset = ch.headOffset;
+    float d1 = ch.heads[0];
+    const Biquad tapeCoefficients = mTapeLowPass, playbackCoefficients = mPlaybackLowPass,
+                 highPassCoefficients = mHighPass;
+    const float couplingB = mCouplingB, couplingA1 = mCouplingA1;
+
     for (unsigned j = 0; j < frames; ++j)
     {
         const float x = mInputGainRamp[j] * in[j];
 
         // The motor's glide. The smoother that is not gliding waits at the current delay, so a
         // reversal of direction continues from where the heads are instead of jumping.
-        float d1;
         if (resting)
             d1 = d;
-        else if (d > ch.heads[0])
+        else if (d > d1)
         {
             ch.rising.SetTarget(d);
             d1 = ch.rising.Tick();
@@ -379,16 +391,14 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
             d1 = ch.falling.Tick();
             ch.rising.JumpTo(d1);
         }
-        ch.heads[0] = d1;
-        ch.heads[1] = 2.0f * d1;
-        ch.heads[2] = 3.0f * d1;
+        const float heads[kMaxHeads] = {d1, 2.0f * d1, 3.0f * d1};
 
-        ch.headOffset = 0.9f * ch.wow.Read(j, static_cast<int32_t>(ch.heads[mix.offsetHead])) + wow[j];
+        headOffset = 0.9f * ch.wow.Read(j, static_cast<int32_t>(heads[mix.offsetHead])) + wow[j];
 
         float e;
         if (single)
         {
-            const float p = std::clamp(ch.heads[only] + ch.headOffset, newest, oldest);
+            const float p = std::clamp(heads[only] + headOffset, newest, oldest);
             const float whole = std::floor(p);
             e = std::tanh(1.22857f * ch.tape.ReadInterpolated(static_cast<int32_t>(whole), p - whole));
         }
@@ -399,7 +409,7 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
             {
                 if ((mix.used & (1u << k)) == 0)
                     continue;
-                const float p = std::clamp(ch.heads[k] + ch.headOffset, newest, oldest);
+                const float p = std::clamp(heads[k] + headOffset, newest, oldest);
                 const float whole = std::floor(p);
                 y[k] = std::tanh(1.22857f * ch.tape.ReadInterpolated(static_cast<int32_t>(whole), p - whole));
             }
@@ -412,20 +422,32 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
             e *= mix.scale;
         }
 
-        for (BiquadState& s : ch.tapeLowPass)
-            e = s.Tick(mTapeLowPass, e);
-        e = ch.playbackLowPass.Tick(mPlaybackLowPass, e);
-        e = ch.highPass.Tick(mHighPass, e);
+        for (BiquadState& s : tapeLowPass)
+            e = s.Tick(tapeCoefficients, e);
+        e = playbackLowPass.Tick(playbackCoefficients, e);
+        e = highPass.Tick(highPassCoefficients, e);
 
-        const float h = mCouplingB * (e - ch.couplingX1) - mCouplingA1 * ch.couplingY1;
-        ch.couplingX1 = e;
-        ch.couplingY1 = h;
-        const float t = ch.tone.Tick(h);
+        const float h = couplingB * (e - couplingX1) - couplingA1 * couplingY1;
+        couplingX1 = e;
+        couplingY1 = h;
+        const float t = tone.Tick(h);
 
         // The feedback leaves after the tape and playback filters, before the coupling and tone.
         ch.tape.Write(x + mIntensityRamp[j] * e);
         out[j] = t * mVolumeRamp[j];
     }
+
+    for (unsigned k = 0; k < 4; ++k)
+        ch.tapeLowPass[k] = tapeLowPass[k];
+    ch.playbackLowPass = playbackLowPass;
+    ch.highPass = highPass;
+    ch.tone = tone;
+    ch.couplingX1 = couplingX1;
+    ch.couplingY1 = couplingY1;
+    ch.headOffset = headOffset;
+    ch.heads[0] = d1;
+    ch.heads[1] = 2.0f * d1;
+    ch.heads[2] = 3.0f * d1;
     ch.wow.Advance(frames);
 }
 
