@@ -54,7 +54,7 @@ public:
     // The value at delay + fraction from four neighbours through the fifth-order polynomial that
     // matches the first and second derivatives at both ends (the engine's delay-line
     // interpolation). delay in [2, size - 2].
-    float ReadInterpolated(int32_t delay, float t) const
+    [[gnu::always_inline]] float ReadInterpolated(int32_t delay, float t) const
     {
         float y0, y1, y2, y3;
         const int32_t farthest = mWrite - delay - 2;
