@@ -46,10 +46,7 @@ void SpaceEchoWow::Fill(uint32_t& noise, SpaceEchoBiquadState& drift, const Spac
     for (unsigned j = 0; j < frames; ++j)
     {
         const float banks = last + static_cast<float>(j + 1) * step;
-        n ^= n << 13;
-        n ^= n >> 17;
-        n ^= n << 5;
-        const float u = static_cast<float>(n) * 9.3132257e-10f - 2.0f;
+        const float u = static_cast<float>(NextNoise(n)) * 9.3132257e-10f - 2.0f;
         const float d = s.Tick(c, u);
         out[j] = (banks * 0.8f + d * 561.01245f) * depth[j] * scale;
     }

@@ -55,6 +55,15 @@ public:
     // Forgets the history and the drift filter's state.
     void Reset();
 
+    // The echo's noise generator (xorshift32; a state of 0 stays 0).
+    static uint32_t NextNoise(uint32_t& state)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+
     // The depth smoother as it stood before it ticked the block's ramp.
     struct DepthState
     {

@@ -109,13 +109,7 @@ private:
 
     static Biquad LowPass(float cutoff, float halfInverseQ, float sampleRate);
     float ClampCorner(float hz) const;
-    uint32_t NextNoise()
-    {
-        mNoise ^= mNoise << 13;
-        mNoise ^= mNoise >> 17;
-        mNoise ^= mNoise << 5;
-        return mNoise;
-    }
+    uint32_t NextNoise() { return SpaceEchoWow::NextNoise(mNoise); }
     void RandomisePhases(Channel& channel);
     float AdvanceBanks(Channel& channel, float capstanHz);
     void DesignTone();
