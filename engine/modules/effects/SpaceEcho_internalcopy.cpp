@@ -360,7 +360,9 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
 
     // The per-sample state and coefficients in locals for the block: the stores to the tape and
     // the output could otherwise alias them and force a reload and a store per sample.
-    BiquadState tapeLowPass[4] = {ch.tapeLowPass[0], ch.tapeLowPass[1], ch.tapeLowPass[2], ch.tapeLowPass[3]};
+    // (The four tape sections as separate variables: an array of them stays in memory.)
+    BiquadState tape0 = ch.tapeLowPass[0], tape1 = ch.tapeLowPass[1], tape2 = ch.tapeLowPass[2],
+                tape3 = ch.tapeLowPass[3];
     BiquadState playbackLowPass = ch.playbackLowPass;
     BiquadState highPass = ch.highPass;
     TapeToneStack tone = ch.tone;
@@ -422,8 +424,10 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
             e *= mix.scale;
         }
 
-        for (BiquadState& s : tapeLowPass)
-            e = s.Tick(tapeCoefficients, e);
+        e = tape0.Tick(tapeCoefficients, e);
+        e = tape1.Tick(tapeCoefficients, e);
+        e = tape2.Tick(tapeCoefficients, e);
+        e = tape3.Tick(tapeCoefficients, e);
         e = playbackLowPass.Tick(playbackCoefficients, e);
         e = highPass.Tick(highPassCoefficients, e);
 
@@ -437,8 +441,10 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         out[j] = t * mVolumeRamp[j];
     }
 
-    for (unsigned k = 0; k < 4; ++k)
-        ch.tapeLowPass[k] = tapeLowPass[k];
+    ch.tapeLowPass[0] = tape0;
+    ch.tapeLowPass[1] = tape1;
+    ch.tapeLowPass[2] = tape2;
+    ch.tapeLowPass[3] = tape3;
     ch.playbackLowPass = playbackLowPass;
     ch.highPass = highPass;
     ch.tone = tone;
