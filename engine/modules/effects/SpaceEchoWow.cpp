@@ -31,6 +31,7 @@ void SpaceEchoWow::Reset()
     mFrames = 0;
     mOldest = mSize = 0;
     mCacheStart = mCacheEnd = 0;
+    mCacheRecord = mCapacity;
     mStored = false;
     mLine.Reset();
 }
@@ -85,8 +86,27 @@ void SpaceEchoWow::Replay(const Record& r, float* out)
     Fill(noise, drift, mDriftFilter, r.last, r.step, mDepthScratch.get(), mDepthScale, out, r.frames);
 }
 
+float SpaceEchoWow::Load(std::size_t physical, int64_t position)
+{
+    const Record& r = mRecords[physical];
+    Replay(r, mCache.get());
+    mCacheStart = r.start;
+    mCacheEnd = r.start + r.frames;
+    mCacheRecord = physical;
+    return mCache[static_cast<std::size_t>(position - r.start)];
+}
+
 float SpaceEchoWow::Fetch(int64_t position)
 {
+    const auto contains = [position](const Record& r) { return r.start <= position && position < r.start + r.frames; };
+    // The record after the cached one first: a head at rest reads forward one record after another.
+    if (mCacheRecord < mCapacity)
+    {
+        const std::size_t next = mCacheRecord + 1 == mCapacity ? 0 : mCacheRecord + 1;
+        const std::size_t age = next >= mOldest ? next - mOldest : next + mCapacity - mOldest;
+        if (age < mSize && contains(mRecords[next]))
+            return Load(next, position);
+    }
     // The last record starting at or before the position.
     std::size_t lo = 0, hi = mSize;
     while (hi - lo > 1)
@@ -97,13 +117,9 @@ float SpaceEchoWow::Fetch(int64_t position)
         else
             hi = mid;
     }
-    if (mSize == 0 || At(lo).start > position || position >= At(lo).start + At(lo).frames)
+    if (mSize == 0 || !contains(At(lo)))
         return 0.0f; // outside the history: cannot happen while the records cover the line
-    const Record& r = At(lo);
-    Replay(r, mCache.get());
-    mCacheStart = r.start;
-    mCacheEnd = r.start + r.frames;
-    return mCache[static_cast<std::size_t>(position - r.start)];
+    return Load(Physical(lo), position);
 }
 
 void SpaceEchoWow::Advance(unsigned frames)
@@ -121,7 +137,7 @@ void SpaceEchoWow::Advance(unsigned frames)
     // Reads after this call reach back to next - mLineSize at the farthest.
     while (mSize > 0 && At(0).start + At(0).frames <= next - mLineSize)
     {
-        mOldest = (mOldest + 1) % mCapacity;
+        mOldest = Physical(1);
         --mSize;
     }
     if (mSize == mCapacity)
@@ -130,7 +146,7 @@ void SpaceEchoWow::Advance(unsigned frames)
         StoreEverySample();
         return;
     }
-    mRecords[(mOldest + mSize) % mCapacity] = mPending;
+    mRecords[Physical(mSize)] = mPending;
     ++mSize;
     mCount = next;
 }
@@ -156,6 +172,7 @@ void SpaceEchoWow::StoreEverySample()
             mLine.Write(mBlock[j]);
     mOldest = mSize = 0;
     mCacheStart = mCacheEnd = 0;
+    mCacheRecord = mCapacity;
     mStored = true;
 }
 

@@ -116,7 +116,13 @@ private:
                      const float* depth, float scale, float* out, unsigned frames);
     void Replay(const Record& r, float* out);
     float Fetch(int64_t position);
-    const Record& At(std::size_t logical) const { return mRecords[(mOldest + logical) % mCapacity]; }
+    std::size_t Physical(std::size_t logical) const
+    {
+        const std::size_t p = mOldest + logical;
+        return p >= mCapacity ? p - mCapacity : p;
+    }
+    const Record& At(std::size_t logical) const { return mRecords[Physical(logical)]; }
+    float Load(std::size_t physical, int64_t position);
     void StoreEverySample();
 
     SpaceEchoBiquad mDriftFilter;
@@ -132,6 +138,7 @@ private:
     std::unique_ptr<float[]> mCache;
     std::unique_ptr<float[]> mDepthScratch;
     int64_t mCacheStart = 0, mCacheEnd = 0;
+    std::size_t mCacheRecord = 0; // the cached record's slot (mCapacity: none)
 
     std::unique_ptr<Record[]> mRecords;
     std::size_t mCapacity = 0, mOldest = 0, mSize = 0;
