@@ -95,12 +95,13 @@ void SpaceEcho_internalcopy::SetSampleRate(unsigned maxBlockSize, float sampleRa
     mRateFactor = mSampleRate / 48000.0f;
     mMaxBlock = maxBlockSize;
     const std::size_t rounded = (static_cast<std::size_t>(maxBlockSize) + 3u) & ~std::size_t(3);
-    mWork.assign(4 * rounded, 0.0f);
+    mWork.assign(5 * rounded, 0.0f);
     mWork.shrink_to_fit();
     mInputGainRamp = mWork.data();
     mIntensityRamp = mInputGainRamp + rounded;
     mVolumeRamp = mIntensityRamp + rounded;
     mDepthRamp = mVolumeRamp + rounded;
+    mHeadOutput = mDepthRamp + rounded;
 
     for (Channel& c : mChannels)
         for (SmootherLPF* s : {&c.rising, &c.falling})
@@ -373,7 +374,75 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
                  highPassCoefficients = mHighPass;
     const float couplingB = mCouplingB, couplingA1 = mCouplingA1;
 
-    for (unsigned j = 0; j < frames; ++j)
+    // The heads' mixed and saturated output at frame j, reading the tape `back` writes behind
+    // where frame j reads it (the writes of the block's earlier frames not yet made). Sets
+    // `fresh` when a read reaches a sample written less than `back` + 1 writes ago.
+    const auto readHeads = [&](const float* heads, float offset, int32_t back, bool& fresh) {
+        float y[kMaxHeads] = {};
+        for (unsigned k = 0; k < kMaxHeads; ++k)
+        {
+            if ((mix.used & (1u << k)) == 0)
+                continue;
+            const float p = std::clamp(heads[k] + offset, newest, oldest);
+            const float whole = std::floor(p);
+            const int32_t delay = static_cast<int32_t>(whole);
+            fresh = fresh || delay - back < 2;
+            y[k] = std::tanh(1.22857f * ch.tape.ReadInterpolated(delay - back, p - whole));
+        }
+        if (single)
+            return y[only];
+        // The heads in order, as the mix always added them.
+        const unsigned first = (mix.used & 1u) != 0 ? 0u : 1u;
+        float e = y[first];
+        for (unsigned k = first + 1; k < kMaxHeads; ++k)
+            if ((mix.used & (1u << k)) != 0)
+                e += y[k];
+        return e * mix.scale;
+    };
+    // The playback chain after the heads, the feedback onto the tape and the output.
+    const auto playBack = [&](unsigned j, float x, float e) {
+        e = tape0.Tick(tapeCoefficients, e);
+        e = tape1.Tick(tapeCoefficients, e);
+        e = tape2.Tick(tapeCoefficients, e);
+        e = tape3.Tick(tapeCoefficients, e);
+        e = playbackLowPass.Tick(playbackCoefficients, e);
+        e = highPass.Tick(highPassCoefficients, e);
+
+        const float h = couplingB * (e - couplingX1) - couplingA1 * couplingY1;
+        couplingX1 = e;
+        couplingY1 = h;
+        const float t = tone.Tick(h);
+
+        // The feedback leaves after the tape and playback filters, before the coupling and tone.
+        ch.tape.Write(x + mIntensityRamp[j] * e);
+        out[j] = t * mVolumeRamp[j];
+    };
+
+    // Heads at rest and every read older than the block: the heads' reads and saturation for the
+    // whole block first (independent of each other), then the playback chain, which leaves the
+    // processor more room to overlap the chain's frames. The same arithmetic in the same order.
+    bool staged = false;
+    if (resting)
+    {
+        const float heads[kMaxHeads] = {d, 2.0f * d, 3.0f * d};
+        float offset = headOffset;
+        bool fresh = false;
+        for (unsigned j = 0; j < frames && !fresh; ++j)
+        {
+            offset = 0.9f * ch.wow.Read(j, static_cast<int32_t>(heads[mix.offsetHead])) + wow[j];
+            mHeadOutput[j] = readHeads(heads, offset, static_cast<int32_t>(j), fresh);
+        }
+        if (!fresh)
+        {
+            staged = true;
+            d1 = d;
+            headOffset = offset;
+            for (unsigned j = 0; j < frames; ++j)
+                playBack(j, mInputGainRamp[j] * in[j], mHeadOutput[j]);
+        }
+    }
+
+    for (unsigned j = 0; j < frames && !staged; ++j)
     {
         const float x = mInputGainRamp[j] * in[j];
 
@@ -396,49 +465,8 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         const float heads[kMaxHeads] = {d1, 2.0f * d1, 3.0f * d1};
 
         headOffset = 0.9f * ch.wow.Read(j, static_cast<int32_t>(heads[mix.offsetHead])) + wow[j];
-
-        float e;
-        if (single)
-        {
-            const float p = std::clamp(heads[only] + headOffset, newest, oldest);
-            const float whole = std::floor(p);
-            e = std::tanh(1.22857f * ch.tape.ReadInterpolated(static_cast<int32_t>(whole), p - whole));
-        }
-        else
-        {
-            float y[kMaxHeads] = {};
-            for (unsigned k = 0; k < kMaxHeads; ++k)
-            {
-                if ((mix.used & (1u << k)) == 0)
-                    continue;
-                const float p = std::clamp(heads[k] + headOffset, newest, oldest);
-                const float whole = std::floor(p);
-                y[k] = std::tanh(1.22857f * ch.tape.ReadInterpolated(static_cast<int32_t>(whole), p - whole));
-            }
-            // The heads in order, as the mix always added them.
-            const unsigned first = (mix.used & 1u) != 0 ? 0u : 1u;
-            e = y[first];
-            for (unsigned k = first + 1; k < kMaxHeads; ++k)
-                if ((mix.used & (1u << k)) != 0)
-                    e += y[k];
-            e *= mix.scale;
-        }
-
-        e = tape0.Tick(tapeCoefficients, e);
-        e = tape1.Tick(tapeCoefficients, e);
-        e = tape2.Tick(tapeCoefficients, e);
-        e = tape3.Tick(tapeCoefficients, e);
-        e = playbackLowPass.Tick(playbackCoefficients, e);
-        e = highPass.Tick(highPassCoefficients, e);
-
-        const float h = couplingB * (e - couplingX1) - couplingA1 * couplingY1;
-        couplingX1 = e;
-        couplingY1 = h;
-        const float t = tone.Tick(h);
-
-        // The feedback leaves after the tape and playback filters, before the coupling and tone.
-        ch.tape.Write(x + mIntensityRamp[j] * e);
-        out[j] = t * mVolumeRamp[j];
+        bool fresh = false;
+        playBack(j, x, readHeads(heads, headOffset, 0, fresh));
     }
 
     ch.tapeLowPass[0] = tape0;

@@ -144,12 +144,13 @@ private:
     float mCapstanHz = 0.0f;
     float mPinchHz = 0.0f;
 
-    AlignedFloatVector mWork; // input gain, intensity, volume and depth ramps
+    AlignedFloatVector mWork; // input gain, intensity, volume and depth ramps, the heads' output
     SpaceEchoWow::DepthState mDepthBefore{};
     float* mInputGainRamp = nullptr;
     float* mIntensityRamp = nullptr;
     float* mVolumeRamp = nullptr;
     float* mDepthRamp = nullptr;
+    float* mHeadOutput = nullptr;
 };
 
 } // namespace Quorvel::dsp

@@ -176,6 +176,11 @@ std::vector<HistoryCase> Cases()
                      {Repeat(5.0, 2500.0f)}, 0xb454eb4da9f3a4afull});
     cases.push_back({"SmallBlocksAfterEngineBlocks", 16000.0f, 64, odd, 9.0, false, 11.0f, 400.0f, false, 120.0f, 2, 24.0,
                      24.0, {Repeat(4.0, 3000.0f)}, 0x26ff85927d9c1fbdull, true});
+    // Heads closer than a block: some reads reach samples written within the same block.
+    cases.push_back({"HeadsCloserThanABlock", 8000.0f, 64, {}, 0.0, false, 11.0f, 1.0f, false, 120.0f, 2, 6.0, 6.0,
+                     {Repeat(2.0, 5.0f), Mode(3.0, 2.0f), Repeat(4.0, 0.5f)}, 0x419978728ec4fb6dull});
+    cases.push_back({"OneHeadAtTheShortestDelay", 48000.0f, 48, {}, 0.0, true, 1.0f, 0.0f, false, 120.0f, 2, 3.0, 3.0,
+                     {Repeat(1.0, 0.6f)}, 0x4b6ad3105de89636ull});
     return cases;
 }
 
