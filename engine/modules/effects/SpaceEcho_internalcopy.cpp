@@ -377,7 +377,8 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
     // The heads' mixed and saturated output at frame j, reading the tape `back` writes behind
     // where frame j reads it (the writes of the block's earlier frames not yet made). Sets
     // `fresh` when a read reaches a sample written less than `back` + 1 writes ago.
-    const auto readHeads = [&](const float* heads, float offset, int32_t back, bool& fresh) {
+    // (Both inlined: called per frame, and their state is the loop's registers.)
+    const auto readHeads = [&](const float* heads, float offset, int32_t back, bool& fresh) __attribute__((always_inline)) {
         float y[kMaxHeads] = {};
         for (unsigned k = 0; k < kMaxHeads; ++k)
         {
@@ -400,7 +401,7 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
         return e * mix.scale;
     };
     // The playback chain after the heads, the feedback onto the tape and the output.
-    const auto playBack = [&](unsigned j, float x, float e) {
+    const auto playBack = [&](unsigned j, float x, float e) __attribute__((always_inline)) {
         e = tape0.Tick(tapeCoefficients, e);
         e = tape1.Tick(tapeCoefficients, e);
         e = tape2.Tick(tapeCoefficients, e);
