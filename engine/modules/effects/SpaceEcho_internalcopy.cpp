@@ -97,11 +97,11 @@ void SpaceEcho_internalcopy::SetSampleRate(unsigned maxBlockSize, float sampleRa
     const std::size_t rounded = (static_cast<std::size_t>(maxBlockSize) + 3u) & ~std::size_t(3);
     mWork.assign(5 * rounded, 0.0f);
     mWork.shrink_to_fit();
-    mModulationRamp = mWork.data();
-    mInputGainRamp = mModulationRamp + rounded;
+    mInputGainRamp = mWork.data();
     mIntensityRamp = mInputGainRamp + rounded;
     mVolumeRamp = mIntensityRamp + rounded;
     mDepthRamp = mVolumeRamp + rounded;
+    mHeadOutput = mDepthRamp + rounded;
 
     for (Channel& c : mChannels)
         for (SmootherLPF* s : {&c.rising, &c.falling})
@@ -121,10 +121,7 @@ void SpaceEcho_internalcopy::SetSampleRate(unsigned maxBlockSize, float sampleRa
 
     mLineSize = static_cast<int32_t>(std::ceil(kTapeSeconds * mSampleRate)) + 5;
     for (Channel& c : mChannels)
-    {
         c.tape.Resize(mLineSize);
-        c.modulation.Resize(mLineSize);
-    }
 
     // Coupling capacitor into the tone stack: 0.015027211 s / (1 + 0.01549721 s), bilinear.
     const float k = 0.03099442f * mSampleRate;
@@ -132,6 +129,8 @@ void SpaceEcho_internalcopy::SetSampleRate(unsigned maxBlockSize, float sampleRa
     mCouplingA1 = (1.0f - k) / (1.0f + k);
     mTapeLowPass = LowPass(ClampCorner(16000.0f), 0.6944444f, mSampleRate);
     mDriftLowPass = LowPass(2.62f, 0.70710355f, mSampleRate);
+    for (Channel& c : mChannels)
+        c.wow.Configure(mLineSize, static_cast<unsigned>(rounded), mDriftLowPass, mDepth, mRateFactor * 0.5f);
     {
         const float w0 = 628.31854f / mSampleRate;
         const float alpha = std::sin(w0);
@@ -228,13 +227,12 @@ void SpaceEcho_internalcopy::Reset(bool)
         for (unsigned k = 0; k < kMaxHeads; ++k)
             c.heads[k] = static_cast<float>(k + 1) * d;
         c.tape.Reset();
-        c.modulation.Reset();
+        c.wow.Reset();
         c.headOffset = 0.0f;
         for (BiquadState& s : c.tapeLowPass)
             s = {};
         c.playbackLowPass = {};
         c.highPass = {};
-        c.driftLowPass = {};
         c.couplingX1 = c.couplingY1 = 0.0f;
         c.tone.Clear();
         RandomisePhases(c);
@@ -295,6 +293,7 @@ bool SpaceEcho_internalcopy::Process(const ModuleProcessContext& context)
     mInputGain.TickBlock(mInputGainRamp, frames);
     mIntensity.TickBlock(mIntensityRamp, frames);
     mEchoVolume.TickBlock(mVolumeRamp, frames);
+    mDepthBefore = {mDepth.mCurrent, mDepth.mTarget, mDepth.mEpsilon};
     mDepth.TickBlock(mDepthRamp, frames);
 
     for (unsigned c = 0; c < channels; ++c)
@@ -312,50 +311,47 @@ bool SpaceEcho_internalcopy::Process(const ModuleProcessContext& context)
     return true;
 }
 
+SpaceEcho_internalcopy::HeadMix SpaceEcho_internalcopy::HeadsFor(unsigned headCount, int mode)
+{
+    // The heads the mode mixes: the others are not read (their saturation is the costly part).
+    if (headCount > 1)
+        switch (mode)
+        {
+        case 2:
+        case 6:
+            return {2u, 1u, 1.0f};
+        case 3:
+        case 7:
+            return {4u, 2u, 1.0f};
+        case 4:
+        case 9:
+            return {6u, 0u, 0.5f};
+        case 8:
+            return {3u, 0u, 0.5f};
+        case 10:
+            return {5u, 0u, 0.5f};
+        case 11:
+            return {7u, 0u, 0.33333334f};
+        default:
+            break;
+        }
+    return {1u, 0u, 1.0f};
+}
+
 void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float* out, unsigned frames, double target)
 {
     const float mNew = AdvanceBanks(ch, mCapstanHz);
     const float mStep = (mNew - ch.lastModulation) / static_cast<float>(frames);
-    for (unsigned j = 0; j < frames; ++j)
-        mModulationRamp[j] = ch.lastModulation + static_cast<float>(j + 1) * mStep;
+    ch.wow.Generate(mNoise, ch.lastModulation, mStep, mDepthBefore, mDepthRamp, frames);
     ch.lastModulation = mNew;
+    const float* wow = ch.wow.Block();
 
     const auto d = static_cast<float>(target);
     const float newest = 2.0f;
     const auto oldest = static_cast<float>(mLineSize - 4);
-    const float depthScale = mRateFactor * 0.5f;
-    const unsigned heads = mHeadCount;
-    // The heads the mode mixes: the others are not read (their saturation is the costly part).
-    unsigned used = 1u;
-    if (heads > 1)
-    {
-        switch (mMode)
-        {
-        case 2:
-        case 6:
-            used = 2u;
-            break;
-        case 3:
-        case 7:
-            used = 4u;
-            break;
-        case 4:
-        case 9:
-            used = 6u;
-            break;
-        case 8:
-            used = 3u;
-            break;
-        case 10:
-            used = 5u;
-            break;
-        case 11:
-            used = 7u;
-            break;
-        default:
-            break;
-        }
-    }
+    const HeadMix mix = HeadsFor(mHeadCount, mMode);
+    const bool single = mix.used == 1u || mix.used == 2u || mix.used == 4u;
+    const unsigned only = mix.used == 1u ? 0u : (mix.used == 2u ? 1u : 2u);
 
     // Heads resting on the target: every step of the glide below would leave both smoothers
     // and the heads exactly where they are, so the block skips it.
@@ -363,16 +359,99 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
     const bool resting = d == ch.heads[0] && ch.falling.mCurrent == dd && ch.falling.mTarget == dd &&
                          ch.rising.mCurrent == dd && ch.rising.mTarget == dd;
 
-    for (unsigned j = 0; j < frames; ++j)
+    // The per-sample state and coefficients in locals for the block: the stores to the tape and
+    // the output could otherwise alias them and force a reload and a store per sample.
+    // (The four tape sections as separate variables: an array of them stays in memory.)
+    BiquadState tape0 = ch.tapeLowPass[0], tape1 = ch.tapeLowPass[1], tape2 = ch.tapeLowPass[2],
+                tape3 = ch.tapeLowPass[3];
+    BiquadState playbackLowPass = ch.playbackLowPass;
+    BiquadState highPass = ch.highPass;
+    TapeToneStack tone = ch.tone;
+    float couplingX1 = ch.couplingX1, couplingY1 = ch.couplingY1;
+    float headOffset = ch.headOffset;
+    float d1 = ch.heads[0];
+    const Biquad tapeCoefficients = mTapeLowPass, playbackCoefficients = mPlaybackLowPass,
+                 highPassCoefficients = mHighPass;
+    const float couplingB = mCouplingB, couplingA1 = mCouplingA1;
+
+    // The heads' mixed and saturated output at frame j, reading the tape `back` writes behind
+    // where frame j reads it (the writes of the block's earlier frames not yet made). Sets
+    // `fresh` when a read reaches a sample written less than `back` + 1 writes ago.
+    // (Both inlined: called per frame, and their state is the loop's registers.)
+    const auto readHeads = [&](const float* heads, float offset, int32_t back, bool& fresh) __attribute__((always_inline)) {
+        float y[kMaxHeads] = {};
+        for (unsigned k = 0; k < kMaxHeads; ++k)
+        {
+            if ((mix.used & (1u << k)) == 0)
+                continue;
+            const float p = std::clamp(heads[k] + offset, newest, oldest);
+            const float whole = std::floor(p);
+            const int32_t delay = static_cast<int32_t>(whole);
+            fresh = fresh || delay - back < 2;
+            y[k] = std::tanh(1.22857f * ch.tape.ReadInterpolated(delay - back, p - whole));
+        }
+        if (single)
+            return y[only];
+        // The heads in order, as the mix always added them.
+        const unsigned first = (mix.used & 1u) != 0 ? 0u : 1u;
+        float e = y[first];
+        for (unsigned k = first + 1; k < kMaxHeads; ++k)
+            if ((mix.used & (1u << k)) != 0)
+                e += y[k];
+        return e * mix.scale;
+    };
+    // The playback chain after the heads, the feedback onto the tape and the output.
+    const auto playBack = [&](unsigned j, float x, float e) __attribute__((always_inline)) {
+        e = tape0.Tick(tapeCoefficients, e);
+        e = tape1.Tick(tapeCoefficients, e);
+        e = tape2.Tick(tapeCoefficients, e);
+        e = tape3.Tick(tapeCoefficients, e);
+        e = playbackLowPass.Tick(playbackCoefficients, e);
+        e = highPass.Tick(highPassCoefficients, e);
+
+        const float h = couplingB * (e - couplingX1) - couplingA1 * couplingY1;
+        couplingX1 = e;
+        couplingY1 = h;
+        const float t = tone.Tick(h);
+
+        // The feedback leaves after the tape and playback filters, before the coupling and tone.
+        ch.tape.Write(x + mIntensityRamp[j] * e);
+        out[j] = t * mVolumeRamp[j];
+    };
+
+    // Heads at rest and every read older than the block: the heads' reads and saturation for the
+    // whole block first (independent of each other), then the playback chain, which leaves the
+    // processor more room to overlap the chain's frames. The same arithmetic in the same order.
+    bool staged = false;
+    if (resting)
+    {
+        const float heads[kMaxHeads] = {d, 2.0f * d, 3.0f * d};
+        float offset = headOffset;
+        bool fresh = false;
+        for (unsigned j = 0; j < frames && !fresh; ++j)
+        {
+            offset = 0.9f * ch.wow.Read(j, static_cast<int32_t>(heads[mix.offsetHead])) + wow[j];
+            mHeadOutput[j] = readHeads(heads, offset, static_cast<int32_t>(j), fresh);
+        }
+        if (!fresh)
+        {
+            staged = true;
+            d1 = d;
+            headOffset = offset;
+            for (unsigned j = 0; j < frames; ++j)
+                playBack(j, mInputGainRamp[j] * in[j], mHeadOutput[j]);
+        }
+    }
+
+    for (unsigned j = 0; j < frames && !staged; ++j)
     {
         const float x = mInputGainRamp[j] * in[j];
 
         // The motor's glide. The smoother that is not gliding waits at the current delay, so a
         // reversal of direction continues from where the heads are instead of jumping.
-        float d1;
         if (resting)
             d1 = d;
-        else if (d > ch.heads[0])
+        else if (d > d1)
         {
             ch.rising.SetTarget(d);
             d1 = ch.rising.Tick();
@@ -384,83 +463,27 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
             d1 = ch.falling.Tick();
             ch.rising.JumpTo(d1);
         }
-        ch.heads[0] = d1;
-        ch.heads[1] = 2.0f * d1;
-        ch.heads[2] = 3.0f * d1;
+        const float heads[kMaxHeads] = {d1, 2.0f * d1, 3.0f * d1};
 
-        const float u = static_cast<float>(NextNoise()) * 9.3132257e-10f - 2.0f;
-        const float drift = ch.driftLowPass.Tick(mDriftLowPass, u);
-        const float m = (mModulationRamp[j] * 0.8f + drift * 561.01245f) * mDepthRamp[j] * depthScale;
-
-        float offsetHead = d1;
-        if (heads > 1)
-        {
-            if (mMode == 2 || mMode == 6)
-                offsetHead = ch.heads[1];
-            else if (mMode == 3 || mMode == 7)
-                offsetHead = ch.heads[2];
-        }
-        ch.headOffset = 0.9f * ch.modulation.Read(static_cast<int32_t>(offsetHead)) + m;
-        ch.modulation.Write(m);
-
-        float y[kMaxHeads] = {};
-        for (unsigned k = 0; k < heads; ++k)
-        {
-            if ((used & (1u << k)) == 0)
-                continue;
-            const float p = std::clamp(ch.heads[k] + ch.headOffset, newest, oldest);
-            const float whole = std::floor(p);
-            const float v = ch.tape.ReadInterpolated(static_cast<int32_t>(whole), p - whole);
-            y[k] = std::tanh(1.22857f * v);
-        }
-        float e;
-        if (heads == 1)
-            e = y[0];
-        else
-        {
-            switch (mMode)
-            {
-            case 2:
-            case 6:
-                e = y[1];
-                break;
-            case 3:
-            case 7:
-                e = y[2];
-                break;
-            case 4:
-            case 9:
-                e = (y[1] + y[2]) * 0.5f;
-                break;
-            case 8:
-                e = (y[0] + y[1]) * 0.5f;
-                break;
-            case 10:
-                e = (y[0] + y[2]) * 0.5f;
-                break;
-            case 11:
-                e = (y[0] + y[1] + y[2]) * 0.33333334f;
-                break;
-            default:
-                e = y[0];
-                break;
-            }
-        }
-
-        for (BiquadState& s : ch.tapeLowPass)
-            e = s.Tick(mTapeLowPass, e);
-        e = ch.playbackLowPass.Tick(mPlaybackLowPass, e);
-        e = ch.highPass.Tick(mHighPass, e);
-
-        const float h = mCouplingB * (e - ch.couplingX1) - mCouplingA1 * ch.couplingY1;
-        ch.couplingX1 = e;
-        ch.couplingY1 = h;
-        const float t = ch.tone.Tick(h);
-
-        // The feedback leaves after the tape and playback filters, before the coupling and tone.
-        ch.tape.Write(x + mIntensityRamp[j] * e);
-        out[j] = t * mVolumeRamp[j];
+        headOffset = 0.9f * ch.wow.Read(j, static_cast<int32_t>(heads[mix.offsetHead])) + wow[j];
+        bool fresh = false;
+        playBack(j, x, readHeads(heads, headOffset, 0, fresh));
     }
+
+    ch.tapeLowPass[0] = tape0;
+    ch.tapeLowPass[1] = tape1;
+    ch.tapeLowPass[2] = tape2;
+    ch.tapeLowPass[3] = tape3;
+    ch.playbackLowPass = playbackLowPass;
+    ch.highPass = highPass;
+    ch.tone = tone;
+    ch.couplingX1 = couplingX1;
+    ch.couplingY1 = couplingY1;
+    ch.headOffset = headOffset;
+    ch.heads[0] = d1;
+    ch.heads[1] = 2.0f * d1;
+    ch.heads[2] = 3.0f * d1;
+    ch.wow.Advance(frames);
 }
 
 } // namespace Quorvel::dsp

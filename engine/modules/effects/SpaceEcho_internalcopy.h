@@ -3,6 +3,7 @@
 #include "engine/dsp/AlignedFloatVector.h"
 #include "engine/dsp/SmootherLPF.h"
 #include "engine/dsp/UnitModule.h"
+#include "engine/modules/effects/SpaceEchoWow.h"
 #include "engine/modules/effects/TapeLoop.h"
 #include "engine/modules/effects/TapeToneStack.h"
 
@@ -69,33 +70,28 @@ public:
     // The first head's delay in samples as the glide has reached it.
     float HeadDelaySamples(unsigned channel) const { return mChannels[channel].heads[0]; }
     unsigned HeadCount() const { return mHeadCount; }
+    // Seeds the wow and flutter's random drift and the next Reset's oscillator phases (normally
+    // from the clock), so two runs can be compared sample for sample. 0 keeps the current seed.
+    void SeedNoise(uint32_t seed)
+    {
+        if (seed != 0)
+            mNoise = seed;
+    }
     const TapeToneStack& ToneStack(unsigned channel) const { return mChannels[channel].tone; }
+    // Whether a channel's wow and flutter went back to storing every sample (calls shorter than
+    // the block size given to SetSampleRate) instead of replaying its blocks.
+    bool StoresEverySample(unsigned channel) const { return mChannels[channel].wow.StoresSamples(); }
 
 private:
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    };
-    struct BiquadState
-    {
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-        float Tick(const Biquad& f, float x)
-        {
-            const float y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-    };
+    using Biquad = SpaceEchoBiquad;
+    using BiquadState = SpaceEchoBiquadState;
     static constexpr unsigned kCapstanHarmonics = 11;
     static constexpr unsigned kPinchHarmonics = 9;
 
     struct Channel
     {
         TapeLoop tape;
-        TapeLoop modulation;
+        SpaceEchoWow wow; // the head displacement, written now and read back one head later
         SmootherLPF rising;
         SmootherLPF falling;
         float heads[kMaxHeads] = {};
@@ -106,7 +102,6 @@ private:
         BiquadState tapeLowPass[4];
         BiquadState playbackLowPass;
         BiquadState highPass;
-        BiquadState driftLowPass;
         float couplingX1 = 0.0f;
         float couplingY1 = 0.0f;
         TapeToneStack tone;
@@ -114,16 +109,19 @@ private:
 
     static Biquad LowPass(float cutoff, float halfInverseQ, float sampleRate);
     float ClampCorner(float hz) const;
-    uint32_t NextNoise()
-    {
-        mNoise ^= mNoise << 13;
-        mNoise ^= mNoise >> 17;
-        mNoise ^= mNoise << 5;
-        return mNoise;
-    }
+    uint32_t NextNoise() { return SpaceEchoWow::NextNoise(mNoise); }
     void RandomisePhases(Channel& channel);
     float AdvanceBanks(Channel& channel, float capstanHz);
     void DesignTone();
+    // Which heads a mode mixes (bit k: head k + 1), the one whose delay the wow and flutter is
+    // read back at, and the mix's scale.
+    struct HeadMix
+    {
+        unsigned used;
+        unsigned offsetHead;
+        float scale;
+    };
+    static HeadMix HeadsFor(unsigned headCount, int mode);
     void ProcessChannel(Channel& channel, const float* in, float* out, unsigned frames, double target);
 
     Channel mChannels[kMaxChannels];
@@ -146,12 +144,13 @@ private:
     float mCapstanHz = 0.0f;
     float mPinchHz = 0.0f;
 
-    AlignedFloatVector mWork; // modulation, input gain, intensity, volume and depth ramps
-    float* mModulationRamp = nullptr;
+    AlignedFloatVector mWork; // input gain, intensity, volume and depth ramps, the heads' output
+    SpaceEchoWow::DepthState mDepthBefore{};
     float* mInputGainRamp = nullptr;
     float* mIntensityRamp = nullptr;
     float* mVolumeRamp = nullptr;
     float* mDepthRamp = nullptr;
+    float* mHeadOutput = nullptr;
 };
 
 } // namespace Quorvel::dsp

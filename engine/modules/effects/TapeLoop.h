@@ -54,12 +54,26 @@ public:
     // The value at delay + fraction from four neighbours through the fifth-order polynomial that
     // matches the first and second derivatives at both ends (the engine's delay-line
     // interpolation). delay in [2, size - 2].
-    float ReadInterpolated(int32_t delay, float t) const
+    [[gnu::always_inline]] float ReadInterpolated(int32_t delay, float t) const
     {
-        const float y0 = Read(delay - 1);
-        const float y1 = Read(delay);
-        const float y2 = Read(delay + 1);
-        const float y3 = Read(delay + 2);
+        float y0, y1, y2, y3;
+        const int32_t farthest = mWrite - delay - 2;
+        if (farthest >= 0 && delay >= 2 && delay + 2 <= mWritten)
+        {
+            // All four written and side by side (no wrap between them): the common case.
+            const float* p = mSamples.get() + farthest;
+            y3 = p[0];
+            y2 = p[1];
+            y1 = p[2];
+            y0 = p[3];
+        }
+        else
+        {
+            y0 = Read(delay - 1);
+            y1 = Read(delay);
+            y2 = Read(delay + 1);
+            y3 = Read(delay + 2);
+        }
         const float c1 = (y2 - y0) * 0.5f;
         const float c2 = (y0 + y2) * 0.5f - y1;
         const float c3 = 4.5f * (y2 - y1) - 1.5f * (y3 - y0);
