@@ -694,21 +694,39 @@ bool FenderTwin::Process(const ModuleProcessContext& context)
     }
     return true;
 }
-void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames, unsigned channels, float* loop[2])
+namespace
+{
+// What one block of the circuit reads and writes.
+struct CircuitBlock
+{
+    const float* in0;
+    const float* in1;
+    float* out0;
+    float* out1; // null for a mono block
+    float* loop0;
+    float* loop1;
+    unsigned frames;
+    bool stereo;
+};
+
+// The circuit, sample by sample, over one block. Compiled once per vector path below: the wider
+// instruction sets only change the encoding (three-operand forms, twice the registers, so that
+// the loop's state no longer spills), never an operation: no fused multiply-add, so every path
+// gives the same floats.
+inline __attribute__((always_inline)) void RunCircuitFrames(TwinCircuitState& c, const CircuitBlock& b)
 {
     using namespace twin;
-    TwinCircuitState& c = mCircuit;
-    const float fromGain = mPreviousGain;
-    const float gainStep = (c.gain - fromGain) / static_cast<float>(std::max(frames, 1u));
+    const unsigned frames = b.frames;
+    const bool stereo = b.stereo;
     const float twoPi = kTwoPi;
-    const bool stereo = channels == 2;
 
     // A mono block runs channel 0 in both lanes and leaves channel 1's state as it was.
     ChannelLanes s = ChannelLanes::Load(c.channel[0], c.channel[stereo ? 1 : 0]);
-    const float* in0 = context.mInputs[0];
-    const float* in1 = stereo ? context.mInputs[1] : in0;
-    float* out0 = context.mOutputs[0];
-    float* out1 = stereo ? context.mOutputs[1] : nullptr;
+    const float* in0 = b.in0;
+    const float* in1 = stereo ? b.in1 : in0;
+    float* out0 = b.out0;
+    float* out1 = b.out1;
+    float* loop[2] = {b.loop0, b.loop1};
     float* loop1 = stereo ? loop[1] : loop[0];
 
     // The block's coefficients, held apart from the circuit state: the cabinet's calls would
@@ -896,6 +914,41 @@ void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames
     s.Store(0, c.channel[0]);
     if (stereo)
         s.Store(1, c.channel[1]);
+}
+
+void RunCircuitFramesSse2(TwinCircuitState& c, const CircuitBlock& b)
+{
+    RunCircuitFrames(c, b);
+}
+
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void RunCircuitFramesAvx2(TwinCircuitState& c, const CircuitBlock& b)
+{
+    RunCircuitFrames(c, b);
+}
+
+__attribute__((target("avx512f,avx512vl"), optimize("fp-contract=off"))) void RunCircuitFramesAvx512(TwinCircuitState& c, const CircuitBlock& b)
+{
+    RunCircuitFrames(c, b);
+}
+} // namespace
+
+void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames, unsigned channels, float* loop[2])
+{
+    TwinCircuitState& c = mCircuit;
+    const float fromGain = mPreviousGain;
+    const float gainStep = (c.gain - fromGain) / static_cast<float>(std::max(frames, 1u));
+    const bool stereo = channels == 2;
+
+    float* out0 = context.mOutputs[0];
+    float* out1 = stereo ? context.mOutputs[1] : nullptr;
+    const CircuitBlock block{context.mInputs[0], stereo ? context.mInputs[1] : context.mInputs[0], out0, out1,
+                             loop[0], stereo ? loop[1] : loop[0], frames, stereo};
+    switch (mSimdPath)
+    {
+    case SimdPath::kAvx512: RunCircuitFramesAvx512(c, block); break;
+    case SimdPath::kAvx2Fma: RunCircuitFramesAvx2(c, block); break;
+    case SimdPath::kSse2: RunCircuitFramesSse2(c, block); break;
+    }
 
     if (stereo)
         c.cabinet.ProcessStereoBlock(out0, out1, frames);
