@@ -58,7 +58,12 @@ public:
     const TwinCircuitState& Circuit() const { return mCircuit; }
     unsigned WarmUpCount() const { return mWarmUpCount; }
     // The vector path of the circuit's loop (every path gives the same output); tests compare them.
-    void SetSimdPath(SimdPath path) { mSimdPath = CpuRuns(path) ? path : SimdPath::kSse2; }
+    void SetSimdPath(SimdPath path)
+    {
+        mSimdPath = CpuRuns(path) ? path : SimdPath::kSse2;
+        mCircuit.cabinet.SetSimdPath(path);
+        mSettledCircuit.cabinet.SetSimdPath(path);
+    }
     const ConvolutionReverb& SpringReverb() const { return mSpringReverb; }
 
 private:
