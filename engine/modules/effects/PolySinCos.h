@@ -67,26 +67,50 @@ inline float PolyCos(float x)
     return negative ? -v : v;
 }
 
-// Four sines at once, each lane the same float as PolySin: the same operations in the same order,
-// its branches as selects. For block loops the compiler would not vectorise at this optimisation
-// level.
+// Four angles at once, each lane the same float as the scalar function: the same operations in the
+// same order, its branches as selects. For block loops the compiler would not vectorise at this
+// optimisation level.
 using PolyLanes = float __attribute__((vector_size(16)));
+
+namespace PolyTrig {
+using Ints = int32_t __attribute__((vector_size(16)));
+
+// Reduce in every lane.
+inline void Reduce4(PolyLanes ax, Ints& j, PolyLanes& r)
+{
+    j = __builtin_convertvector(ax * kFourOverPi, Ints);
+    j = (j + 1) & ~1;
+    const PolyLanes y = __builtin_convertvector(j, PolyLanes);
+    r = ((ax - y * kDp1) - y * kDp2) - y * kDp3;
+    j &= 7;
+}
+} // namespace PolyTrig
 
 inline PolyLanes PolySin4(PolyLanes x)
 {
     using namespace PolyTrig;
-    using Ints = int32_t __attribute__((vector_size(16)));
     const Ints negativeX = x < 0.0f;
-    const PolyLanes ax = negativeX ? -x : x;
-    Ints j = __builtin_convertvector(ax * kFourOverPi, Ints);
-    j = (j + 1) & ~1;
-    const PolyLanes y = __builtin_convertvector(j, PolyLanes);
-    const PolyLanes r = ((ax - y * kDp1) - y * kDp2) - y * kDp3;
-    j &= 7;
+    Ints j;
+    PolyLanes r;
+    Reduce4(negativeX ? -x : x, j, r);
     const PolyLanes z = r * r;
     const Ints useCos = (j & 2) != 0;
     const PolyLanes v = useCos ? CosPolynomial(z) : SinPolynomial(r, z);
     const Ints negative = (j > 3) != negativeX;
+    return negative ? -v : v;
+}
+
+// Four cosines at once, each lane the same float as PolyCos.
+inline PolyLanes PolyCos4(PolyLanes x)
+{
+    using namespace PolyTrig;
+    Ints j;
+    PolyLanes r;
+    Reduce4(x < 0.0f ? -x : x, j, r);
+    const PolyLanes z = r * r;
+    const Ints useSin = (j & 2) != 0;
+    const PolyLanes v = useSin ? SinPolynomial(r, z) : CosPolynomial(z);
+    const Ints negative = (j == 2) | (j == 4);
     return negative ? -v : v;
 }
 
