@@ -264,7 +264,8 @@ using Outputs8 = float __attribute__((vector_size(32), aligned(4), may_alias));
 #define HARLOWE_LOAD8(p) (*reinterpret_cast<const Outputs8*>(p))
 } // namespace
 
-__attribute__((always_inline)) inline void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x, float* out, unsigned frames) const
+__attribute__((always_inline)) inline void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x,
+                                                                      float* out, unsigned frames) const
 {
     const unsigned n = mOrder[kernel];
     const unsigned length = 2 * n;
@@ -310,7 +311,8 @@ __attribute__((always_inline)) inline void SpeakerCabinet::RunFirBlock(unsigned 
 }
 #undef HARLOWE_LOAD8
 
-__attribute__((always_inline)) inline void SpeakerCabinet::RunPistons(unsigned c, const float* samples, unsigned count, Pistons& out)
+__attribute__((always_inline)) inline void SpeakerCabinet::RunPistons(unsigned c, const float* samples, unsigned count,
+                                                                     Pistons& out)
 {
     Channel& ch = mChannel[c];
     const float x = mX;
