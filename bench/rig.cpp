@@ -5,6 +5,8 @@
 // - worst: the heaviest types (distortion, analog phaser, plate reverb, tape echo), the valve
 //   combo, the modern bank's 6.8 s hall, with every block moving the input gain and the pedals'
 //   wet controls (their smoothing and the linked mix controls run each block);
+// - processor: the rack of the processor benchmark (compressor, chorus, tape echo and plate
+//   reverb pedals at half wet, the valve combo, the 1.8 s room), for profiling it alone;
 // - silence: the typical set-up fed silence once every tail has decayed (the rack sleeps), and
 //   the same with silence skipping off (what silence cost before).
 #include "ModuleBlockBuffers.h"
@@ -123,6 +125,12 @@ void BM_RigWorst(benchmark::State& state)
     Run(state, pedals, 8, true);
 }
 
+void BM_RigProcessor(benchmark::State& state)
+{
+    static const Pedal::Type pedals[4] = {Pedal::kCompressor, Pedal::kChorus, Pedal::kSpaceEcho, Pedal::kDattorro};
+    Run(state, pedals, 4, false);
+}
+
 void BM_RigSilence(benchmark::State& state)
 {
     static const Pedal::Type pedals[4] = {Pedal::kCompressor, Pedal::kChorus, Pedal::kPhaser, Pedal::kDelay};
@@ -134,3 +142,4 @@ void BM_RigSilence(benchmark::State& state)
 BENCHMARK(BM_RigSilence)->ArgNames({"rate", "skip"})->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RigTypical)->ArgName("rate")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RigWorst)->ArgName("rate")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RigProcessor)->ArgName("rate")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace Quorvel::dsp
 {
@@ -140,30 +140,109 @@ namespace
 {
 constexpr std::int32_t kMaxInlineSections = 16;
 
-// Every frame through all sections in transposed direct form II. Sections inside the frame
-// loop let the processor overlap the sections' recursions instead of waiting on one chain.
-template <typename Frames>
-void RunSections(std::int32_t count, const float* b1, const std::pair<float, float>* a, std::pair<float, float>* state,
-                 Frames&& frames)
+// Every frame through all sections in transposed direct form II, as a wavefront: section k sits
+// in lane k of a row of registers and works on frame t - k at step t, taking the frame section
+// k - 1 finished the step before. Each lane performs the one-section recursion's operations in
+// its order, so every output is the float the sections give one after another; the sections of
+// a frame just no longer wait on each other. The first and last count - 1 steps fill and empty
+// the row: a lane outside the block keeps its state.
+template <unsigned Groups, typename Input, typename Output>
+void RunWavefront(std::int32_t count, const float* b1, const std::pair<float, float>* a,
+                  std::pair<float, float>* state, std::size_t frames, Input&& input, Output&& output)
 {
-    float s1[kMaxInlineSections], s2[kMaxInlineSections];
+    alignas(16) float lanes[5][4 * Groups] = {};
     for (std::int32_t k = 0; k < count; ++k)
     {
-        s1[k] = state[k].first;
-        s2[k] = state[k].second;
+        lanes[0][k] = b1[k];
+        lanes[1][k] = a[k].first;
+        lanes[2][k] = a[k].second;
+        lanes[3][k] = state[k].first;
+        lanes[4][k] = state[k].second;
     }
-    frames([&](float x) {
-        for (std::int32_t k = 0; k < count; ++k)
+    __m128 cb[Groups], ca1[Groups], ca2[Groups], s1[Groups], s2[Groups], y[Groups];
+    __m128i index[Groups];
+    for (unsigned g = 0; g < Groups; ++g)
+    {
+        cb[g] = _mm_load_ps(lanes[0] + 4 * g);
+        ca1[g] = _mm_load_ps(lanes[1] + 4 * g);
+        ca2[g] = _mm_load_ps(lanes[2] + 4 * g);
+        s1[g] = _mm_load_ps(lanes[3] + 4 * g);
+        s2[g] = _mm_load_ps(lanes[4] + 4 * g);
+        y[g] = _mm_setzero_ps();
+        const int first = static_cast<int>(4 * g);
+        index[g] = _mm_setr_epi32(first, first + 1, first + 2, first + 3);
+    }
+    const auto last = static_cast<unsigned>(count - 1);
+    const std::size_t steps = frames + last;
+    for (std::size_t t = 0; t < steps; ++t)
+    {
+        // Each row moves up one lane; lane 0 takes the new frame.
+        __m128 moved[Groups];
+        for (unsigned g = 0; g < Groups; ++g)
+            moved[g] = _mm_shuffle_ps(y[g], y[g], _MM_SHUFFLE(2, 1, 0, 3));
+        __m128 x[Groups];
+        x[0] = _mm_move_ss(moved[0], _mm_set_ss(t < frames ? input(t) : 0.0f));
+        for (unsigned g = 1; g < Groups; ++g)
+            x[g] = _mm_move_ss(moved[g], moved[g - 1]);
+        const bool partial = t < last || t >= frames;
+        for (unsigned g = 0; g < Groups; ++g)
         {
-            const float y = s1[k] + x;
-            s1[k] = b1[k] * x + s2[k] - a[k].first * y;
-            s2[k] = x - a[k].second * y;
-            x = y;
+            const __m128 out = _mm_add_ps(s1[g], x[g]);
+            const __m128 n1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(cb[g], x[g]), s2[g]), _mm_mul_ps(ca1[g], out));
+            const __m128 n2 = _mm_sub_ps(x[g], _mm_mul_ps(ca2[g], out));
+            y[g] = out;
+            if (partial)
+            {
+                // Lane k holds frame t - k: inside the block, and a real section, or it waits.
+                const __m128i frame = _mm_sub_epi32(_mm_set1_epi32(static_cast<int>(t)), index[g]);
+                const __m128i inside = _mm_and_si128(
+                    _mm_and_si128(_mm_cmpgt_epi32(frame, _mm_set1_epi32(-1)),
+                                  _mm_cmplt_epi32(frame, _mm_set1_epi32(static_cast<int>(frames)))),
+                    _mm_cmplt_epi32(index[g], _mm_set1_epi32(count)));
+                const __m128 keep = _mm_castsi128_ps(inside);
+                s1[g] = _mm_or_ps(_mm_and_ps(keep, n1), _mm_andnot_ps(keep, s1[g]));
+                s2[g] = _mm_or_ps(_mm_and_ps(keep, n2), _mm_andnot_ps(keep, s2[g]));
+            }
+            else
+            {
+                s1[g] = n1;
+                s2[g] = n2;
+            }
         }
-        return x;
-    });
+        if (t >= last)
+        {
+            alignas(16) float row[4];
+            _mm_store_ps(row, y[last / 4]);
+            output(t - last, row[last % 4]);
+        }
+    }
+    for (unsigned g = 0; g < Groups; ++g)
+    {
+        _mm_store_ps(lanes[3] + 4 * g, s1[g]);
+        _mm_store_ps(lanes[4] + 4 * g, s2[g]);
+    }
     for (std::int32_t k = 0; k < count; ++k)
-        state[k] = {s1[k], s2[k]};
+        state[k] = {lanes[3][k], lanes[4][k]};
+}
+
+// RunWavefront with as many rows of four lanes as the sections need (at most kMaxInlineSections).
+template <typename Input, typename Output>
+void RunSections(std::int32_t count, const float* b1, const std::pair<float, float>* a, std::pair<float, float>* state,
+                 std::size_t frames, Input&& input, Output&& output)
+{
+    if (count <= 0)
+    {
+        for (std::size_t t = 0; t < frames; ++t)
+            output(t, input(t));
+        return;
+    }
+    switch ((count + 3) / 4)
+    {
+    case 1: return RunWavefront<1>(count, b1, a, state, frames, input, output);
+    case 2: return RunWavefront<2>(count, b1, a, state, frames, input, output);
+    case 3: return RunWavefront<3>(count, b1, a, state, frames, input, output);
+    default: return RunWavefront<4>(count, b1, a, state, frames, input, output);
+    }
 }
 
 // The same, section by section over a whole buffer (designs with very many sections).
@@ -199,15 +278,17 @@ void Oversampler::UpsampleIir(const float* input, float* output, unsigned n)
         return;
     }
     // Zero-stuffing: frame F i carries the gained input, the others are zero.
-    RunSections(mSectionCount, mB1.data(), mA.data(), mUpState.data(), [&](auto&& section) {
-        for (unsigned i = 0; i < n; ++i)
-        {
-            float* out = output + static_cast<std::size_t>(i) * f;
-            out[0] = section(mUpGain * input[i]);
-            for (unsigned j = 1; j < f; ++j)
-                out[j] = section(0.0f);
-        }
-    });
+    // (The frames are asked for in order, once each.)
+    const float* next = input;
+    unsigned phase = 0;
+    RunSections(
+        mSectionCount, mB1.data(), mA.data(), mUpState.data(), frames,
+        [&](std::size_t) {
+            const float x = phase == 0 ? mUpGain * *next++ : 0.0f;
+            phase = phase + 1 == f ? 0 : phase + 1;
+            return x;
+        },
+        [&](std::size_t j, float y) { output[j] = y; });
 }
 
 void Oversampler::DownsampleIir(const float* input, float* output, unsigned n)
@@ -226,15 +307,18 @@ void Oversampler::DownsampleIir(const float* input, float* output, unsigned n)
         return;
     }
     // Every high-rate frame goes through the filter; the first of each group is kept.
-    RunSections(mSectionCount, mB1.data(), mA.data(), mDownState.data(), [&](auto&& section) {
-        for (unsigned i = 0; i < n; ++i)
-        {
-            const float* in = input + static_cast<std::size_t>(i) * f;
-            output[i] = section(mDownGain * in[0]);
-            for (unsigned j = 1; j < f; ++j)
-                section(mDownGain * in[j]);
-        }
-    });
+    // Output i is written once input F i has been read, so the two may be one buffer. (The
+    // outputs come in order, once each.)
+    float* kept = output;
+    unsigned phase = 0;
+    RunSections(
+        mSectionCount, mB1.data(), mA.data(), mDownState.data(), static_cast<std::size_t>(n) * f,
+        [&](std::size_t j) { return mDownGain * input[j]; },
+        [&](std::size_t, float y) {
+            if (phase == 0)
+                *kept++ = y;
+            phase = phase + 1 == f ? 0 : phase + 1;
+        });
 }
 
 void Oversampler::UpsampleFir(const float* input, float* output, unsigned n)

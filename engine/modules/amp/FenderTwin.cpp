@@ -694,21 +694,39 @@ bool FenderTwin::Process(const ModuleProcessContext& context)
     }
     return true;
 }
-void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames, unsigned channels, float* loop[2])
+namespace
+{
+// What one block of the circuit reads and writes.
+struct CircuitBlock
+{
+    const float* in0;
+    const float* in1;
+    float* out0;
+    float* out1; // null for a mono block
+    float* loop0;
+    float* loop1;
+    unsigned frames;
+    bool stereo;
+};
+
+// The circuit, sample by sample, over one block. Compiled once per vector path below: the wider
+// instruction sets only change the encoding (three-operand forms, twice the registers, so that
+// the loop's state no longer spills), never an operation: no fused multiply-add, so every path
+// gives the same floats.
+inline __attribute__((always_inline)) void RunCircuitFrames(TwinCircuitState& c, const CircuitBlock& b)
 {
     using namespace twin;
-    TwinCircuitState& c = mCircuit;
-    const float fromGain = mPreviousGain;
-    const float gainStep = (c.gain - fromGain) / static_cast<float>(std::max(frames, 1u));
+    const unsigned frames = b.frames;
+    const bool stereo = b.stereo;
     const float twoPi = kTwoPi;
-    const bool stereo = channels == 2;
 
     // A mono block runs channel 0 in both lanes and leaves channel 1's state as it was.
     ChannelLanes s = ChannelLanes::Load(c.channel[0], c.channel[stereo ? 1 : 0]);
-    const float* in0 = context.mInputs[0];
-    const float* in1 = stereo ? context.mInputs[1] : in0;
-    float* out0 = context.mOutputs[0];
-    float* out1 = stereo ? context.mOutputs[1] : nullptr;
+    const float* in0 = b.in0;
+    const float* in1 = stereo ? b.in1 : in0;
+    float* out0 = b.out0;
+    float* out1 = b.out1;
+    float* loop[2] = {b.loop0, b.loop1};
     float* loop1 = stereo ? loop[1] : loop[0];
 
     // The block's coefficients, held apart from the circuit state: the cabinet's calls would
@@ -746,156 +764,209 @@ void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames
     const float r1 = c.r1, r2 = c.r2, r4 = c.r4, r5 = c.r5, r6 = c.r6, r7 = c.r7, minusR8 = -c.r8, k5 = c.k5;
     const Lanes zero = Splat(0.0f);
 
-    for (unsigned n = 0; n < frames; ++n)
+    constexpr unsigned kChunk = 64;
+    float sines[2][kChunk];
+    for (unsigned start = 0; start < frames; start += kChunk)
     {
-        const Lanes x = Pair(in0[n], in1[n]);
-
-        // Input network.
-        const Lanes v = inB0 * x;
-        const Lanes grid1 = v + s.inputState;
-        s.inputState = v - inA1 * grid1;
-
-        // Stage 1 into the tone stack and the volume network.
-        const Lanes iv = vc1 * s.vs1 + vc0 * s.vs0;
-        const Lanes2d e = k0d * (s.X2 - s.X0 + s.X3) + 2.0 * s.X0 - s.X2;
-        const Lanes ef = Narrow(e);
-        const Lanes f0 = s.f0;
-        const Lanes f1 = s.f1 - k0 * (s.f1p + s.f1);
-        const Lanes f2 = s.f2 - k0 * (s.f2p + s.f2);
-        const Lanes vts = alpha[0] * iv - (alpha[1] * ef + alpha[2] * f0 + alpha[3] * f1 + alpha[4] * f2);
-        const Lanes va1 = SolveTriode(stage1, s.sk1, s.vb1, a1, supplyRise, grid1, vts);
-        const Lanes vout = va1 + d1 * (s.vb1 - vts);
-        const Lanes nt = beta[0] * vout + beta[1] * iv - (beta[2] * ef + beta[3] * f0 + beta[4] * f1 + beta[5] * f2);
-        const Lanes wiper = vc7 * s.vs0 + vc6 * s.vs1 + vAS * nt;
+        const unsigned count = std::min(kChunk, frames - start);
+        // The vibrato's oscillator hears nothing of the signal, so it runs ahead over the chunk:
+        // with the sine calls out of the circuit's loop, that loop no longer saves and restores
+        // its registers around two calls every sample.
+        for (unsigned i = 0; i < count; ++i)
         {
-            // The difference is rounded to float before it meets the double state.
-            const Lanes g = (gamma[2] * ef + gamma[3] * f0 + gamma[4] * f1 + gamma[5] * f2)
-                            - (gamma[0] * vout + gamma[1] * iv);
-            const Lanes2d x0 = (Widen(g) - e) * k1d + e;
-            s.X3 = s.X0 - e;
-            s.X2 = s.X1;
-            s.X1 = e;
-            s.X0 = x0;
-            s.f0 = ((delta[2] * ef + delta[3] * f0 + delta[4] * f1 + delta[5] * f2)
-                    - (delta[0] * vout + delta[1] * iv + f0))
-                       * k4
-                   + f0;
-            s.f1 = ((epsilon[2] * ef + epsilon[3] * f0 + epsilon[4] * f1 + epsilon[5] * f2)
-                    - (epsilon[0] * vout + epsilon[1] * iv + f1))
-                       * k2
-                   + f1;
-            s.f1p = f1;
-            s.f2 = ((zeta[2] * ef + zeta[3] * f0 + zeta[4] * f1 + zeta[5] * f2)
-                    - (zeta[0] * vout + zeta[1] * iv + f2))
-                       * k3
-                   + f2;
-            s.f2p = f2;
+            s.phase += vibratoIncrement;
+            const LaneMask wrap = s.phase >= Splat(twoPi);
+            s.phase = wrap ? s.phase - twoPi : s.phase;
+            sines[0][i] = std::sin(static_cast<float>(s.phase[0]));
+            sines[1][i] = std::sin(static_cast<float>(s.phase[1]));
         }
-        // With the bright switch off the capacitor is gone and this state would only
-        // accumulate rounding (its pole sits at -1); it is held at 0 then.
-        s.vs1 = (vBS * nt - s.vs1 + vc4 * s.vs0 + vc3 * s.vs1) * brightState;
-        s.vs0 = wiper - s.vs0;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const unsigned n = start + i;
+            const Lanes x = Pair(in0[n], in1[n]);
 
-        // Stage 2 with the reverb send and return.
-        const Lanes rv = Pair(loop[0][n], loop1[n]);
-        const Lanes w = mA0 * s.mx0 + mA1 * s.mx1 + mA2 * s.mx2 + mA3 * rv;
-        const Lanes vl2 = -(w + s.mx3);
-        const Lanes va2 = SolveTriode(stage2, s.sk2, s.vb2, a2, supplyRise, 0.5f * wiper, vl2);
-        const Lanes y2 = va2 + d2 * (s.vb2 - vl2) + s.mx3;
-        const Lanes mixed = mD0 * s.mx0 + mD1 * s.mx1 + mD4 * s.mx2 + mD5 * rv + mD2 * w + mD3 * y2;
-        const Lanes send = (mE1 * w + mE0 * s.mx1 + mE2 * y2) * 0.002f;
-        loop[0][n] = send[0];
-        if (stereo)
-            loop[1][n] = send[1];
-        const Lanes mx0 = mC3 * s.mx0 + mC0 * s.mx1 + mC4 * s.mx2 + mC5 * rv + mC1 * w + mC2 * y2;
-        s.mx1 = mB0 * s.mx1 + mB2 * w + mB1 * y2;
-        s.mx0 = mx0;
-        s.mx3 += sigma * (y2 + w);
-        const Lanes grid3 = 0.5f * (mixed + s.mx2);
-        s.mx2 = mixed;
+            // Input network.
+            const Lanes v = inB0 * x;
+            const Lanes grid1 = v + s.inputState;
+            s.inputState = v - inA1 * grid1;
 
-        // Vibrato: oscillator, lamp, light-dependent resistor.
-        s.phase += vibratoIncrement;
-        const LaneMask wrap = s.phase >= Splat(twoPi);
-        s.phase = wrap ? s.phase - twoPi : s.phase;
-        const Lanes sine = Pair(std::sin(static_cast<float>(s.phase[0])), std::sin(static_cast<float>(s.phase[1])));
-        const Lanes drive = Max(vibratoAmplitude * sine, zero);
-        Lanes lamp = lampB0 * drive + s.lamp;
-        s.lamp = lampB1 * drive - lampA1 * lamp;
-        lamp = Max(lamp, zero);
-        const Lanes ldr = (lamp * 1148.0284f + 4.1531715f) / (lamp + 0.00015690111f);
-        const LaneMask rising = s.ldrResistance <= ldr;
-        const Lanes lc = rising ? riseC : fallC;
-        const Lanes ld = rising ? riseD : fallD;
-        s.ldrResistance = (s.ldrInput + ldr) * lc - s.ldrResistance * ld;
-        s.ldrInput = ldr;
+            // Stage 1 into the tone stack and the volume network.
+            const Lanes iv = vc1 * s.vs1 + vc0 * s.vs0;
+            const Lanes2d e = k0d * (s.X2 - s.X0 + s.X3) + 2.0 * s.X0 - s.X2;
+            const Lanes ef = Narrow(e);
+            const Lanes f0 = s.f0;
+            const Lanes f1 = s.f1 - k0 * (s.f1p + s.f1);
+            const Lanes f2 = s.f2 - k0 * (s.f2p + s.f2);
+            const Lanes vts = alpha[0] * iv - (alpha[1] * ef + alpha[2] * f0 + alpha[3] * f1 + alpha[4] * f2);
+            const Lanes va1 = SolveTriode(stage1, s.sk1, s.vb1, a1, supplyRise, grid1, vts);
+            const Lanes vout = va1 + d1 * (s.vb1 - vts);
+            const Lanes nt =
+                beta[0] * vout + beta[1] * iv - (beta[2] * ef + beta[3] * f0 + beta[4] * f1 + beta[5] * f2);
+            const Lanes wiper = vc7 * s.vs0 + vc6 * s.vs1 + vAS * nt;
+            {
+                // The difference is rounded to float before it meets the double state.
+                const Lanes g = (gamma[2] * ef + gamma[3] * f0 + gamma[4] * f1 + gamma[5] * f2)
+                                - (gamma[0] * vout + gamma[1] * iv);
+                const Lanes2d x0 = (Widen(g) - e) * k1d + e;
+                s.X3 = s.X0 - e;
+                s.X2 = s.X1;
+                s.X1 = e;
+                s.X0 = x0;
+                s.f0 = ((delta[2] * ef + delta[3] * f0 + delta[4] * f1 + delta[5] * f2)
+                        - (delta[0] * vout + delta[1] * iv + f0))
+                           * k4
+                       + f0;
+                s.f1 = ((epsilon[2] * ef + epsilon[3] * f0 + epsilon[4] * f1 + epsilon[5] * f2)
+                        - (epsilon[0] * vout + epsilon[1] * iv + f1))
+                           * k2
+                       + f1;
+                s.f1p = f1;
+                s.f2 = ((zeta[2] * ef + zeta[3] * f0 + zeta[4] * f1 + zeta[5] * f2)
+                        - (zeta[0] * vout + zeta[1] * iv + f2))
+                           * k3
+                       + f2;
+                s.f2p = f2;
+            }
+            // With the bright switch off the capacitor is gone and this state would only
+            // accumulate rounding (its pole sits at -1); it is held at 0 then.
+            s.vs1 = (vBS * nt - s.vs1 + vc4 * s.vs0 + vc3 * s.vs1) * brightState;
+            s.vs0 = wiper - s.vs0;
 
-        // Stage 3 drives the vibrato network, whose load moves every sample.
-        const Lanes pl = s.ldrResistance * ri / (s.ldrResistance + ri);
-        const Lanes rn = series + pl;
-        const Lanes den = rn * mvCM + 1.0f;
-        const Lanes r3 = rn / den;
-        const Lanes vl3 = (s.sv1 - mvCM * s.sv0 * rn) / den;
-        TriodeLanes stage3;
-        ComputeTriode(stage3, r3, rk2, kk2);
-        const Lanes va3 = SolveTriode(stage3, s.sk3, s.vb3, a2, supplyRise, grid3, vl3);
-        const Lanes o = va3 + (1.0f - stage3.d) * (s.vb3 - vl3) + vl3;
-        const Lanes y3 = o - 2.0f * s.sv1;
-        const Lanes dv = (1.0f - pl / rn) * vibratoNormaliser * y3;
-        s.sv1 += dv;
-        s.sv0 = svDecay * s.sv0 - mvA * o;
-        const Lanes drivePower = (y3 - dv) * 0.5f * masterGain;
+            // Stage 2 with the reverb send and return.
+            const Lanes rv = Pair(loop[0][n], loop1[n]);
+            const Lanes w = mA0 * s.mx0 + mA1 * s.mx1 + mA2 * s.mx2 + mA3 * rv;
+            const Lanes vl2 = -(w + s.mx3);
+            const Lanes va2 = SolveTriode(stage2, s.sk2, s.vb2, a2, supplyRise, 0.5f * wiper, vl2);
+            const Lanes y2 = va2 + d2 * (s.vb2 - vl2) + s.mx3;
+            const Lanes mixed = mD0 * s.mx0 + mD1 * s.mx1 + mD4 * s.mx2 + mD5 * rv + mD2 * w + mD3 * y2;
+            const Lanes send = (mE1 * w + mE0 * s.mx1 + mE2 * y2) * 0.002f;
+            loop[0][n] = send[0];
+            if (stereo)
+                loop[1][n] = send[1];
+            const Lanes mx0 = mC3 * s.mx0 + mC0 * s.mx1 + mC4 * s.mx2 + mC5 * rv + mC1 * w + mC2 * y2;
+            s.mx1 = mB0 * s.mx1 + mB2 * w + mB1 * y2;
+            s.mx0 = mx0;
+            s.mx3 += sigma * (y2 + w);
+            const Lanes grid3 = 0.5f * (mixed + s.mx2);
+            s.mx2 = mixed;
 
-        // Push-pull power stage and its output network.
-        const Lanes m1 = p1 * s.t[0] + p2 * s.t[1];
-        const Lanes m2 = p1 * s.t[2] + p2 * s.t[3];
-        const Lanes m3 = p1 * s.t[4] + p2 * s.t[5];
-        const Lanes m4 = p1 * s.t[6] + p2 * s.t[7];
-        const Lanes alphaP = s.A1 + s.A2 + 0.04909f * (m1 - m2);
-        const Lanes betaP = s.B1 + s.B2 + 0.04909f * (m3 - m4);
-        const Lanes cA = q1 * alphaP - s.A0;
-        const Lanes cB = q1 * betaP - s.B0;
-        const Lanes psi = 11.175f * (cA + cB) + s.e1;
-        const Lanes j = r2 * psi + r1 * s.e2;
-        const Lanes z = (j - s.e0) * k5 + s.e0 + drivePower;
-        const Lanes qv = r5 * z + r6 * j;
-        const Lanes rr = 2.0f * psi - qv;
-        s.e1 = r7 * rr - s.e1;
-        const Lanes omega = minusR8 * rr;
-        const Lanes fA = (cA - cB) + omega;
-        const Lanes fB = (cB - cA) + omega;
-        s.A0 = q2 * fA - s.A0;
-        const Lanes gA = q3 * fA + q4 * alphaP;
-        s.A1 = gA - s.A1;
-        s.A2 = q5 * gA + s.A2;
-        s.B0 = q2 * fB - s.B0;
-        const Lanes gB = q3 * fB + q4 * betaP;
-        s.B1 = gB - s.B1;
-        s.B2 = q5 * gB + s.B2;
-        const Lanes yP = q7 * gA;
-        s.e0 = r4 * (z + j) - s.e0;
-        s.e2 = qv + s.e2;
-        const Lanes in1p = yP + m1, in2p = q6 * gA + m2, in3p = q7 * gB + m3, in4p = q6 * gB + m4;
-        const Lanes t0 = s.t[0], t2 = s.t[2], t4 = s.t[4], t6 = s.t[6];
-        s.t[0] = m1 + t0 + in1p;
-        s.t[1] = p3 * in1p + p4 * t0 + p5 * s.t[1];
-        s.t[2] = m2 + t2 + in2p;
-        s.t[3] = p3 * in2p + p4 * t2 + p5 * s.t[3];
-        s.t[4] = m3 + t4 + in3p;
-        s.t[5] = p3 * in3p + p4 * t4 + p5 * s.t[5];
-        s.t[6] = m4 + t6 + in4p;
-        s.t[7] = p3 * in4p + p4 * t6 + p5 * s.t[7];
+            // Vibrato: lamp, light-dependent resistor.
+            const Lanes sine = Pair(sines[0][i], sines[1][i]);
+            const Lanes drive = Max(vibratoAmplitude * sine, zero);
+            Lanes lamp = lampB0 * drive + s.lamp;
+            s.lamp = lampB1 * drive - lampA1 * lamp;
+            lamp = Max(lamp, zero);
+            const Lanes ldr = (lamp * 1148.0284f + 4.1531715f) / (lamp + 0.00015690111f);
+            const LaneMask rising = s.ldrResistance <= ldr;
+            const Lanes lc = rising ? riseC : fallC;
+            const Lanes ld = rising ? riseD : fallD;
+            s.ldrResistance = (s.ldrInput + ldr) * lc - s.ldrResistance * ld;
+            s.ldrInput = ldr;
 
-        // The cabinet runs over the whole block below (its kernels four samples at a time); the
-        // outputs hold the power stage's signal until then.
-        const Lanes speaker = p6 * yP;
-        out0[n] = speaker[0];
-        if (stereo)
-            out1[n] = speaker[1];
+            // Stage 3 drives the vibrato network, whose load moves every sample.
+            const Lanes pl = s.ldrResistance * ri / (s.ldrResistance + ri);
+            const Lanes rn = series + pl;
+            const Lanes den = rn * mvCM + 1.0f;
+            const Lanes r3 = rn / den;
+            const Lanes vl3 = (s.sv1 - mvCM * s.sv0 * rn) / den;
+            TriodeLanes stage3;
+            ComputeTriode(stage3, r3, rk2, kk2);
+            const Lanes va3 = SolveTriode(stage3, s.sk3, s.vb3, a2, supplyRise, grid3, vl3);
+            const Lanes o = va3 + (1.0f - stage3.d) * (s.vb3 - vl3) + vl3;
+            const Lanes y3 = o - 2.0f * s.sv1;
+            const Lanes dv = (1.0f - pl / rn) * vibratoNormaliser * y3;
+            s.sv1 += dv;
+            s.sv0 = svDecay * s.sv0 - mvA * o;
+            const Lanes drivePower = (y3 - dv) * 0.5f * masterGain;
+
+            // Push-pull power stage and its output network.
+            const Lanes m1 = p1 * s.t[0] + p2 * s.t[1];
+            const Lanes m2 = p1 * s.t[2] + p2 * s.t[3];
+            const Lanes m3 = p1 * s.t[4] + p2 * s.t[5];
+            const Lanes m4 = p1 * s.t[6] + p2 * s.t[7];
+            const Lanes alphaP = s.A1 + s.A2 + 0.04909f * (m1 - m2);
+            const Lanes betaP = s.B1 + s.B2 + 0.04909f * (m3 - m4);
+            const Lanes cA = q1 * alphaP - s.A0;
+            const Lanes cB = q1 * betaP - s.B0;
+            const Lanes psi = 11.175f * (cA + cB) + s.e1;
+            const Lanes j = r2 * psi + r1 * s.e2;
+            const Lanes z = (j - s.e0) * k5 + s.e0 + drivePower;
+            const Lanes qv = r5 * z + r6 * j;
+            const Lanes rr = 2.0f * psi - qv;
+            s.e1 = r7 * rr - s.e1;
+            const Lanes omega = minusR8 * rr;
+            const Lanes fA = (cA - cB) + omega;
+            const Lanes fB = (cB - cA) + omega;
+            s.A0 = q2 * fA - s.A0;
+            const Lanes gA = q3 * fA + q4 * alphaP;
+            s.A1 = gA - s.A1;
+            s.A2 = q5 * gA + s.A2;
+            s.B0 = q2 * fB - s.B0;
+            const Lanes gB = q3 * fB + q4 * betaP;
+            s.B1 = gB - s.B1;
+            s.B2 = q5 * gB + s.B2;
+            const Lanes yP = q7 * gA;
+            s.e0 = r4 * (z + j) - s.e0;
+            s.e2 = qv + s.e2;
+            const Lanes in1p = yP + m1, in2p = q6 * gA + m2, in3p = q7 * gB + m3, in4p = q6 * gB + m4;
+            const Lanes t0 = s.t[0], t2 = s.t[2], t4 = s.t[4], t6 = s.t[6];
+            s.t[0] = m1 + t0 + in1p;
+            s.t[1] = p3 * in1p + p4 * t0 + p5 * s.t[1];
+            s.t[2] = m2 + t2 + in2p;
+            s.t[3] = p3 * in2p + p4 * t2 + p5 * s.t[3];
+            s.t[4] = m3 + t4 + in3p;
+            s.t[5] = p3 * in3p + p4 * t4 + p5 * s.t[5];
+            s.t[6] = m4 + t6 + in4p;
+            s.t[7] = p3 * in4p + p4 * t6 + p5 * s.t[7];
+
+            // The cabinet runs over the whole block below (its kernels four samples at a time); the
+            // outputs hold the power stage's signal until then.
+            const Lanes speaker = p6 * yP;
+            out0[n] = speaker[0];
+            if (stereo)
+                out1[n] = speaker[1];
+        }
     }
     s.Store(0, c.channel[0]);
     if (stereo)
         s.Store(1, c.channel[1]);
+}
+
+void RunCircuitFramesSse2(TwinCircuitState& c, const CircuitBlock& b)
+{
+    RunCircuitFrames(c, b);
+}
+
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void
+RunCircuitFramesAvx2(TwinCircuitState& c, const CircuitBlock& b)
+{
+    RunCircuitFrames(c, b);
+}
+
+__attribute__((target("avx512f,avx512vl"), optimize("fp-contract=off"))) void
+RunCircuitFramesAvx512(TwinCircuitState& c, const CircuitBlock& b)
+{
+    RunCircuitFrames(c, b);
+}
+} // namespace
+
+void FenderTwin::RunCircuit(const ModuleProcessContext& context, unsigned frames, unsigned channels, float* loop[2])
+{
+    TwinCircuitState& c = mCircuit;
+    const float fromGain = mPreviousGain;
+    const float gainStep = (c.gain - fromGain) / static_cast<float>(std::max(frames, 1u));
+    const bool stereo = channels == 2;
+
+    float* out0 = context.mOutputs[0];
+    float* out1 = stereo ? context.mOutputs[1] : nullptr;
+    const CircuitBlock block{context.mInputs[0], stereo ? context.mInputs[1] : context.mInputs[0], out0, out1,
+                             loop[0], stereo ? loop[1] : loop[0], frames, stereo};
+    switch (mSimdPath)
+    {
+    case SimdPath::kAvx512: RunCircuitFramesAvx512(c, block); break;
+    case SimdPath::kAvx2Fma: RunCircuitFramesAvx2(c, block); break;
+    case SimdPath::kSse2: RunCircuitFramesSse2(c, block); break;
+    }
 
     if (stereo)
         c.cabinet.ProcessStereoBlock(out0, out1, frames);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basictools/CpuFeatures.h"
 #include "engine/convolution/ConvolutionReverb.h"
 #include "engine/dsp/AlignedFloatVector.h"
 #include "engine/dsp/UnitModule.h"
@@ -56,6 +57,13 @@ public:
     // For owners and tests.
     const TwinCircuitState& Circuit() const { return mCircuit; }
     unsigned WarmUpCount() const { return mWarmUpCount; }
+    // The vector path of the circuit's loop (every path gives the same output); tests compare them.
+    void SetSimdPath(SimdPath path)
+    {
+        mSimdPath = CpuRuns(path) ? path : SimdPath::kSse2;
+        mCircuit.cabinet.SetSimdPath(path);
+        mSettledCircuit.cabinet.SetSimdPath(path);
+    }
     const ConvolutionReverb& SpringReverb() const { return mSpringReverb; }
 
 private:
@@ -81,6 +89,7 @@ private:
     bool mWarmingUp = false;
     bool mTankStopped = false; // the tank was skipped last block (reverb pot at 0)
     unsigned mWarmUpCount = 0;
+    SimdPath mSimdPath = ActiveSimdPath();
     // What the tank is prepared for, read by its loader (on whichever thread builds).
     std::atomic<float> mTankRate{0.0f};
     std::atomic<unsigned> mTankBlock{0};

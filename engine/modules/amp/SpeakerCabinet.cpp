@@ -255,7 +255,17 @@ float SpeakerCabinet::AfterPistons(Channel& ch, unsigned c, float p1, float a2, 
     return CabinetTick(c, off * ix + on * x);
 }
 
-void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x, float* out, unsigned frames) const
+namespace
+{
+// Eight outputs of the kernel side by side: two SSE registers on the SSE2 path, one AVX register
+// on the wider ones. Unaligned, and free to alias the float buffers it is loaded from.
+using Outputs8 = float __attribute__((vector_size(32), aligned(4), may_alias));
+// Eight frames from p on (a macro: a function returning Outputs8 would change the ABI between paths).
+#define HARLOWE_LOAD8(p) (*reinterpret_cast<const Outputs8*>(p))
+} // namespace
+
+__attribute__((always_inline)) inline void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x,
+                                                                      float* out, unsigned frames) const
 {
     const unsigned n = mOrder[kernel];
     const unsigned length = 2 * n;
@@ -267,17 +277,16 @@ void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x, floa
     std::copy(x, x + frames, history + length);
 
     unsigned j = 0;
-    // Four outputs per step; every lane adds its products in RunFir's order, so each output is
-    // the same float as RunFir's (no fused multiply-add in either form).
-    for (; j + 4 <= frames; j += 4)
+    // Eight outputs per step; every lane adds its products in RunFir's order, so each output is
+    // the same float as RunFir's (no fused multiply-add in any form).
+    for (; j + 8 <= frames; j += 8)
     {
         const float* w = history + j;
-        __m128 sum = _mm_mul_ps(_mm_set1_ps(k[n]), _mm_add_ps(_mm_loadu_ps(w + length), _mm_loadu_ps(w)));
+        Outputs8 sum = k[n] * (HARLOWE_LOAD8(w + length) + HARLOWE_LOAD8(w));
         for (unsigned m = 1; m < n; ++m)
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(k[m]),
-                                             _mm_add_ps(_mm_loadu_ps(w + n + m), _mm_loadu_ps(w + n - m))));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(k[0]), _mm_loadu_ps(w + n)));
-        _mm_storeu_ps(out + j, sum);
+            sum = sum + k[m] * (HARLOWE_LOAD8(w + n + m) + HARLOWE_LOAD8(w + n - m));
+        sum = sum + k[0] * HARLOWE_LOAD8(w + n);
+        *reinterpret_cast<Outputs8*>(out + j) = sum;
     }
     for (; j < frames; ++j)
     {
@@ -300,8 +309,10 @@ void SpeakerCabinet::RunFirBlock(unsigned kernel, Fir& fir, const float* x, floa
     if (frames > 0)
         fir.used = true;
 }
+#undef HARLOWE_LOAD8
 
-void SpeakerCabinet::RunPistons(unsigned c, const float* samples, unsigned count, Pistons& out)
+__attribute__((always_inline)) inline void SpeakerCabinet::RunPistons(unsigned c, const float* samples, unsigned count,
+                                                                     Pistons& out)
 {
     Channel& ch = mChannel[c];
     const float x = mX;
@@ -366,7 +377,7 @@ struct PeakingLanes
 };
 } // namespace
 
-void SpeakerCabinet::ProcessStereoBlock(float* left, float* right, unsigned frames)
+__attribute__((always_inline)) inline void SpeakerCabinet::StereoFrames(float* left, float* right, unsigned frames)
 {
     Channel& c0 = mChannel[0];
     Channel& c1 = mChannel[1];
@@ -451,5 +462,34 @@ void SpeakerCabinet::ProcessStereoBlock(float* left, float* right, unsigned fram
     c0.resA2 = resA2[0], c1.resA2 = resA2[1];
     c0.resB1 = resB1[0], c1.resB1 = resB1[1];
     c0.resB2 = resB2[0], c1.resB2 = resB2[1];
+}
+
+void SpeakerCabinet::ProcessStereoBlock(float* left, float* right, unsigned frames)
+{
+    switch (mSimdPath)
+    {
+    case SimdPath::kAvx512: StereoFramesAvx512(left, right, frames); break;
+    case SimdPath::kAvx2Fma: StereoFramesAvx2(left, right, frames); break;
+    case SimdPath::kSse2: StereoFramesSse2(left, right, frames); break;
+    }
+}
+
+// The wider paths change the encoding only (wider kernel steps, three-operand forms, more
+// registers), never an operation: no fused multiply-add, so every path gives the same floats.
+void SpeakerCabinet::StereoFramesSse2(float* left, float* right, unsigned frames)
+{
+    StereoFrames(left, right, frames);
+}
+
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void
+SpeakerCabinet::StereoFramesAvx2(float* left, float* right, unsigned frames)
+{
+    StereoFrames(left, right, frames);
+}
+
+__attribute__((target("avx512f,avx512vl"), optimize("fp-contract=off"))) void
+SpeakerCabinet::StereoFramesAvx512(float* left, float* right, unsigned frames)
+{
+    StereoFrames(left, right, frames);
 }
 } // namespace Quorvel::dsp

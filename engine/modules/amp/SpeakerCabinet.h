@@ -1,5 +1,7 @@
 #pragma once
 
+#include "basictools/CpuFeatures.h"
+
 #include <array>
 #include <cstdint>
 
@@ -58,6 +60,8 @@ public:
     // Both channels in place, their recursive sections side by side in the lanes of one
     // register: the same values, bit for bit, as ProcessBlock on each channel.
     void ProcessStereoBlock(float* left, float* right, unsigned frames);
+    // The vector path of ProcessStereoBlock (every path gives the same values); tests compare them.
+    void SetSimdPath(SimdPath path) { mSimdPath = CpuRuns(path) ? path : SimdPath::kSse2; }
 
     unsigned KernelOrder(unsigned kernel) const { return mOrder[kernel]; }
     float DelayOnAxis() const { return mDelayOn; }
@@ -82,7 +86,7 @@ private:
     float RunFir(unsigned kernel, Fir& fir, float x) const;
     // RunFir over `frames` inputs (at most kBlockChunk), outputs to `out`; leaves the line as
     // `frames` RunFir calls would.
-    void RunFirBlock(unsigned kernel, Fir& fir, const float* x, float* out, unsigned frames) const;
+    inline void RunFirBlock(unsigned kernel, Fir& fir, const float* x, float* out, unsigned frames) const;
     // Everything after the piston kernels for one sample: the inter-speaker line, the angle
     // sections and the cabinet equaliser.
     float AfterPistons(Channel& ch, unsigned c, float p1, float a2, float b1, float b2);
@@ -92,8 +96,14 @@ private:
     {
         float p1[kBlockChunk], p2[kBlockChunk], a2[kBlockChunk], b1[kBlockChunk], b2[kBlockChunk];
     };
-    void RunPistons(unsigned c, const float* samples, unsigned count, Pistons& out);
+    inline void RunPistons(unsigned c, const float* samples, unsigned count, Pistons& out);
+    // ProcessStereoBlock's body, compiled once per vector path.
+    inline void StereoFrames(float* left, float* right, unsigned frames);
+    void StereoFramesSse2(float* left, float* right, unsigned frames);
+    void StereoFramesAvx2(float* left, float* right, unsigned frames);
+    void StereoFramesAvx512(float* left, float* right, unsigned frames);
 
+    SimdPath mSimdPath = ActiveSimdPath();
     float mSampleRate = 0.0f;
     float mG1On = 0.0f, mG1Off = 0.0f, mG2On = 0.0f, mG2Off = 0.0f, mG1 = 0.0f, mG2 = 0.0f;
     float mX = 1.0f;

@@ -15,7 +15,10 @@ constexpr float kLongestLookaheadSeconds = 0.010000001f;
 
 float DbToGain(float db)
 {
-    return std::exp2(db * kDbToLog2);
+    // exp2 of a power below 2^-30 lies within 2^-30 of 1, far inside half a float step of it:
+    // any faithful exp2 returns exactly 1 there. A released compressor lives there; skip the call.
+    const float power = db * kDbToLog2;
+    return std::fabs(power) < 0x1p-30f ? 1.0f : std::exp2(power);
 }
 
 ModuleParam Mapped(const char* name, unsigned type, float minimum, float maximum, float order = 1.0f)
@@ -293,6 +296,10 @@ bool Compressor::ProcessImpl(const ModuleProcessContext& context)
     const float kneeHalf = 0.5f * knee;
     const float kneeScale = mHardKnee ? 0.0f : (1.0f - slope) / (2.0f * knee);
     const unsigned detectors = mono ? 1u : static_cast<unsigned>(mDetectors);
+    // Levels below this one are a decibel or more under the knee's lower edge: no reduction
+    // whatever the logarithm's last bit, so it is not taken (0: take it always).
+    const float quietEdgeDb = threshold - kneeHalf - 1.0f;
+    const float quietLevel = quietEdgeDb > kSilenceDb ? DbToGain(quietEdgeDb) : 0.0f;
     for (unsigned d = 0; d < detectors; ++d)
     {
         const float* in = d == 0 ? in0 : in1;
@@ -312,15 +319,18 @@ bool Compressor::ProcessImpl(const ModuleProcessContext& context)
             if (mLevelSmoothing)
                 level = LevelSmoother().Process(level, d);
 
-            const float levelDb = level >= 1e-7f ? std::log(level) * kLnToDb : kSilenceDb;
-            const float over = levelDb - threshold;
-            float reduction;
-            if (mHardKnee)
-                reduction = over > 0.0f ? over * (1.0f - slope) : 0.0f;
-            else if (std::fabs(2.0f * over) <= knee)
-                reduction = (kneeHalf + over) * (kneeHalf + over) * kneeScale;
-            else
-                reduction = 2.0f * over > knee ? over * (1.0f - slope) : 0.0f;
+            float reduction = 0.0f;
+            if (!(level < quietLevel))
+            {
+                const float levelDb = level >= 1e-7f ? std::log(level) * kLnToDb : kSilenceDb;
+                const float over = levelDb - threshold;
+                if (mHardKnee)
+                    reduction = over > 0.0f ? over * (1.0f - slope) : 0.0f;
+                else if (std::fabs(2.0f * over) <= knee)
+                    reduction = (kneeHalf + over) * (kneeHalf + over) * kneeScale;
+                else
+                    reduction = 2.0f * over > knee ? over * (1.0f - slope) : 0.0f;
+            }
 
             const float state = GainSmoother().Process(std::max(reduction, 0.0f), d);
             float gainDb = -state;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace Quorvel::dsp {
 
@@ -284,18 +285,41 @@ void DattorroCore::RenderModulation(unsigned n)
         mPhases1[i] = p1;
         mPhases2[i] = p2;
     }
+    // Four frames at a time (PolySin4 is PolySin in every lane), the rest one by one.
+    const auto load = [](const float* p) {
+        PolyLanes v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const auto store = [](float* p, PolyLanes v) { std::memcpy(p, &v, sizeof v); };
+    unsigned i = 0;
     if (mDepthSettled)
-        for (unsigned i = 0; i < n; ++i)
+    {
+        for (; i + 4 <= n; i += 4)
+        {
+            store(mOffset1 + i, mDepth * PolySin4(load(mPhases1 + i)));
+            store(mOffset2 + i, mDepth * PolySin4(load(mPhases2 + i)));
+        }
+        for (; i < n; ++i)
         {
             mOffset1[i] = mDepth * PolySin(mPhases1[i]);
             mOffset2[i] = mDepth * PolySin(mPhases2[i]);
         }
+    }
     else
-        for (unsigned i = 0; i < n; ++i)
+    {
+        for (; i + 4 <= n; i += 4)
+        {
+            const PolyLanes depth = load(mDepthBlock + i);
+            store(mOffset1 + i, depth * PolySin4(load(mPhases1 + i)));
+            store(mOffset2 + i, depth * PolySin4(load(mPhases2 + i)));
+        }
+        for (; i < n; ++i)
         {
             mOffset1[i] = mDepthBlock[i] * PolySin(mPhases1[i]);
             mOffset2[i] = mDepthBlock[i] * PolySin(mPhases2[i]);
         }
+    }
     mPhase1 = std::fmod(p1, kTwoPi);
     mPhase2 = std::fmod(p2, kTwoPi);
     mLastOffset1 = mOffset1[n - 1];

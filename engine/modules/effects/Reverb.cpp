@@ -3,6 +3,7 @@
 #include "engine/modules/effects/PolySinCos.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -239,7 +240,29 @@ bool Reverb::Process(const ModuleProcessContext& context)
     float* out0 = context.mOutputCount > 0 && context.mOutputs != nullptr ? context.mOutputs[0] : nullptr;
     float* out1 = context.mOutputCount > 1 && context.mOutputs != nullptr ? context.mOutputs[1] : nullptr;
     const float g = mOutputGain;
-    for (unsigned k = 0; k < n; ++k)
+    unsigned k = 0;
+    if (out0 != nullptr && out1 != nullptr)
+    {
+        // Four frames at a time, the same floats as the loop below: every input is read before
+        // the outputs (which may be the inputs) are written.
+        const auto load = [](const float* p) {
+            PolyLanes v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        for (; k + 4 <= n; k += 4)
+        {
+            const PolyLanes angles = load(mAngles + k);
+            const PolyLanes wet = kReturnGain * PolySin4(angles);
+            const PolyLanes dry = PolyCos4(angles);
+            const PolyLanes pl = load(mPlateLeft + k), pr = load(mPlateRight + k), m = load(mMidSide + k);
+            const PolyLanes left = g * (wet * (pl + m * pr) + dry * load(in0 + k));
+            const PolyLanes right = g * (wet * (pr + m * pl) + dry * load(in1 + k));
+            std::memcpy(out0 + k, &left, sizeof left);
+            std::memcpy(out1 + k, &right, sizeof right);
+        }
+    }
+    for (; k < n; ++k)
     {
         const float wet = kReturnGain * PolySin(mAngles[k]);
         const float dry = PolyCos(mAngles[k]);

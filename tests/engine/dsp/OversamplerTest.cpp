@@ -336,6 +336,109 @@ TEST(Oversampler, FactorLimitsAndLatencies)
 
 // A constant settles to the constant through IIR downsampling, and on every high-rate frame
 // through IIR upsampling.
+// The IIR cascade, one section after another and frame by frame: what the oversampler's
+// vector form (sections side by side) must give bit for bit.
+struct SerialCascade
+{
+    explicit SerialCascade(const OversamplerDesign& design)
+        : d(design), up(static_cast<std::size_t>(design.sectionCount)), down(up)
+    {
+    }
+    float Run(std::vector<std::pair<float, float>>& state, float x) const
+    {
+        for (std::size_t k = 0; k < state.size(); ++k)
+        {
+            const float y = state[k].first + x;
+            state[k].first = d.b1[k] * x + state[k].second - d.a[k].first * y;
+            state[k].second = x - d.a[k].second * y;
+            x = y;
+        }
+        return x;
+    }
+    const OversamplerDesign& d;
+    std::vector<std::pair<float, float>> up, down;
+};
+
+struct CascadeCase
+{
+    std::string name;
+    unsigned factor;
+    OversamplerDesign design;
+};
+
+// Designs of 1 to 16 sections (whole and partly filled rows of four), from the built-in tables
+// and cut from the factor-2 design.
+std::vector<CascadeCase> CascadeCases()
+{
+    std::vector<CascadeCase> cases;
+    for (unsigned factor : {2u, 4u, 8u})
+        cases.push_back({"Elliptic" + std::to_string(factor), factor, Quorvel::dsp::IirDesignTable().at(factor)});
+    for (unsigned factor : {2u, 4u})
+        cases.push_back({"Compact" + std::to_string(factor), factor, Quorvel::dsp::CompactIirDesignTable().at(factor)});
+    const OversamplerDesign& base = Quorvel::dsp::IirDesignTable().at(2);
+    for (int sections : {1, 3, 5, 13, 16})
+    {
+        OversamplerDesign cut;
+        cut.gain = base.gain;
+        cut.latency = base.latency;
+        cut.sectionCount = sections;
+        for (int k = 0; k < sections; ++k)
+        {
+            cut.b1.push_back(base.b1[static_cast<std::size_t>(k) % base.b1.size()]);
+            cut.a.push_back(base.a[static_cast<std::size_t>(k) % base.a.size()]);
+        }
+        cases.push_back({"Sections" + std::to_string(sections), 3, cut});
+    }
+    return cases;
+}
+
+class OversamplerCascade : public ::testing::TestWithParam<CascadeCase>
+{
+};
+
+// Calls of every length in a row (the state carried across them, empty calls among them), both
+// directions, downsampling out of place and in place.
+TEST_P(OversamplerCascade, EqualsTheSectionsRunOneAfterAnother)
+{
+    const CascadeCase& c = GetParam();
+    Oversampler oversampler(c.factor, c.design);
+    Oversampler inPlace(c.factor, c.design);
+    SerialCascade reference(c.design);
+    const float upGain = static_cast<float>(c.factor) * c.design.gain;
+    const std::vector<float> signal = Sine(4096, 0.0123, 0.7);
+    std::size_t position = 0;
+    for (unsigned length : {0u, 1u, 2u, 3u, 7u, 8u, 9u, 0u, 33u, 64u, 5u, 100u})
+    {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::vector<float> base(signal.begin() + static_cast<long>(position),
+                                      signal.begin() + static_cast<long>(position + length));
+        std::vector<float> high(static_cast<std::size_t>(length) * c.factor, -1.0f);
+        oversampler.Upsample(base.data(), high.data(), length);
+        std::vector<float> expectedHigh;
+        for (float x : base)
+            for (unsigned j = 0; j < c.factor; ++j)
+                expectedHigh.push_back(reference.Run(reference.up, j == 0 ? upGain * x : 0.0f));
+        EXPECT_EQ(high, expectedHigh);
+
+        std::vector<float> low(length, -1.0f);
+        oversampler.Downsample(high.data(), low.data(), length);
+        std::vector<float> expectedLow;
+        for (std::size_t j = 0; j < high.size(); ++j)
+        {
+            const float y = reference.Run(reference.down, c.design.gain * high[j]);
+            if (j % c.factor == 0)
+                expectedLow.push_back(y);
+        }
+        EXPECT_EQ(low, expectedLow);
+        inPlace.Downsample(high.data(), high.data(), length);
+        EXPECT_EQ(std::vector<float>(high.begin(), high.begin() + length), expectedLow);
+        position += length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, OversamplerCascade, ::testing::ValuesIn(CascadeCases()),
+                         [](const ::testing::TestParamInfo<CascadeCase>& info) { return info.param.name; });
+
 TEST(Oversampler, IirKeepsDcInBothDirections)
 {
     DenormalsFlushed ftz;

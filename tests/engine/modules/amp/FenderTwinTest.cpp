@@ -5,6 +5,7 @@
 #include "support/ModuleRunner.h"
 #include "support/SpectrumAnalysis.h"
 #include "support/ParamNames.h"
+#include "support/SimdPathParams.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ Settings With(Settings base, const Settings& changes)
 // on the calling thread and results repeat exactly.
 struct Amp
 {
-    Amp(const Settings& settings, unsigned block = 64, float rate = 44100.0f, unsigned inputs = 2, unsigned outputs = 2)
+    Amp(const Settings& settings, unsigned block = 64, float rate = 44100.0f, unsigned inputs = 2, unsigned outputs = 2,
+        Quorvel::SimdPath path = Quorvel::ActiveSimdPath())
     {
+        twin.SetSimdPath(path);
         for (const auto& [index, value] : settings)
             twin.SetParameterNormalized(index, value);
         runner = std::make_unique<ModuleRunner>(twin, inputs, outputs, block, rate);
@@ -372,6 +375,38 @@ TEST(FenderTwin, StereoChannelsAreTwoIndependentCircuits)
     EXPECT_EQ(both[0], leftAlone.runner->Run({left})[0]);
     EXPECT_EQ(both[1], rightAlone.runner->Run({right})[0]);
 }
+
+// Every vector path of the circuit gives the SSE2 path's output bit for bit: warm-up, a busy
+// stereo setting (vibrato, tank, bright, a loud first stage) and a mid-run change of every pot,
+// at both of the rates the engine runs most.
+class FenderTwinPaths : public Quorvel::test::SimdPathParams
+{
+};
+
+TEST_P(FenderTwinPaths, SameOutputAsTheSse2Path)
+{
+    const Settings busy = With(kClean, {{FenderTwin::kIntensity, 0.8f},
+                                        {FenderTwin::kSpeed, 0.6f},
+                                        {FenderTwin::kReverbLevel, 0.5f},
+                                        {FenderTwin::kBright, 1.0f},
+                                        {FenderTwin::kVolume, 0.9f}});
+    for (const float rate : {44100.0f, 96000.0f})
+    {
+        SCOPED_TRACE(rate);
+        const auto left = Signals::Sine(6000, 220.0, rate, 0.5);
+        const auto right = Signals::Noise(6000, 5, 0.2);
+        Amp path(busy, 64, rate, 2, 2, GetParam());
+        Amp sse2(busy, 64, rate, 2, 2, Quorvel::SimdPath::kSse2);
+        EXPECT_EQ(path.runner->Run({left, right}), sse2.runner->Run({left, right}));
+        for (Amp* amp : {&path, &sse2})
+            for (unsigned p = 0; p < FenderTwin::kParamCount; ++p)
+                amp->twin.SetParameterNormalized(p, static_cast<float>((p * 5 + 3) % 11) / 10.0f);
+        EXPECT_EQ(path.runner->Run({right, left}), sse2.runner->Run({right, left}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FenderTwinPaths, testing::ValuesIn(Quorvel::test::kAllSimdPaths),
+                         Quorvel::test::SimdPathParamName);
 
 // Random automation of every parameter on every block, with loud noise: nothing runs away.
 TEST(FenderTwin, StableUnderRandomAutomation)

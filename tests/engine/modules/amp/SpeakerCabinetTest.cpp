@@ -2,6 +2,7 @@
 
 #include "support/SpectrumAnalysis.h"
 #include "support/ParamNames.h"
+#include "support/SimdPathParams.h"
 
 #include <gtest/gtest.h>
 
@@ -236,5 +237,27 @@ TEST(SpeakerCabinet, StereoBlockEqualsPerSampleForm)
                                      round % 4 == 1 ? 0u : 2u);
     EXPECT_EQ(mismatches, 0);
 }
+
+// Every vector path of the stereo block gives the per-sample values bit for bit: block lengths
+// on and off the kernels' eight-output steps, at a rate with short kernels and one with long.
+class SpeakerCabinetPaths : public Quorvel::test::SimdPathParams
+{
+};
+
+TEST_P(SpeakerCabinetPaths, StereoBlockEqualsPerSampleForm)
+{
+    for (float fs : {44100.0f, 96000.0f})
+    {
+        BlockComparison comparison(fs);
+        comparison.block.SetSimdPath(GetParam());
+        int mismatches = 0;
+        for (unsigned round = 0; round < 9; ++round)
+            mismatches += comparison.Run(round % 3 == 0 ? 0.0f : (round % 3 == 1 ? 0.6f : 1.0f), 5u + 31u * round, 2u);
+        EXPECT_EQ(mismatches, 0) << fs << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SpeakerCabinetPaths, testing::ValuesIn(Quorvel::test::kAllSimdPaths),
+                         Quorvel::test::SimdPathParamName);
 
 } // namespace

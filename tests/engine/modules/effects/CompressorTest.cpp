@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         StaticCase{"KneeAtThreshold", -20.0f, 4.0f, 0.0f, 10.0f, 0.0f, 0.0f, -20.0, -20.0 - 1.25 * 0.75},
         StaticCase{"KneeInside", -20.0f, 4.0f, 0.0f, 10.0f, 0.0f, 0.0f, -17.5, -17.5 - 7.5 * 7.5 * 0.75 / 20.0},
         StaticCase{"AboveKnee", -20.0f, 2.0f, 0.0f, 10.0f, 0.0f, 0.0f, -10.0, -15.0},
+        // just around the level under which the detector skips its logarithm (1 dB under the
+        // knee's lower edge, or under the threshold with a hard knee)
+        StaticCase{"HardKneeJustAbove", -20.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f, -19.5, -19.5 - 0.5 * 0.75},
+        StaticCase{"KneeJustInside", -20.0f, 2.0f, 0.0f, 2.0f, 0.0f, 0.0f, -20.5, -20.5 - 0.25 * 0.5 / 4.0},
+        StaticCase{"UnderTheSkippedEdge", -20.0f, 4.0f, 0.0f, 10.0f, 0.0f, 0.0f, -26.5, -26.5},
         // make-up 0.70711 (1 - 1/R) (-T) dB
         StaticCase{"MakeupBelowThreshold", -20.0f, 4.0f, 0.0f, 0.0f, 1.0f, 0.0f, -40.0, -40.0 + 0.70711 * 0.75 * 20.0},
         StaticCase{"MakeupSoftKnee", -4.0f, 4.0f, 0.0f, 10.0f, 1.0f, 0.0f, -40.0,

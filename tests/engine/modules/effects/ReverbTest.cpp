@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace Quorvel::test {
 namespace {
@@ -32,6 +34,34 @@ TEST(PolyTrig, SineAndCosineFollowTheLibraryOverSeveralTurns)
         worst = std::max(worst, std::fabs(dsp::PolyCos(f) - std::cos(static_cast<double>(f))));
     }
     EXPECT_LT(worst, 4e-7);
+}
+
+// The four-lane sine and cosine are the scalar ones in every lane, bit for bit: both signs, every
+// octant, the octant edges (where the rounding picks the polynomial) and the turns the modulators
+// reach.
+TEST(PolyTrig, FourLaneFormsAreTheScalarFormsInEveryLane)
+{
+    std::vector<float> angles = {0.0f, -0.0f, 1e-30f, -1e-30f, 6.2831855f, -6.2831855f, 100.0f, -8000.0f};
+    for (int octant = -40; octant <= 40; ++octant)
+        for (float nudge : {-1e-6f, 0.0f, 1e-6f})
+            angles.push_back(static_cast<float>(octant) * 0.78539816f + nudge);
+    for (double x = -20.0; x <= 20.0; x += 0.00131)
+        angles.push_back(static_cast<float>(x));
+    while (angles.size() % 4 != 0)
+        angles.push_back(0.5f);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < angles.size(); i += 4)
+    {
+        const dsp::PolyLanes x{angles[i], angles[i + 1], angles[i + 2], angles[i + 3]};
+        const dsp::PolyLanes sines = dsp::PolySin4(x), cosines = dsp::PolyCos4(x);
+        for (int k = 0; k < 4; ++k)
+        {
+            const float sine = dsp::PolySin(angles[i + k]), cosine = dsp::PolyCos(angles[i + k]);
+            mismatches += std::memcmp(&sine, &sines[k], sizeof sine) != 0 ? 1 : 0;
+            mismatches += std::memcmp(&cosine, &cosines[k], sizeof cosine) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Reverb, DefaultsGiveAnOpenBandHalfWetAndUnityGain)
