@@ -96,6 +96,7 @@ private:
     std::atomic<double> mSampleRate{48000.0};
     RenderContext mContext;
     float mMasterGain = 1.0f;
+    bool mRenderedVoices = false; // within the current Process call
 
     // Audio-thread state.
     std::array<bool, 128> mKeyDown{};

@@ -29,6 +29,7 @@ struct RenderContext
     // again only then.
     std::uint64_t controllerVersion = 0;
     float sampleRate = 48000.0f;
+    // From the same copy of the controllers: they move only with `controllerVersion`.
     float bend = 0.0f;        // -1 .. 1
     float engineCents = 0.0f; // coarse + fine controls
 };
@@ -78,6 +79,8 @@ private:
     // Sums every target's controller modulations, when the controllers moved since it last did.
     void UpdateMods(const RenderContext& context, bool always);
     void UpdateControl(const RenderContext& context, int frames);
+    // Moves LFO `index` (amplitude, pitch, filter) on by `period` seconds.
+    void AdvanceLfo(int index, float frequency, double period);
     int ReadSamples(int frames);
     template <typename T>
     int ReadFrom(const T* left, const T* right, bool stereo, float scale, int frames);
@@ -121,9 +124,14 @@ private:
     // and the filter envelope held at zero depth, the next one has nothing to compute.
     bool mLfosQuiet = false;
     bool mFilterEnvQuiet = false;
-    float mLastBend = 0.0f;
-    float mLastEngineCents = 0.0f;
     float mLastFilterEnvLevel = 0.0f;
+    // The LFOs' clocks, side by side: a quiet control period reads only these (and the flags
+    // above), not the region, its opcodes or the modulation sums. Amplitude, pitch, filter.
+    bool mHasLfo[3] = {false, false, false};
+    float mLfoDelay[3] = {0, 0, 0};
+    float mLfoFrequency[3] = {0, 0, 0}; // as the last full update computed it
+    double mLfoPhase[3] = {0, 0, 0};
+    double mSecondsPlayed = 0.0;
 
     SfzEnvelope mAmpEnvelope;
     SfzEnvelope mFilterEnvelope;
@@ -151,9 +159,6 @@ private:
 
     float mMods[static_cast<std::size_t>(ModTarget::Count)] = {};
     std::uint64_t mModsVersion = 0;
-
-    double mLfoPhase[3] = {0, 0, 0}; // amplitude, pitch, filter
-    double mSecondsPlayed = 0.0;
 
     float mBufferL[kControlFrames];
     float mBufferR[kControlFrames];
