@@ -45,6 +45,8 @@ SfzSynth::SfzSynth(int voiceCount, int maxVoicesPerEvent)
     mControllers[kBendControl].store(0.5f);
     mControllers[kVolumeControl].store(70.0f / 82.0f);
     mSounding.reserve(mVoices.size());
+    mScratch = std::make_unique<SfzVoiceScratch>();
+    mContext.scratch = mScratch.get();
     mContext.controllers = mControllerSnapshot.data();
     SnapshotControllers();
     mKeyChannel.fill(1);

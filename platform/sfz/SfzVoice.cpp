@@ -502,6 +502,9 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
         done = wait;
     }
     const PreparedRegion& r = *mRegion;
+    SfzVoiceScratch& scratch = *context.scratch;
+    mBufferL = scratch.left, mBufferR = scratch.right, mEnvelope = scratch.envelope;
+    mDryL = scratch.dryLeft, mDryR = scratch.dryRight;
     while (done < frames && mRegion)
     {
         const int n = std::min(kControlFrames, frames - done);

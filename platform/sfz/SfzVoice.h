@@ -21,9 +21,14 @@ struct NoteStart
     float heldSeconds = 0.0f;      // release triggers: how long the key was held
 };
 
+struct SfzVoiceScratch;
+
 // The state every voice reads while rendering one block.
 struct RenderContext
 {
+    // The work buffers of a control period: one voice renders at a time, so every voice of a
+    // synth shares one set, which stays in the cache from voice to voice.
+    SfzVoiceScratch* scratch = nullptr;
     const float* controllers = nullptr; // kControllerCount values 0..1
     // Moves on whenever any of `controllers` changed: a voice sums its controller modulations
     // again only then.
@@ -160,11 +165,21 @@ private:
     float mMods[static_cast<std::size_t>(ModTarget::Count)] = {};
     std::uint64_t mModsVersion = 0;
 
-    float mBufferL[kControlFrames];
-    float mBufferR[kControlFrames];
-    float mEnvelope[kControlFrames];
-    float mDryL[kControlFrames];
-    float mDryR[kControlFrames];
+    // The context's scratch while Render runs.
+    float* mBufferL = nullptr;
+    float* mBufferR = nullptr;
+    float* mEnvelope = nullptr;
+    float* mDryL = nullptr;
+    float* mDryR = nullptr;
+};
+
+struct SfzVoiceScratch
+{
+    alignas(64) float left[SfzVoice::kControlFrames];
+    alignas(64) float right[SfzVoice::kControlFrames];
+    alignas(64) float envelope[SfzVoice::kControlFrames];
+    alignas(64) float dryLeft[SfzVoice::kControlFrames];
+    alignas(64) float dryRight[SfzVoice::kControlFrames];
 };
 
 } // namespace Quorvel::sfz
