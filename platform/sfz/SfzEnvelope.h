@@ -57,6 +57,8 @@ public:
     float ReleaseTime() const { return mRelease; }
     bool IsReleased() const { return mStage == Stage::Release || mStage == Stage::Done; }
     bool IsDone() const { return mStage == Stage::Done; }
+    // Holding a level that only a release can move.
+    bool IsAtRest() const { return mStage == Stage::Sustain || mStage == Stage::Done; }
     float Level() const { return mLevel; }
 
     // Moves on `frames` frames (at least one) and returns the last value Render would have

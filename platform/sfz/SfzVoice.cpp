@@ -158,6 +158,30 @@ void SfzVoice::AdvanceLfo(int index, float frequency, double period)
     mLfoPhase[index] -= double(static_cast<std::int64_t>(mLfoPhase[index])); // never negative
 }
 
+bool SfzVoice::QuietControl(const RenderContext& context) const
+{
+    return !mFirstControl && mLfosQuiet && context.controllerVersion == mModsVersion &&
+           (mFilterEnvQuiet || mFilterEnvLevel == mLastFilterEnvLevel);
+}
+
+bool SfzVoice::IsQuiet(const RenderContext& context) const
+{
+    if (!QuietControl(context))
+        return false;
+    // The filter envelope must stay where it is (its level would be read at the end of each
+    // period), every LFO must have passed its delay (its phase starts at a period's start), and
+    // no filter may be fading in or out.
+    if (mRegion->hasFilter[0] && !mFilterEnvQuiet && !mFilterEnvelope.IsAtRest())
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (mHasLfo[k] && mSecondsPlayed < mLfoDelay[k])
+            return false;
+    for (int f = 0; f < 2; ++f)
+        if (mRegion->hasFilter[f] && mFilterFade[f] != (mFilterNeutral[f] ? 0.0f : 1.0f))
+            return false;
+    return true;
+}
+
 void SfzVoice::UpdateControl(const RenderContext& context, int frames)
 {
     const PeriodOpcodes& d = mOpcodes;
@@ -184,8 +208,7 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
     // are held at zero depth, and whose filter envelope is held at zero depth or stands still,
     // would compute every value below as it stands: only its clock and its LFOs' phases move
     // on, at the frequencies the last full update found.
-    if (!mFirstControl && mLfosQuiet && context.controllerVersion == mModsVersion &&
-        (mFilterEnvQuiet || mFilterEnvLevel == mLastFilterEnvLevel))
+    if (QuietControl(context))
     {
         for (int k = 0; k < 3; ++k)
             if (mHasLfo[k] && mSecondsPlayed >= mLfoDelay[k])
@@ -507,7 +530,10 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
     mDryL = scratch.dryLeft, mDryR = scratch.dryRight;
     while (done < frames && mRegion)
     {
-        const int n = std::min(kControlFrames, frames - done);
+        // Gains ramp over one period: a longer one only where the gains stand still.
+        int n = std::min(kControlFrames, frames - done);
+        if (frames - done > kControlFrames && IsQuiet(context))
+            n = std::min(kQuietFrames, frames - done);
         const float startL = mGainL, startR = mGainR;
         UpdateControl(context, n);
         const int got = ReadSamples(n);

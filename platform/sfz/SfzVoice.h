@@ -47,6 +47,10 @@ class SfzVoice
 public:
     // Modulation is re-evaluated every this many frames; gains are ramped in between.
     static constexpr int kControlFrames = 32;
+    // A voice with nothing moving (no modulation, filter envelope at rest, no filter fading)
+    // renders up to this many frames as one period: at 44.1 kHz a whole internal block of 44
+    // rather than 32 + 12, at 96 kHz 64 + 32 rather than three periods.
+    static constexpr int kQuietFrames = 64;
     // A filter stage that leaves or enters neutral fades over this many frames (21 ms at 48 kHz):
     // long enough that the phase shift of a cutoff near the signal blends in without a step.
     static constexpr int kFilterFadeFrames = 1024;
@@ -84,6 +88,11 @@ private:
     // Sums every target's controller modulations, when the controllers moved since it last did.
     void UpdateMods(const RenderContext& context, bool always);
     void UpdateControl(const RenderContext& context, int frames);
+    // Whether the next control update would take the quiet path and nothing inside a longer
+    // period could change what it computes.
+    bool IsQuiet(const RenderContext& context) const;
+    // Whether the next control update has nothing to compute but the clocks.
+    bool QuietControl(const RenderContext& context) const;
     // Moves LFO `index` (amplitude, pitch, filter) on by `period` seconds.
     void AdvanceLfo(int index, float frequency, double period);
     int ReadSamples(int frames);
@@ -175,11 +184,11 @@ private:
 
 struct SfzVoiceScratch
 {
-    alignas(64) float left[SfzVoice::kControlFrames];
-    alignas(64) float right[SfzVoice::kControlFrames];
-    alignas(64) float envelope[SfzVoice::kControlFrames];
-    alignas(64) float dryLeft[SfzVoice::kControlFrames];
-    alignas(64) float dryRight[SfzVoice::kControlFrames];
+    alignas(64) float left[SfzVoice::kQuietFrames];
+    alignas(64) float right[SfzVoice::kQuietFrames];
+    alignas(64) float envelope[SfzVoice::kQuietFrames];
+    alignas(64) float dryLeft[SfzVoice::kQuietFrames];
+    alignas(64) float dryRight[SfzVoice::kQuietFrames];
 };
 
 } // namespace Quorvel::sfz
