@@ -497,11 +497,6 @@ bool SimpleSFZPlayer::Process(const dsp::ModuleProcessContext& context)
     const uint32_t frames = context.mFrameCount;
     float* left = context.mOutputCount > 0 && context.mOutputs ? context.mOutputs[0] : nullptr;
     float* right = context.mOutputCount > 1 && context.mOutputs ? context.mOutputs[1] : nullptr;
-    if (left)
-        std::fill(left, left + frames, 0.0f);
-    if (right)
-        std::fill(right, right + frames, 0.0f);
-    std::fill(mScratch.begin(), mScratch.end(), 0.0f);
 
     const dsp::EventList* events = context.mEventsIn;
     const uint32_t eventCount = events ? std::min(events->mCount, dsp::EventList::kCapacity) : 0u;
@@ -517,7 +512,9 @@ bool SimpleSFZPlayer::Process(const dsp::ModuleProcessContext& context)
     const bool full = IsReady(kFullLayer);
     const bool light = IsReady(kLightLayer);
     bool result = true;
-    bool rendered = false;
+    // Each layer's engine writes (clears) its own scratch pair: only a pair that was not written
+    // is cleared for the mix.
+    bool written[2] = {false, false};
 
     if (light) {
         for (uint32_t i = 0; i < eventCount; ++i) {
@@ -532,7 +529,7 @@ bool SimpleSFZPlayer::Process(const dsp::ModuleProcessContext& context)
             const Queue& queue = mLayers[kLightLayer].mQueue;
             result = SFZPlayerV31::Process(mLayers[kLightLayer].mEngine, mLightLeft, mLightRight, int(frames),
                                            queue.data(), int(queue.size()));
-            rendered = true;
+            written[kLightLayer] = result;
         }
     }
     mLayers[kLightLayer].mQueue.clear();
@@ -543,20 +540,36 @@ bool SimpleSFZPlayer::Process(const dsp::ModuleProcessContext& context)
                 AppendEvent(kFullLayer, PackEntry(events->mEntries[i]));
         if (fits && IsReady(kFullLayer)) {
             const Queue& queue = mLayers[kFullLayer].mQueue;
-            result = SFZPlayerV31::Process(mLayers[kFullLayer].mEngine, mFullLeft, mFullRight, int(frames),
-                                           queue.data(), int(queue.size())) && result;
-            rendered = true;
+            const bool ok = SFZPlayerV31::Process(mLayers[kFullLayer].mEngine, mFullLeft, mFullRight, int(frames),
+                                                  queue.data(), int(queue.size()));
+            written[kFullLayer] = ok;
+            result = ok && result;
         }
     }
     mLayers[kFullLayer].mQueue.clear();
 
-    if (rendered && frames >= 4) {
-        const uint32_t mixed = frames & ~3u;
+    // Whole groups of four frames are mixed; the rest of the block, or all of it when no layer
+    // rendered, is silence.
+    uint32_t mixed = 0;
+    if ((written[kFullLayer] || written[kLightLayer]) && frames >= 4) {
+        mixed = frames & ~3u;
+        if (!written[kFullLayer]) {
+            std::fill(mFullLeft, mFullLeft + mixed, 0.0f);
+            std::fill(mFullRight, mFullRight + mixed, 0.0f);
+        }
+        if (!written[kLightLayer]) {
+            std::fill(mLightLeft, mLightLeft + mixed, 0.0f);
+            std::fill(mLightRight, mLightRight + mixed, 0.0f);
+        }
         for (uint32_t i = 0; i < mixed; ++i) {
             left[i] = mFullLeft[i] + mLightLeft[i];
             right[i] = mFullRight[i] + mLightRight[i];
         }
     }
+    if (left)
+        std::fill(left + mixed, left + frames, 0.0f);
+    if (right)
+        std::fill(right + mixed, right + frames, 0.0f);
     return result;
 }
 

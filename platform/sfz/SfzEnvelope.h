@@ -57,6 +57,8 @@ public:
     float ReleaseTime() const { return mRelease; }
     bool IsReleased() const { return mStage == Stage::Release || mStage == Stage::Done; }
     bool IsDone() const { return mStage == Stage::Done; }
+    // Holding a level that only a release can move.
+    bool IsAtRest() const { return mStage == Stage::Sustain || mStage == Stage::Done; }
     float Level() const { return mLevel; }
 
     // Moves on `frames` frames (at least one) and returns the last value Render would have
@@ -125,16 +127,25 @@ public:
                 const float sustain = mSustain;
                 const double coefficient = mDecayCoeff;
                 const float end = kSilence * (1.0f - sustain + kSilence);
-                if (frames - i >= kGroup)
+                if (frames - i > 1)
                 {
-                    Group powers;
-                    const double stride = Powers(coefficient, powers);
-                    while (frames - i >= kGroup && float(distance * stride) > end)
+                    const PowerTable& p = Powers(mDecayCoeff);
+                    while (frames - i >= kGroup && float(distance * p.stride) > end)
                     {
-                        const Group values = sustain + float(distance) * powers;
+                        const Group values = sustain + float(distance) * p.floats;
                         std::memcpy(out + i, &values, sizeof values);
                         i += kGroup;
-                        distance *= stride;
+                        distance *= p.stride;
+                    }
+                    // A shorter rest (the last 4 frames of a 12-frame control period) takes the
+                    // first of the same powers rather than the per-frame recursion.
+                    const int rest = frames - i;
+                    if (rest > 1 && rest < kGroup && float(distance * p.exact[rest - 1]) > end)
+                    {
+                        const Group values = sustain + float(distance) * p.floats;
+                        std::memcpy(out + i, &values, sizeof(float) * std::size_t(rest));
+                        i += rest;
+                        distance *= p.exact[rest - 1];
                     }
                 }
                 float level = sustain + float(distance);
@@ -165,16 +176,23 @@ public:
                 // As the decay, the distance being the level itself.
                 double level = mDistance;
                 const double coefficient = mReleaseCoeff;
-                if (frames - i >= kGroup)
+                if (frames - i > 1)
                 {
-                    Group powers;
-                    const double stride = Powers(coefficient, powers);
-                    while (frames - i >= kGroup && float(level * stride) >= kSilence)
+                    const PowerTable& p = Powers(mReleaseCoeff);
+                    while (frames - i >= kGroup && float(level * p.stride) >= kSilence)
                     {
-                        const Group values = float(level) * powers;
+                        const Group values = float(level) * p.floats;
                         std::memcpy(out + i, &values, sizeof values);
                         i += kGroup;
-                        level *= stride;
+                        level *= p.stride;
+                    }
+                    const int rest = frames - i;
+                    if (rest > 1 && rest < kGroup && float(level * p.exact[rest - 1]) >= kSilence)
+                    {
+                        const Group values = float(level) * p.floats;
+                        std::memcpy(out + i, &values, sizeof(float) * std::size_t(rest));
+                        i += rest;
+                        level *= p.exact[rest - 1];
                     }
                 }
                 while (i < frames)
@@ -217,17 +235,31 @@ private:
     static constexpr int kGroup = 8;
     using Group = float __attribute__((vector_size(kGroup * sizeof(float))));
 
-    // coefficient^1 .. coefficient^8 as floats; returns coefficient^8.
-    static double Powers(double coefficient, Group& powers)
+    // coefficient^1 .. coefficient^8, in double and as floats, for the stage's coefficient:
+    // kept between calls, as a stage runs for thousands of control periods with one coefficient.
+    struct PowerTable
     {
-        double power = coefficient;
-        for (int k = 0; k < kGroup; ++k)
+        float coefficient = -1.0f;
+        double exact[kGroup] = {};
+        double stride = 0.0; // exact[kGroup - 1]
+        Group floats = {};
+    };
+
+    const PowerTable& Powers(float coefficient)
+    {
+        if (mPowers.coefficient != coefficient)
         {
-            powers[k] = float(power);
-            if (k + 1 < kGroup)
+            mPowers.coefficient = coefficient;
+            double power = coefficient;
+            for (int k = 0; k < kGroup; ++k)
+            {
+                mPowers.exact[k] = power;
+                mPowers.floats[k] = float(power);
                 power *= coefficient;
+            }
+            mPowers.stride = mPowers.exact[kGroup - 1];
         }
-        return power;
+        return mPowers;
     }
 
     int Frames(float seconds) const { return static_cast<int>(std::clamp(seconds, 0.0f, 100.0f) * mSampleRate); }
@@ -250,6 +282,7 @@ private:
     float mReleaseCoeff = 0.0f;
     int mDelayFrames = 0, mAttackFrames = 0, mHoldFrames = 0;
     int mCounter = 0;
+    PowerTable mPowers;
 };
 
 } // namespace Quorvel::sfz

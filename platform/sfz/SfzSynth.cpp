@@ -45,6 +45,8 @@ SfzSynth::SfzSynth(int voiceCount, int maxVoicesPerEvent)
     mControllers[kBendControl].store(0.5f);
     mControllers[kVolumeControl].store(70.0f / 82.0f);
     mSounding.reserve(mVoices.size());
+    mScratch = std::make_unique<SfzVoiceScratch>();
+    mContext.scratch = mScratch.get();
     mContext.controllers = mControllerSnapshot.data();
     SnapshotControllers();
     mKeyChannel.fill(1);
@@ -113,14 +115,13 @@ float SfzSynth::NextRandom()
 void SfzSynth::UpdateContext()
 {
     mContext.sampleRate = static_cast<float>(std::clamp(mSampleRate.load(std::memory_order_relaxed), 8000.0, 768000.0));
-    mContext.bend = Controller(kBendControl) * 2.0f - 1.0f;
-    mContext.engineCents = (Controller(kCoarseControl) * 24.0f - 12.0f) * 100.0f + (Controller(kFineControl) * 2.0f - 1.0f) * 100.0f;
 }
 
 void SfzSynth::Process(float* left, float* right, int frames, const std::uint32_t* words, int wordCount)
 {
     AdoptOffered();
     UpdateContext();
+    mRenderedVoices = false;
     std::memset(left, 0, sizeof(float) * static_cast<std::size_t>(frames));
     std::memset(right, 0, sizeof(float) * static_cast<std::size_t>(frames));
 
@@ -143,7 +144,9 @@ void SfzSynth::Process(float* left, float* right, int frames, const std::uint32_
     const float target = db <= -69.9f ? 0.0f : std::exp(db * 0.11512925f);
     const float start = mMasterGain;
     const float step = frames > 0 ? (target - start) / float(frames) : 0.0f;
-    for (int i = 0; i < frames; ++i)
+    // A block no voice played into is silence whatever its gain (a layer that only finishes
+    // its notes, or waits for its first, costs the clearing alone).
+    for (int i = 0; i < (mRenderedVoices ? frames : 0); ++i)
     {
         const float g = start + step * float(i + 1);
         left[i] *= g;
@@ -163,12 +166,18 @@ void SfzSynth::SnapshotControllers()
         moved |= value != mControllerSnapshot[i];
         mControllerSnapshot[i] = value;
     }
+    // Bend and tuning come from the same copy: they move only with the version, so a voice
+    // whose version is current has nothing else to compare.
+    const auto& c = mControllerSnapshot;
+    mContext.bend = c[kBendControl] * 2.0f - 1.0f;
+    mContext.engineCents = (c[kCoarseControl] * 24.0f - 12.0f) * 100.0f + (c[kFineControl] * 2.0f - 1.0f) * 100.0f;
     mContext.controllerVersion += moved ? 1 : 0;
 }
 
 void SfzSynth::Render(float* left, float* right, int frames)
 {
     SnapshotControllers();
+    mRenderedVoices |= !mSounding.empty();
     for (const std::uint32_t index : mSounding)
         if (mVoices[index].IsActive())
             mVoices[index].Render(left, right, frames, mContext);
@@ -201,7 +210,6 @@ void SfzSynth::HandleWord(std::uint32_t word)
         break;
     case 0xE0:
         StoreController(kBendControl, float((data2 << 7) | data1) / 16383.0f);
-        UpdateContext();
         break;
     default:
         break; // aftertouch, program change and system messages are not used

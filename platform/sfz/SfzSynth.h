@@ -94,8 +94,10 @@ private:
     SfzInstrument* mCurrent = nullptr;
 
     std::atomic<double> mSampleRate{48000.0};
+    std::unique_ptr<SfzVoiceScratch> mScratch;
     RenderContext mContext;
     float mMasterGain = 1.0f;
+    bool mRenderedVoices = false; // within the current Process call
 
     // Audio-thread state.
     std::array<bool, 128> mKeyDown{};

@@ -116,6 +116,8 @@ void SfzVoice::Start(const PreparedRegion& region, const NoteStart& note, const 
         mEqActive[b] = false;
     }
     mLfoPhase[0] = mLfoPhase[1] = mLfoPhase[2] = 0.0;
+    mHasLfo[0] = region.hasAmpLfo, mHasLfo[1] = region.hasPitchLfo, mHasLfo[2] = region.hasFilLfo;
+    mLfoDelay[0] = d.amplfo.delay, mLfoDelay[1] = d.pitchlfo.delay, mLfoDelay[2] = d.fillfo.delay;
     mSecondsPlayed = 0.0;
     mFirstControl = true;
     UpdateControl(context, 0);
@@ -150,6 +152,36 @@ void SfzVoice::Release(float seconds)
     mFilterEnvelope.Release(seconds);
 }
 
+void SfzVoice::AdvanceLfo(int index, float frequency, double period)
+{
+    mLfoPhase[index] += frequency * period;
+    mLfoPhase[index] -= double(static_cast<std::int64_t>(mLfoPhase[index])); // never negative
+}
+
+bool SfzVoice::QuietControl(const RenderContext& context) const
+{
+    return !mFirstControl && mLfosQuiet && context.controllerVersion == mModsVersion &&
+           (mFilterEnvQuiet || mFilterEnvLevel == mLastFilterEnvLevel);
+}
+
+bool SfzVoice::IsQuiet(const RenderContext& context) const
+{
+    if (!QuietControl(context))
+        return false;
+    // The filter envelope must stay where it is (its level would be read at the end of each
+    // period), every LFO must have passed its delay (its phase starts at a period's start), and
+    // no filter may be fading in or out.
+    if (mRegion->hasFilter[0] && !mFilterEnvQuiet && !mFilterEnvelope.IsAtRest())
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (mHasLfo[k] && mSecondsPlayed < mLfoDelay[k])
+            return false;
+    for (int f = 0; f < 2; ++f)
+        if (mRegion->hasFilter[f] && mFilterFade[f] != (mFilterNeutral[f] ? 0.0f : 1.0f))
+            return false;
+    return true;
+}
+
 void SfzVoice::UpdateControl(const RenderContext& context, int frames)
 {
     const PeriodOpcodes& d = mOpcodes;
@@ -166,29 +198,24 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
             const float fade = desc.fade > 0.0f ? float(std::min(1.0, since / desc.fade)) : 1.0f;
             // An LFO whose depth a controller holds at zero still runs, but needs no sine.
             value = depth != 0.0f ? LfoValue(mLfoPhase[index]) * depth * fade : 0.0f;
-            mLfoPhase[index] += frequency * period;
-            mLfoPhase[index] -= double(static_cast<std::int64_t>(mLfoPhase[index])); // never negative
+            AdvanceLfo(index, frequency, period);
         }
+        mLfoFrequency[index] = frequency;
         return value;
     };
 
-    // Between controller moves a voice whose LFOs are held at zero depth, and whose filter
-    // envelope is held at zero depth or stands still, would compute every value below as it
-    // stands: only its clock and its LFOs' phases move on.
-    if (!mFirstControl && mLfosQuiet && context.controllerVersion == mModsVersion && context.bend == mLastBend &&
-        context.engineCents == mLastEngineCents && (mFilterEnvQuiet || mFilterEnvLevel == mLastFilterEnvLevel))
+    // Between controller moves (the bend and tuning move the version too) a voice whose LFOs
+    // are held at zero depth, and whose filter envelope is held at zero depth or stands still,
+    // would compute every value below as it stands: only its clock and its LFOs' phases move
+    // on, at the frequencies the last full update found.
+    if (QuietControl(context))
     {
-        if (r.hasPitchLfo)
-            lfo(1, d.pitchlfo, ModTarget::PitchlfoDepth, ModTarget::PitchlfoFreq);
-        if (r.hasAmpLfo)
-            lfo(0, d.amplfo, ModTarget::AmplfoDepth, ModTarget::AmplfoFreq);
-        if (r.hasFilLfo)
-            lfo(2, d.fillfo, ModTarget::FillfoDepth, ModTarget::FillfoFreq);
+        for (int k = 0; k < 3; ++k)
+            if (mHasLfo[k] && mSecondsPlayed >= mLfoDelay[k])
+                AdvanceLfo(k, mLfoFrequency[k], period);
         mSecondsPlayed += period;
         return;
     }
-    mLastBend = context.bend;
-    mLastEngineCents = context.engineCents;
     mLastFilterEnvLevel = mFilterEnvLevel;
     UpdateMods(context, false);
     mLfosQuiet = (!r.hasPitchLfo || d.pitchlfo.depth + Mod(ModTarget::PitchlfoDepth) == 0.0f) &&
@@ -503,9 +530,15 @@ void SfzVoice::Render(float* left, float* right, int frames, const RenderContext
         done = wait;
     }
     const PreparedRegion& r = *mRegion;
+    SfzVoiceScratch& scratch = *context.scratch;
+    mBufferL = scratch.left, mBufferR = scratch.right, mEnvelope = scratch.envelope;
+    mDryL = scratch.dryLeft, mDryR = scratch.dryRight;
     while (done < frames && mRegion)
     {
-        const int n = std::min(kControlFrames, frames - done);
+        // Gains ramp over one period: a longer one only where the gains stand still.
+        int n = std::min(kControlFrames, frames - done);
+        if (frames - done > kControlFrames && IsQuiet(context))
+            n = std::min(kQuietFrames, frames - done);
         const float startL = mGainL, startR = mGainR;
         UpdateControl(context, n);
         const int got = ReadSamples(n);

@@ -21,14 +21,20 @@ struct NoteStart
     float heldSeconds = 0.0f;      // release triggers: how long the key was held
 };
 
+struct SfzVoiceScratch;
+
 // The state every voice reads while rendering one block.
 struct RenderContext
 {
+    // The work buffers of a control period: one voice renders at a time, so every voice of a
+    // synth shares one set, which stays in the cache from voice to voice.
+    SfzVoiceScratch* scratch = nullptr;
     const float* controllers = nullptr; // kControllerCount values 0..1
     // Moves on whenever any of `controllers` changed: a voice sums its controller modulations
     // again only then.
     std::uint64_t controllerVersion = 0;
     float sampleRate = 48000.0f;
+    // From the same copy of the controllers: they move only with `controllerVersion`.
     float bend = 0.0f;        // -1 .. 1
     float engineCents = 0.0f; // coarse + fine controls
 };
@@ -41,6 +47,10 @@ class SfzVoice
 public:
     // Modulation is re-evaluated every this many frames; gains are ramped in between.
     static constexpr int kControlFrames = 32;
+    // A voice with nothing moving (no modulation, filter envelope at rest, no filter fading)
+    // renders up to this many frames as one period: at 44.1 kHz a whole internal block of 44
+    // rather than 32 + 12, at 96 kHz 64 + 32 rather than three periods.
+    static constexpr int kQuietFrames = 64;
     // A filter stage that leaves or enters neutral fades over this many frames (21 ms at 48 kHz):
     // long enough that the phase shift of a cutoff near the signal blends in without a step.
     static constexpr int kFilterFadeFrames = 1024;
@@ -78,6 +88,13 @@ private:
     // Sums every target's controller modulations, when the controllers moved since it last did.
     void UpdateMods(const RenderContext& context, bool always);
     void UpdateControl(const RenderContext& context, int frames);
+    // Whether the next control update would take the quiet path and nothing inside a longer
+    // period could change what it computes.
+    bool IsQuiet(const RenderContext& context) const;
+    // Whether the next control update has nothing to compute but the clocks.
+    bool QuietControl(const RenderContext& context) const;
+    // Moves LFO `index` (amplitude, pitch, filter) on by `period` seconds.
+    void AdvanceLfo(int index, float frequency, double period);
     int ReadSamples(int frames);
     template <typename T>
     int ReadFrom(const T* left, const T* right, bool stereo, float scale, int frames);
@@ -121,9 +138,14 @@ private:
     // and the filter envelope held at zero depth, the next one has nothing to compute.
     bool mLfosQuiet = false;
     bool mFilterEnvQuiet = false;
-    float mLastBend = 0.0f;
-    float mLastEngineCents = 0.0f;
     float mLastFilterEnvLevel = 0.0f;
+    // The LFOs' clocks, side by side: a quiet control period reads only these (and the flags
+    // above), not the region, its opcodes or the modulation sums. Amplitude, pitch, filter.
+    bool mHasLfo[3] = {false, false, false};
+    float mLfoDelay[3] = {0, 0, 0};
+    float mLfoFrequency[3] = {0, 0, 0}; // as the last full update computed it
+    double mLfoPhase[3] = {0, 0, 0};
+    double mSecondsPlayed = 0.0;
 
     SfzEnvelope mAmpEnvelope;
     SfzEnvelope mFilterEnvelope;
@@ -152,14 +174,21 @@ private:
     float mMods[static_cast<std::size_t>(ModTarget::Count)] = {};
     std::uint64_t mModsVersion = 0;
 
-    double mLfoPhase[3] = {0, 0, 0}; // amplitude, pitch, filter
-    double mSecondsPlayed = 0.0;
+    // The context's scratch while Render runs.
+    float* mBufferL = nullptr;
+    float* mBufferR = nullptr;
+    float* mEnvelope = nullptr;
+    float* mDryL = nullptr;
+    float* mDryR = nullptr;
+};
 
-    float mBufferL[kControlFrames];
-    float mBufferR[kControlFrames];
-    float mEnvelope[kControlFrames];
-    float mDryL[kControlFrames];
-    float mDryR[kControlFrames];
+struct SfzVoiceScratch
+{
+    alignas(64) float left[SfzVoice::kQuietFrames];
+    alignas(64) float right[SfzVoice::kQuietFrames];
+    alignas(64) float envelope[SfzVoice::kQuietFrames];
+    alignas(64) float dryLeft[SfzVoice::kQuietFrames];
+    alignas(64) float dryRight[SfzVoice::kQuietFrames];
 };
 
 } // namespace Quorvel::sfz

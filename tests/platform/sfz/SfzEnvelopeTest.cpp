@@ -103,7 +103,7 @@ TEST_P(GroupedEnvelope, FollowsTheExactCurve)
     const int total = int(4.0f * kRate);
     const std::vector<float> exact = Exact(c, total);
     const auto ended = [](const std::vector<float>& v) { return int(std::count(v.begin(), v.end(), -1.0f)); };
-    for (int block : {1, 7, 8, 32, 1000})
+    for (int block : {1, 7, 8, 12, 32, 44, 1000})
     {
         const std::vector<float> rendered = RenderInBlocks(c, block, total);
         double worst = 0.0;
