@@ -294,6 +294,19 @@ void SimpleSFZPlayer::WaitForAudioOutsideEngine() const
         std::this_thread::yield();
 }
 
+void SimpleSFZPlayer::WaitForLoadsInProgress() const
+{
+    // Rendering faster than real time, a block may wait: had it gone on, the notes of the blocks
+    // rendered meanwhile would sound on whichever layer the loading speed left them, and two
+    // renders of the same input would differ. Outside engine calls, so the loader can finish.
+    auto busy = [this](Layer which) {
+        const int32_t state = mLayers[which].mState.load();
+        return state == kRequested || state == kLoading;
+    };
+    while (!mStop.load() && (busy(kLightLayer) || busy(kFullLayer)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void SimpleSFZPlayer::LoadLayer(Layer which, bool light)
 {
     LayerRecord& layer = mLayers[which];
@@ -415,7 +428,7 @@ void SimpleSFZPlayer::PrimeLayer(Layer which)
     layer.mPrimedCount = layer.mLoadCount.load();
 }
 
-bool SimpleSFZPlayer::UpdateParameters(const dsp::ModuleProcessContext& /*context*/)
+bool SimpleSFZPlayer::UpdateParameters(const dsp::ModuleProcessContext& context)
 {
     if (mPathMutex.try_lock()) {
         SubmitLocked(true);
@@ -423,6 +436,8 @@ bool SimpleSFZPlayer::UpdateParameters(const dsp::ModuleProcessContext& /*contex
     }
     if (mSilenceRequested.exchange(false))
         SilenceQueues();
+    if (context.mOffline != 0)
+        WaitForLoadsInProgress();
 
     EngineCallScope scope(mAudioInEngine);
     bool ready[2];

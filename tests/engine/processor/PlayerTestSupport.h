@@ -156,6 +156,9 @@ public:
         module.Init(block, sampleRate);
     }
 
+    // Blocks as a render faster than real time runs them.
+    void SetOffline(bool offline) { mOffline = offline; }
+
     void Push(uint32_t word)
     {
         mEvents.PushMidi(uint8_t(word & 0xFF), uint8_t((word >> 8) & 0xFF), uint8_t((word >> 16) & 0xFF));
@@ -170,6 +173,7 @@ public:
         context.mOutputCount = 2;
         context.mFrameCount = frames;
         context.mEventsIn = &mEvents;
+        context.mOffline = mOffline ? 1u : 0u;
         std::fill(mLeft.begin(), mLeft.end(), 1.0f); // the player must overwrite its outputs
         std::fill(mRight.begin(), mRight.end(), 1.0f);
         const bool processed = dsp::RunModuleBlock(mModule, context);
@@ -200,6 +204,7 @@ private:
     unsigned mBlock;
     std::vector<float> mLeft, mRight, mLastLeft, mLastRight;
     dsp::EventList mEvents;
+    bool mOffline = false;
 };
 
 // Switches the log on for the scope (categories of the player, the samples search and the

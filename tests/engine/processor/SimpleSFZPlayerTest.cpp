@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using namespace Quorvel::engine;
 using namespace Quorvel::engine::test;
@@ -91,6 +93,44 @@ TEST_F(PlayerTest, LightLayerPlaysUntilTheFullLayerTakesNewNotes)
     run.Render(0.05);
     auto after = run.Render(0.2);
     EXPECT_LT(Rms(after), 1e-4);
+}
+
+// Offline, a render must not depend on how fast the samples load: with the full layer still
+// loading when the render starts (a busy disk), the note waits for it and the result equals,
+// to the bit, a render that began with everything loaded.
+TEST_F(PlayerTest, OfflineRenderDoesNotDependOnLoadingSpeed)
+{
+    Instrument instrument(true);
+    auto render = [&](bool slowFullLoad) {
+        GatedPlayer player(slowFullLoad);
+        BlockRunner run(player, kBlock, kRate);
+        run.SetOffline(true);
+        player.SetInstrumentPath(instrument.Path());
+        std::thread disk;
+        if (slowFullLoad) {
+            // As a host does: start as soon as the player reports ready (light layer in).
+            EXPECT_TRUE(WaitFor([&] { return !player.IsLoading(); }));
+            disk = std::thread([&player] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                player.Open();
+            });
+        } else {
+            EXPECT_TRUE(WaitFor([&] {
+                return StateIs(player, SimpleSFZPlayer::kLightLayer, SimpleSFZPlayer::kLoaded) &&
+                       StateIs(player, SimpleSFZPlayer::kFullLayer, SimpleSFZPlayer::kLoaded);
+            }));
+        }
+        run.Push(NoteOnWord(60, 100));
+        std::vector<float> out = run.Render(0.2);
+        if (disk.joinable())
+            disk.join();
+        return out;
+    };
+
+    const std::vector<float> loaded = render(false);
+    EXPECT_GT(ToneAmplitude(loaded, kFullHz, kRate), 0.05) << "the full layer plays the note";
+    const std::vector<float> late = render(true);
+    EXPECT_TRUE(late == loaded) << "light-layer share of the late render: " << ToneAmplitude(late, kLightHz, kRate);
 }
 
 // Controls given while only the light layer was loaded reach the full layer once it loads:
