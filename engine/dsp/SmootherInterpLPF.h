@@ -17,6 +17,8 @@ public:
 
     // Writes `count` successive ticks (output 16-byte aligned) in closed form.
     void ProcessBlock(float* output, unsigned count);
+    // Resting at `value` with no ramp under way.
+    bool IsSettledAt(double value) const { return IsAtRest() && mTarget == value && mRampPosition == 0.0; }
 
     unsigned mRampLength = 1;
     double mInvRampLength = 1.0;

@@ -12,6 +12,8 @@ public:
     float Tick() override;
     void SetTarget(float value) override;
     void UpdateCoefficients() override;
+    // At its target: ticking moves nothing.
+    bool IsAtRest() const { return mCurrent == mTarget; }
     // The glide of `frames` per-sample ticks in closed form: frame j is T + (V - T) a^j, snapped
     // to T once the remaining distance is below the threshold scaled to the per-step form. Leaves
     // the smoother at the last frame's value.
@@ -21,7 +23,7 @@ public:
     // another way (SmootherInterpLPF).
     void TickBlock(float* ramp, unsigned frames)
     {
-        if (mCurrent == mTarget)
+        if (IsAtRest())
         {
             const auto value = static_cast<float>(mTarget);
             for (unsigned j = 0; j < frames; ++j)

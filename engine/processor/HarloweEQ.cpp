@@ -1,4 +1,5 @@
 #include "engine/processor/HarloweEQ.h"
+#include "engine/dsp/BlockSilence.h"
 
 #include "basictools/math/mapping/AnyPotardMapping.h"
 #include "basictools/math/mapping/TablePotardMapping.h"
@@ -154,7 +155,7 @@ bool HarloweEQ::Process(const ModuleProcessContext& context)
     // Silent input into shelves at rest: the output is silence, whatever the knobs do meanwhile
     // (the next sound designs from the knobs it meets).
     const bool atRest = mLowShelf.z1 == 0.0f && mLowShelf.z2 == 0.0f && mHighShelf.z1 == 0.0f && mHighShelf.z2 == 0.0f;
-    if (atRest && std::all_of(in, in + frames, [](float x) { return x == 0.0f; }))
+    if (atRest && IsAllZero(in, frames))
     {
         std::fill(out, out + frames, 0.0f);
         return true;

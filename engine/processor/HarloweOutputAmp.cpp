@@ -1,4 +1,5 @@
 #include "engine/processor/HarloweOutputAmp.h"
+#include "engine/dsp/BlockSilence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,8 +107,7 @@ bool HarloweOutputAmp::IsTremoloUnheard()
     // At rest at 0 and the record at 0: the next update sets no new target and the switch's
     // buffer is all zeros.
     const SmootherInterpLPF& onOff = mSmoothers[kTremoloOnOff];
-    return GetParameterValue(kTremoloOnOff) == 0.0f && onOff.mCurrent == 0.0 && onOff.mTarget == 0.0 &&
-           onOff.mRampPosition == 0.0;
+    return GetParameterValue(kTremoloOnOff) == 0.0f && onOff.IsSettledAt(0.0);
 }
 
 bool HarloweOutputAmp::Process(const ModuleProcessContext& context)
@@ -129,7 +129,7 @@ bool HarloweOutputAmp::Process(const ModuleProcessContext& context)
     float* outRight = context.mOutputs[1];
     // Silence in, silence out: the amplifier holds no state but its smoothers, which ran above,
     // and its tremolo is the modulators' (their phases run on whether it is heard or not).
-    if (std::all_of(x, x + frames, [](float v) { return v == 0.0f; }))
+    if (IsAllZero(x, frames))
     {
         std::fill(outLeft, outLeft + frames, 0.0f);
         std::fill(outRight, outRight + frames, 0.0f);
@@ -137,7 +137,7 @@ bool HarloweOutputAmp::Process(const ModuleProcessContext& context)
     }
     // Both sides per frame, so that an output may share its buffer with the signal input. With
     // the switch at 0 all block long the modulators take no part (nor their exponentials).
-    const bool tremoloOff = std::all_of(mOnOff, mOnOff + frames, [](float v) { return v == 0.0f; });
+    const bool tremoloOff = IsAllZero(mOnOff, frames);
     for (unsigned i = 0; i < frames; ++i)
     {
         const float in = x[i];

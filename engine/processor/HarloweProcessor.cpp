@@ -1,4 +1,5 @@
 #include "engine/processor/HarloweProcessor.h"
+#include "engine/dsp/BlockSilence.h"
 
 #include "basictools/CLog.h"
 #include "engine/processor/DsplibProcessor.h"
@@ -369,7 +370,7 @@ bool HarloweProcessor::ProcessBlock(const dsp::ModuleProcessContext& context)
     // phases on (the amplifier ignores the stale values they leave), so the next heard block
     // finds them where they would be.
     const float* ampSignal = mAmpIn[0];
-    const bool silentBlock = std::all_of(ampSignal, ampSignal + frames, [](float v) { return v == 0.0f; });
+    const bool silentBlock = dsp::IsAllZero(ampSignal, frames);
     const bool tremoloUnheard = silentBlock || Member<kOutputAmp>().IsTremoloUnheard();
     Member<kLfoLeft>().SetPhaseOnly(tremoloUnheard);
     Member<kLfoRight>().SetPhaseOnly(tremoloUnheard);

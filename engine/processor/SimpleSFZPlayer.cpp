@@ -272,10 +272,15 @@ void SimpleSFZPlayer::SubmitLocked(bool onAudioThread)
     mPendingRequest = false;
 }
 
+bool SimpleSFZPlayer::IsBusy(Layer which) const
+{
+    const int32_t state = mLayers[which].mState.load();
+    return state == kRequested || state == kLoading;
+}
+
 bool SimpleSFZPlayer::IsLoading() const
 {
-    const int32_t full = mLayers[kFullLayer].mState.load();
-    return mLayers[kLightLayer].mState.load() != kLoaded && (full == kRequested || full == kLoading);
+    return mLayers[kLightLayer].mState.load() != kLoaded && IsBusy(kFullLayer);
 }
 
 void SimpleSFZPlayer::LoaderThreadMain()
@@ -299,11 +304,7 @@ void SimpleSFZPlayer::WaitForLoadsInProgress() const
     // Rendering faster than real time, a block may wait: had it gone on, the notes of the blocks
     // rendered meanwhile would sound on whichever layer the loading speed left them, and two
     // renders of the same input would differ. Outside engine calls, so the loader can finish.
-    auto busy = [this](Layer which) {
-        const int32_t state = mLayers[which].mState.load();
-        return state == kRequested || state == kLoading;
-    };
-    while (!mStop.load() && (busy(kLightLayer) || busy(kFullLayer)))
+    while (!mStop.load() && (IsBusy(kLightLayer) || IsBusy(kFullLayer)))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

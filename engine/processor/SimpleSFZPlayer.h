@@ -131,6 +131,8 @@ private:
     void AppendEvent(Layer layer, uint32_t word);
     void ApplyDspSettings(SFZPlayerV31* engine);
     void WaitForAudioOutsideEngine() const;
+    // The layer is requested or being loaded.
+    bool IsBusy(Layer which) const;
     // Offline blocks only: returns once no layer is requested or loading (or the loader stops).
     void WaitForLoadsInProgress() const;
 

@@ -192,9 +192,9 @@ void SfzVoice::UpdateControl(const RenderContext& context, int frames)
         const float frequency = std::max(0.0f, desc.frequency + Mod(freqTarget));
         const float depth = desc.depth + Mod(depthTarget);
         float value = 0.0f;
-        if (mSecondsPlayed >= desc.delay)
+        if (mSecondsPlayed >= mLfoDelay[index])
         {
-            const double since = mSecondsPlayed - desc.delay;
+            const double since = mSecondsPlayed - mLfoDelay[index];
             const float fade = desc.fade > 0.0f ? float(std::min(1.0, since / desc.fade)) : 1.0f;
             // An LFO whose depth a controller holds at zero still runs, but needs no sine.
             value = depth != 0.0f ? LfoValue(mLfoPhase[index]) * depth * fade : 0.0f;

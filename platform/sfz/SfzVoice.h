@@ -140,7 +140,7 @@ private:
     bool mFilterEnvQuiet = false;
     float mLastFilterEnvLevel = 0.0f;
     // The LFOs' clocks, side by side: a quiet control period reads only these (and the flags
-    // above), not the region, its opcodes or the modulation sums. Amplitude, pitch, filter.
+    // above), not the opcodes or the modulation sums. Amplitude, pitch, filter.
     bool mHasLfo[3] = {false, false, false};
     float mLfoDelay[3] = {0, 0, 0};
     float mLfoFrequency[3] = {0, 0, 0}; // as the last full update computed it

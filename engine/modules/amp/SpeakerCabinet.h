@@ -54,7 +54,7 @@ public:
     // One sample of channel c (0 or 1); p is the power stage's output.
     float Tick(unsigned c, float p);
     // `frames` samples of channel c in place: the same values, bit for bit, as Tick on each
-    // sample in turn. The piston kernels run four output samples at a time (each lane summing
+    // sample in turn. The piston kernels run eight output samples at a time (each lane summing
     // its taps in Tick's order); the recursive sections stay per sample.
     void ProcessBlock(unsigned c, float* samples, unsigned frames);
     // Both channels in place, their recursive sections side by side in the lanes of one

@@ -37,11 +37,6 @@ void Configure(SmootherInterpLPF& smoother, double time, float sampleRate, unsig
     smoother.mRampLength = std::max(rampLength, 1u);
     Configure(static_cast<SmootherLPF&>(smoother), time, sampleRate, 1);
 }
-
-bool Settled(const SmootherLPF& smoother)
-{
-    return smoother.mCurrent == smoother.mTarget;
-}
 } // namespace
 
 Chorus::Chorus(std::string name)
@@ -302,7 +297,7 @@ bool Chorus::Process(const ModuleProcessContext& context)
 
     // 1. Dry/wet ramp; the gains are recomputed only while it moves.
     mDryWetSmoother.SetTarget(GetParam(kDryWet).GetModulatedValue(context, 2));
-    const bool settled = Settled(mDryWetSmoother);
+    const bool settled = mDryWetSmoother.IsAtRest();
     if (!settled)
         mGainsValid = false;
     mDryWetSmoother.ProcessBlock(mDryWetRamp, n);

@@ -286,19 +286,13 @@ void DattorroCore::RenderModulation(unsigned n)
         mPhases2[i] = p2;
     }
     // Four frames at a time (PolySin4 is PolySin in every lane), the rest one by one.
-    const auto load = [](const float* p) {
-        PolyLanes v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
-    const auto store = [](float* p, PolyLanes v) { std::memcpy(p, &v, sizeof v); };
     unsigned i = 0;
     if (mDepthSettled)
     {
         for (; i + 4 <= n; i += 4)
         {
-            store(mOffset1 + i, mDepth * PolySin4(load(mPhases1 + i)));
-            store(mOffset2 + i, mDepth * PolySin4(load(mPhases2 + i)));
+            StoreLanes(mOffset1 + i, mDepth * PolySin4(LoadLanes(mPhases1 + i)));
+            StoreLanes(mOffset2 + i, mDepth * PolySin4(LoadLanes(mPhases2 + i)));
         }
         for (; i < n; ++i)
         {
@@ -310,9 +304,9 @@ void DattorroCore::RenderModulation(unsigned n)
     {
         for (; i + 4 <= n; i += 4)
         {
-            const PolyLanes depth = load(mDepthBlock + i);
-            store(mOffset1 + i, depth * PolySin4(load(mPhases1 + i)));
-            store(mOffset2 + i, depth * PolySin4(load(mPhases2 + i)));
+            const PolyLanes depth = LoadLanes(mDepthBlock + i);
+            StoreLanes(mOffset1 + i, depth * PolySin4(LoadLanes(mPhases1 + i)));
+            StoreLanes(mOffset2 + i, depth * PolySin4(LoadLanes(mPhases2 + i)));
         }
         for (; i < n; ++i)
         {
@@ -328,7 +322,7 @@ void DattorroCore::RenderModulation(unsigned n)
 
 void DattorroCore::RenderPredelay(unsigned n, const float* input)
 {
-    const bool settled = mPredelaySmoother.mCurrent == mPredelaySmoother.mTarget;
+    const bool settled = mPredelaySmoother.IsAtRest();
     if (settled)
     {
         const int32_t delay = static_cast<int32_t>(mPredelaySmoother.mCurrent);

@@ -288,7 +288,7 @@ void PhaserMutron::ProcessChannel(unsigned channel, const float* input, const fl
     const SecondOrder dry = mDryFilter;
     float* const* poles = mPoles[channel];
     // A smoother at rest ticks its target without moving: no call per frame then.
-    const bool feedbackAtRest = mFeedback.mCurrent == mFeedback.mTarget;
+    const bool feedbackAtRest = mFeedback.IsAtRest();
     const auto restingFeedback = static_cast<float>(mFeedback.mTarget);
 
     for (unsigned n = 0; n < frames; ++n)

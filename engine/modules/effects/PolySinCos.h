@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace Quorvel::dsp {
 
@@ -71,6 +72,15 @@ inline float PolyCos(float x)
 // same order, its branches as selects. For block loops the compiler would not vectorise at this
 // optimisation level.
 using PolyLanes = float __attribute__((vector_size(16)));
+
+// Four floats from or to any address (no alignment asked).
+inline PolyLanes LoadLanes(const float* p)
+{
+    PolyLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreLanes(float* p, PolyLanes v) { std::memcpy(p, &v, sizeof v); }
 
 namespace PolyTrig {
 using Ints = int32_t __attribute__((vector_size(16)));

@@ -245,19 +245,15 @@ bool Reverb::Process(const ModuleProcessContext& context)
     {
         // Four frames at a time, the same floats as the loop below: every input is read before
         // the outputs (which may be the inputs) are written.
-        const auto load = [](const float* p) {
-            PolyLanes v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        };
         for (; k + 4 <= n; k += 4)
         {
-            const PolyLanes angles = load(mAngles + k);
+            const PolyLanes angles = LoadLanes(mAngles + k);
             const PolyLanes wet = kReturnGain * PolySin4(angles);
             const PolyLanes dry = PolyCos4(angles);
-            const PolyLanes pl = load(mPlateLeft + k), pr = load(mPlateRight + k), m = load(mMidSide + k);
-            const PolyLanes left = g * (wet * (pl + m * pr) + dry * load(in0 + k));
-            const PolyLanes right = g * (wet * (pr + m * pl) + dry * load(in1 + k));
+            const PolyLanes pl = LoadLanes(mPlateLeft + k), pr = LoadLanes(mPlateRight + k);
+            const PolyLanes m = LoadLanes(mMidSide + k);
+            const PolyLanes left = g * (wet * (pl + m * pr) + dry * LoadLanes(in0 + k));
+            const PolyLanes right = g * (wet * (pr + m * pl) + dry * LoadLanes(in1 + k));
             std::memcpy(out0 + k, &left, sizeof left);
             std::memcpy(out1 + k, &right, sizeof right);
         }

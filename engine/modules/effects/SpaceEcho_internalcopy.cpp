@@ -224,8 +224,7 @@ void SpaceEcho_internalcopy::Reset(bool)
         const auto d = static_cast<float>(target);
         c.rising.JumpTo(d);
         c.falling.JumpTo(d);
-        for (unsigned k = 0; k < kMaxHeads; ++k)
-            c.heads[k] = static_cast<float>(k + 1) * d;
+        c.headDelay = d;
         c.tape.Reset();
         c.wow.Reset();
         c.headOffset = 0.0f;
@@ -356,7 +355,7 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
     // Heads resting on the target: every step of the glide below would leave both smoothers
     // and the heads exactly where they are, so the block skips it.
     const double dd = static_cast<double>(d);
-    const bool resting = d == ch.heads[0] && ch.falling.mCurrent == dd && ch.falling.mTarget == dd &&
+    const bool resting = d == ch.headDelay && ch.falling.mCurrent == dd && ch.falling.mTarget == dd &&
                          ch.rising.mCurrent == dd && ch.rising.mTarget == dd;
 
     // The per-sample state and coefficients in locals for the block: the stores to the tape and
@@ -369,7 +368,7 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
     TapeToneStack tone = ch.tone;
     float couplingX1 = ch.couplingX1, couplingY1 = ch.couplingY1;
     float headOffset = ch.headOffset;
-    float d1 = ch.heads[0];
+    float d1 = ch.headDelay;
     const Biquad tapeCoefficients = mTapeLowPass, playbackCoefficients = mPlaybackLowPass,
                  highPassCoefficients = mHighPass;
     const float couplingB = mCouplingB, couplingA1 = mCouplingA1;
@@ -480,9 +479,7 @@ void SpaceEcho_internalcopy::ProcessChannel(Channel& ch, const float* in, float*
     ch.couplingX1 = couplingX1;
     ch.couplingY1 = couplingY1;
     ch.headOffset = headOffset;
-    ch.heads[0] = d1;
-    ch.heads[1] = 2.0f * d1;
-    ch.heads[2] = 3.0f * d1;
+    ch.headDelay = d1;
     ch.wow.Advance(frames);
 }
 

@@ -68,7 +68,7 @@ public:
     // The delay the echo heads for now, in samples (the target of the motor's glide).
     double TargetDelaySamples(float tempo);
     // The first head's delay in samples as the glide has reached it.
-    float HeadDelaySamples(unsigned channel) const { return mChannels[channel].heads[0]; }
+    float HeadDelaySamples(unsigned channel) const { return mChannels[channel].headDelay; }
     unsigned HeadCount() const { return mHeadCount; }
     // Seeds the wow and flutter's random drift and the next Reset's oscillator phases (normally
     // from the clock), so two runs can be compared sample for sample. 0 keeps the current seed.
@@ -94,7 +94,7 @@ private:
         SpaceEchoWow wow; // the head displacement, written now and read back one head later
         SmootherLPF rising;
         SmootherLPF falling;
-        float heads[kMaxHeads] = {};
+        float headDelay = 0.0f; // the first head's delay; the others sit at two and three times it
         float capstanPhase[kCapstanHarmonics] = {};
         float pinchPhase[kPinchHarmonics] = {};
         float lastModulation = 0.0f;

@@ -1,8 +1,5 @@
 #pragma once
 
-// The easing curves' names (the type and the one name-to-type conversion live with the curves).
-#include "jucequorvellib/src/Utils/Easing.h"
-
 #include <array>
 #include <string>
 #include <string_view>

@@ -267,6 +267,20 @@ TEST_F(PlayerTest, FailedLoadIsLoggedAndLeavesTheLayerEmpty)
     EXPECT_EQ(Rms(run.Render(0.05)), 0.0);
 }
 
+// An offline block waits for the layers being loaded, and goes on once a load has failed.
+TEST_F(PlayerTest, OfflineBlocksGoOnOnceALoadFails)
+{
+    TempFolder folder;
+    const std::string broken = folder.WriteText("broken.sfz", "<region> sample=missing.wav\n").string();
+    SimpleSFZPlayer player("Player", 128);
+    BlockRunner run(player, kBlock, kRate);
+    run.SetOffline(true);
+    player.SetInstrumentPath(broken);
+    run.Push(NoteOnWord(60, 100));
+    EXPECT_EQ(Rms(run.Render(0.05)), 0.0);
+    EXPECT_EQ(player.GetLoadState(SimpleSFZPlayer::kFullLayer), SimpleSFZPlayer::kEmpty);
+}
+
 TEST_F(PlayerTest, TooLongPathIsRefused)
 {
     LogLines log;

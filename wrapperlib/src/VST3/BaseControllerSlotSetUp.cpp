@@ -59,7 +59,6 @@ void BaseController::ApplySlotPreferences(std::uint32_t slot)
             return std::nullopt;
         return *local + slot * kSlotIdStride;
     };
-    const auto midiChannel = GetReservedInternalParamId(ReservedInternalKey::kMidiChannel, 0u);
 
     // A copy: assigning a value may save the preferences it came from.
     const Preferences::ParamValues floats = record.mPreferences.mParamValues;
@@ -76,9 +75,7 @@ void BaseController::ApplySlotPreferences(std::uint32_t slot)
             parameter->SetChangePending(true);
             parameter->SetValue(ParamValue(value), kSourceLockRestore, NotifyMode::kDeferred);
         }
-        UpdateMpeSettingFromParam(*id);
-        if (midiChannel && *id == *midiChannel)
-            mMirrors.mMidiChannelSetting = ItemOf(FindParameterQuietly(*id, false), value);
+        UpdateMirrorsFromParam(*id, ParamValue(value));
     }
 
     const Preferences::ParamData blocks = record.mPreferences.mParamData;
